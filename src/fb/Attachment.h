@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+namespace Firebird {
+class IAttachment;
+}
+
+namespace fb {
+
+class Transaction;
+class Statement;
+
+// One connection to a database: an embedded file path or "host[/port]:alias".
+// Transactions and statements made on it register here so that a disconnect
+// ends them first and no client handle outlives its connection.
+class Attachment {
+public:
+    Attachment() = default;
+    ~Attachment();
+    Attachment(const Attachment &) = delete;
+    Attachment &operator=(const Attachment &) = delete;
+
+    void connect(const QString &connectionString, const QString &user, const QString &password);
+    // Creates a new database (UTF8, dialect 3) and stays connected to it.
+    void create(const QString &connectionString, const QString &user, const QString &password,
+                int pageSize = 8192);
+    // Rolls back every active transaction on this connection, frees its prepared
+    // statements and detaches. Never throws.
+    void disconnect() noexcept;
+    bool connected() const { return FHandle != nullptr; }
+    const QString &connectionString() const { return FConnectionString; }
+
+    // Runs a statement without parameters or result (DDL of the schema script).
+    void executeImmediate(Transaction &tr, const QString &sql);
+
+    Firebird::IAttachment *handle() const;
+
+private:
+    friend class Transaction;
+    friend class Statement;
+    void attach(const QString &connectionString, const QString &user, const QString &password,
+                bool create, int pageSize);
+
+    Firebird::IAttachment *FHandle = nullptr;
+    QString FConnectionString;
+    std::vector<Transaction *> FTransactions;
+    std::vector<Statement *> FStatements;
+};
+
+} // namespace fb

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <vector>
+
+namespace Firebird {
+class ITransaction;
+}
+
+namespace fb {
+
+class Attachment;
+
+// Something that holds server state inside a transaction (an open cursor, a data
+// set) and must be closed before the transaction ends.
+class TransactionClient {
+public:
+    virtual void transactionEnding() = 0;
+
+protected:
+    ~TransactionClient() = default;
+};
+
+// One transaction on a connection; several may run at once on the same connection.
+// Read committed, record version, wait: the server's usual defaults.
+class Transaction {
+public:
+    explicit Transaction(Attachment &db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void start();
+    void commit();
+    // Commits and goes on in the same transaction; open cursors stay open.
+    void commitRetaining();
+    // Closes the attached cursors and data sets, then rolls back. Never leaves a handle.
+    void rollback();
+    bool active() const { return FHandle != nullptr; }
+    Attachment &database() const { return FDb; }
+
+    // Closes every cursor and data set attached to this transaction.
+    void closeClients();
+    void addClient(TransactionClient *client);
+    void removeClient(TransactionClient *client);
+
+    Firebird::ITransaction *handle() const;
+
+private:
+    friend class Attachment;
+    void endOnDisconnect() noexcept;
+
+    Attachment &FDb;
+    Firebird::ITransaction *FHandle = nullptr;
+    std::vector<TransactionClient *> FClients;
+};
+
+// Runs a block of work in a transaction of its own: committed by commit(),
+// rolled back when the scope ends without it.
+class TransactionScope {
+public:
+    explicit TransactionScope(Attachment &db) : FTr(db) { FTr.start(); }
+    ~TransactionScope() = default;
+    Transaction &transaction() { return FTr; }
+    void commit() { FTr.commit(); }
+
+private:
+    Transaction FTr;
+};
+
+} // namespace fb

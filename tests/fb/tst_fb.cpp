@@ -1,0 +1,321 @@
+#include "fb/Attachment.h"
+#include "fb/Blob.h"
+#include "fb/Failure.h"
+#include "fb/SqlParams.h"
+#include "fb/Statement.h"
+#include "fb/Transaction.h"
+#include "support/TestDatabase.h"
+
+#include <QTest>
+
+using namespace fb;
+
+class TestFb : public QObject {
+    Q_OBJECT
+
+private slots:
+    void parseParams_data();
+    void parseParams();
+    void splitScript();
+    void valuesRoundTrip_data();
+    void valuesRoundTrip();
+    void nullsAndUnsetParameters();
+    void longTextBlobRoundTrip();
+    void serverErrorCarriesServerText();
+    void transactionsAreIndependent();
+    void commitRetainingKeepsCursorOpen();
+    void rollbackClosesCursors();
+    void cursorFetchesOnDemand();
+    void reconnectPreparesAgain();
+    void missingFileFails();
+    void clientServerConnect();
+};
+
+void TestFb::parseParams_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("names");
+
+    QTest::newRow("positional") << "select * from t where a = :1 and b = :2"
+                                << "select * from t where a = ? and b = ?"
+                                << QStringList{"1", "2"};
+    QTest::newRow("named") << "insert into v (v_id, v_name) values (?v_id, ?V_NAME)"
+                           << "insert into v (v_id, v_name) values (?, ?)"
+                           << QStringList{"v_id", "v_name"};
+    QTest::newRow("quotes and comments keep markers")
+        << "select ':1', \"?x\" from t /* :2 */ where a = :3 -- ?y\n and b = ?"
+        << "select ':1', \"?x\" from t /* :2 */ where a = ? -- ?y\n and b = ?"
+        << QStringList{"3", ""};
+    QTest::newRow("doubled quote") << "select 'it''s :1' from t where a = :1"
+                                   << "select 'it''s :1' from t where a = ?"
+                                   << QStringList{"1"};
+}
+
+void TestFb::parseParams()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, text);
+    QFETCH(QStringList, names);
+    const ParsedSql parsed = fb::parseParams(sql);
+    QCOMPARE(QString::fromUtf8(parsed.text), text);
+    QStringList got;
+    for (const QString &n : parsed.names)
+        got << n;
+    QCOMPARE(got, names);
+}
+
+void TestFb::splitScript()
+{
+    const auto parts = fb::splitScript(
+        "create table a (x varchar(5)); -- note; here\ninsert into a values ('x;y');\n"
+        "/* ; */ insert into a values ('z')");
+    QCOMPARE(parts.size(), size_t(3));
+    QCOMPARE(parts[1], QStringLiteral("insert into a values ('x;y')"));
+}
+
+void TestFb::valuesRoundTrip_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QVariant>("expected");
+
+    const QDateTime when(QDate(2026, 3, 29), QTime(1, 30, 15, 250));
+    QTest::newRow("integer") << "ac_user_id" << QVariant(qlonglong(-42)) << QVariant(qlonglong(-42));
+    QTest::newRow("integer as text") << "ac_user_id" << QVariant("17") << QVariant(qlonglong(17));
+    QTest::newRow("text with accents") << "ac_code" << QVariant(QStringLiteral("Café £5"))
+                                       << QVariant(QStringLiteral("Café £5"));
+    QTest::newRow("empty text") << "ac_code" << QVariant(QString("")) << QVariant(QString(""));
+    QTest::newRow("timestamp") << "ac_date" << QVariant(when) << QVariant(when);
+    QTest::newRow("double") << "vr_rate" << QVariant(0.175) << QVariant(0.175);
+}
+
+void TestFb::valuesRoundTrip()
+{
+    QFETCH(QString, column);
+    QFETCH(QVariant, value);
+    QFETCH(QVariant, expected);
+    TestDatabase fixture;
+    TransactionScope scope(fixture.db());
+    const QString table = column.startsWith("vr_") ? "vat_rate" : "account_codes";
+    const QString key = column.startsWith("vr_") ? "vr_id" : "ac_id";
+    Statement insert(fixture.db(),
+                     QString("insert into %1 (%2, %3) values (1, :1)").arg(table, key, column));
+    insert.setValue(0, value);
+    insert.execute(scope.transaction());
+    Statement select(fixture.db(), QString("select %1 from %2 where %3 = :1").arg(column, table, key));
+    select.setInt(0, 1);
+    select.openCursor(scope.transaction());
+    QVERIFY(select.fetchNext());
+    QCOMPARE(select.column(0).toVariant(), expected);
+    QVERIFY(!select.fetchNext());
+    QVERIFY(!select.cursorOpen());
+}
+
+void TestFb::nullsAndUnsetParameters()
+{
+    TestDatabase fixture;
+    TransactionScope scope(fixture.db());
+    Statement insert(fixture.db(), "insert into job_codes (jc_id, jc_code, jc_user_id) "
+                                   "values (:1, :2, :3)");
+    insert.setInt(0, 5);
+    insert.setNull(1);
+    // :3 never bound: it goes as NULL.
+    insert.execute(scope.transaction());
+    Statement select(fixture.db(), "select jc_code, jc_user_id, jc_id from job_codes");
+    select.openCursor(scope.transaction());
+    QVERIFY(select.fetchNext());
+    QVERIFY(select.column(0).null);
+    QVERIFY(select.column(1).null);
+    QVERIFY(!select.column(1).toVariant().isValid());
+    QCOMPARE(select.column(2).toInt64(), 5);
+}
+
+void TestFb::longTextBlobRoundTrip()
+{
+    TestDatabase fixture;
+    TransactionScope scope(fixture.db());
+    // Longer than any single message may carry, and several segments long.
+    QString text;
+    for (int i = 0; i < 20000; ++i)
+        text += QStringLiteral("line %1 \u00e9\r\n").arg(i);
+    Statement insert(fixture.db(), "insert into vendors (v_id, v_address) values (1, ?v_address)");
+    insert.setString(insert.positionsOf("v_address").front(), text);
+    insert.execute(scope.transaction());
+    Statement select(fixture.db(), "select v_address from vendors");
+    select.openCursor(scope.transaction());
+    QVERIFY(select.fetchNext());
+    const QVariant id = select.column(0).toVariant();
+    QVERIFY(id.canConvert<BlobId>());
+    const QByteArray bytes = readBlob(fixture.db(), scope.transaction(), id.value<BlobId>());
+    QCOMPARE(QString::fromUtf8(bytes), text);
+}
+
+void TestFb::serverErrorCarriesServerText()
+{
+    TestDatabase fixture;
+    TransactionScope scope(fixture.db());
+    Statement bad(fixture.db(), "select no_such_column from vendors");
+    try {
+        bad.openCursor(scope.transaction());
+        QFAIL("the server accepted an unknown column");
+    } catch (const FbError &e) {
+        QVERIFY2(e.message().contains("NO_SUCH_COLUMN"), qPrintable(e.message()));
+        QVERIFY(e.gdsCode() != 0);
+    }
+    // The transaction stays usable after a refused statement.
+    Statement ok(fixture.db(), "select count(*) from dual");
+    ok.openCursor(scope.transaction());
+    QVERIFY(ok.fetchNext());
+    QCOMPARE(ok.column(0).toInt64(), 1);
+
+    Statement dup(fixture.db(), "insert into setup (s_name, s_param) values ('A', '1')");
+    dup.execute(scope.transaction());
+    QVERIFY_THROWS_EXCEPTION(FbError, dup.execute(scope.transaction()));
+}
+
+void TestFb::transactionsAreIndependent()
+{
+    TestDatabase fixture;
+    Transaction a(fixture.db());
+    Transaction b(fixture.db());
+    a.start();
+    b.start();
+    Statement insert(fixture.db(), "insert into setup (s_name, s_param) values (:1, :2)");
+    insert.setString(0, "Key");
+    insert.setString(1, "Value");
+    insert.execute(a);
+    Statement count(fixture.db(), "select count(*) from setup");
+    auto countIn = [&](Transaction &tr) {
+        count.openCursor(tr);
+        count.fetchNext();
+        const qint64 n = count.column(0).toInt64();
+        count.closeCursor();
+        return n;
+    };
+    QCOMPARE(countIn(a), 1);
+    QCOMPARE(countIn(b), 0);
+    a.commitRetaining();
+    QVERIFY(a.active());
+    QCOMPARE(countIn(b), 1); // read committed
+    insert.setString(0, "Other");
+    insert.execute(a);
+    a.rollback();
+    QVERIFY(!a.active());
+    QCOMPARE(countIn(b), 1);
+    b.commit();
+    QVERIFY(!b.active());
+}
+
+void TestFb::commitRetainingKeepsCursorOpen()
+{
+    TestDatabase fixture;
+    Transaction tr(fixture.db());
+    tr.start();
+    Statement select(fixture.db(), "select p_name from permissions");
+    select.openCursor(tr);
+    QVERIFY(select.fetchNext());
+    tr.commitRetaining();
+    QVERIFY(select.cursorOpen());
+    QVERIFY(select.fetchNext());
+    tr.commit();
+    QVERIFY(!select.cursorOpen());
+}
+
+void TestFb::rollbackClosesCursors()
+{
+    TestDatabase fixture;
+    Transaction tr(fixture.db());
+    tr.start();
+    Statement select(fixture.db(), "select p_name from permissions");
+    select.openCursor(tr);
+    QVERIFY(select.fetchNext());
+    tr.rollback();
+    QVERIFY(!select.cursorOpen());
+    QVERIFY(!select.fetchNext());
+    tr.start();
+    select.openCursor(tr);
+    int n = 0;
+    while (select.fetchNext())
+        ++n;
+    QCOMPARE(n, 15);
+}
+
+void TestFb::cursorFetchesOnDemand()
+{
+    TestDatabase fixture;
+    TransactionScope scope(fixture.db());
+    // A cursor over a generated series of a million rows returns its first row
+    // without producing the rest.
+    Statement select(fixture.db(),
+                     "with recursive n (i) as (select 1 from dual union all "
+                     "select i + 1 from n where i < 1000000) select i from n");
+    select.openCursor(scope.transaction());
+    QVERIFY(select.fetchNext());
+    QCOMPARE(select.column(0).toInt64(), 1);
+    QVERIFY(select.fetchNext());
+    QCOMPARE(select.column(0).toInt64(), 2);
+    select.closeCursor();
+}
+
+void TestFb::reconnectPreparesAgain()
+{
+    TestDatabase fixture;
+    Attachment &db = fixture.db();
+    Transaction tr(db);
+    tr.start();
+    Statement select(db, "select count(*) from permissions where p_name = :1");
+    select.setString(0, "obPOP");
+    select.openCursor(tr);
+    QVERIFY(select.fetchNext());
+    db.disconnect();
+    QVERIFY(!tr.active());
+    QVERIFY(!select.cursorOpen());
+    db.connect(fixture.path(), "SYSDBA", QString());
+    tr.start();
+    select.openCursor(tr); // parameters stay bound, the statement is prepared anew
+    QVERIFY(select.fetchNext());
+    QCOMPARE(select.column(0).toInt64(), 1);
+}
+
+void TestFb::missingFileFails()
+{
+    Attachment db;
+    QTemporaryDir dir;
+    try {
+        db.connect(dir.filePath("absent.fdb"), "SYSDBA", QString());
+        QFAIL("connected to a missing file");
+    } catch (const FbError &e) {
+        QVERIFY(!e.message().isEmpty());
+    }
+    QVERIFY(!db.connected());
+}
+
+void TestFb::clientServerConnect()
+{
+    const TestDatabase::Server server = TestDatabase::server();
+    if (!server.available())
+        QFAIL("No test server: run the tests through scripts/test, which starts one.");
+    const QString where =
+        QString("%1/%2:%3").arg(server.host).arg(server.port).arg(server.alias);
+    Attachment db;
+    try {
+        db.connect(where, server.user, server.password);
+    } catch (const FbError &) {
+        // The alias's file does not exist yet on a fresh server.
+        db.create(where, server.user, server.password);
+    }
+    Transaction tr(db);
+    tr.start();
+    Statement select(db, "select current_user from rdb$database");
+    select.openCursor(tr);
+    QVERIFY(select.fetchNext());
+    QCOMPARE(select.column(0).toText(), server.user.toUpper());
+    tr.rollback();
+    db.disconnect();
+
+    QVERIFY_THROWS_EXCEPTION(FbError, db.connect(where, server.user, server.password + "x"));
+}
+
+QTEST_GUILESS_MAIN(TestFb)
+#include "tst_fb.moc"

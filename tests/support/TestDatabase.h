@@ -1,0 +1,39 @@
+#pragma once
+
+#include "fb/Attachment.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+// A new embedded database made from the schema script in a temporary folder,
+// removed again with the fixture.
+class TestDatabase {
+public:
+    TestDatabase();
+    ~TestDatabase();
+
+    QString path() const { return FPath; }
+    QString folder() const { return FDir.path(); }
+    // A connection of the fixture's own (not the data module's).
+    fb::Attachment &db() { return *FDb; }
+
+    // The Super user's password in test databases.
+    static QString superPassword();
+
+    // The loopback server that scripts/test starts; empty host when none runs.
+    struct Server {
+        QString host;
+        int port = 0;
+        QString alias;
+        QString user;
+        QString password;
+        bool available() const { return !host.isEmpty(); }
+    };
+    static Server server();
+
+private:
+    QTemporaryDir FDir;
+    QString FPath;
+    std::unique_ptr<fb::Attachment> FDb;
+};
