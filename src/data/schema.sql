@@ -288,7 +288,7 @@ values (gen_id(r_id, 1), 'Administrator', 'Full access to every part of the syst
 
 insert into permissions (p_id, p_role_id, p_name, p_can_view, p_can_insert, p_can_update,
                          p_can_delete, p_date)
-select gen_id(p_id, 1), r.r_id, c.name, 'T', 'T', 'T', 'T', current_timestamp
+select gen_id(p_id, 1), r.r_id, trim(c.name), 'T', 'T', 'T', 'T', current_timestamp
 from roles r
 cross join (
     select 'obPOP' as name from rdb$database union all

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <vector>
+
+// The named statements every business object takes its SQL from: fourteen
+// families of five (select, refresh, insert, delete, update), numbered five times
+// the family's position plus the kind's position, so VendorSelect is 0,
+// OrdersInsert 7 and SitesUpdate 69. The texts are generated from one column list
+// per table, in the table's column order.
+namespace Catalogue {
+
+enum Family {
+    Vendor,
+    Orders,
+    OrderLines,
+    Invoices,
+    AccountCode,
+    JobCode,
+    InvoiceLines,
+    VatRate,
+    Users,
+    Roles,
+    Permissions,
+    ExportBatch,
+    People,
+    Sites,
+    FamilyCount
+};
+
+enum Kind { Select, Refresh, Insert, Delete, Update, KindCount };
+
+struct TableDef {
+    const char *entity;
+    const char *table;
+    const char *key;
+    const char *prefix;
+    QStringList columns;
+};
+
+const TableDef &table(Family family);
+
+struct Item {
+    QString Description; // the statement's name, "VendorSelect"
+    int Ident;           // its number
+    QString Text;
+};
+
+constexpr int Count = int(FamilyCount) * int(KindCount);
+const std::vector<Item> &items();
+inline int number(Family family, Kind kind)
+{
+    return int(family) * int(KindCount) + int(kind);
+}
+
+} // namespace Catalogue

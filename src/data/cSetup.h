@@ -1,0 +1,53 @@
+#pragma once
+
+#include "cBOBase.h"
+
+// The organisation's settings in the setup table, one row per key, every value
+// text. Nothing is cached: each getter reads the table again, in the caller's
+// transaction.
+class TSetup : public TCBOBase {
+public:
+    TSetup(QObject *owner, fb::Attachment *db, fb::Transaction *tr);
+
+    // The key's value; a missing key (or one holding "-1") is created empty.
+    QString ReadParam(const QString &key);
+    void WriteParam(const QString &key, const QString &value);
+
+    QString SiteName() { return ReadParam(QStringLiteral("SiteName")); }
+    void SetSiteName(const QString &v) { WriteParam(QStringLiteral("SiteName"), v); }
+    QString ContactName() { return ReadParam(QStringLiteral("ContactName")); }
+    void SetContactName(const QString &v) { WriteParam(QStringLiteral("ContactName"), v); }
+    QString OrderAddress() { return ReadParam(QStringLiteral("OrderAddress")); }
+    void SetOrderAddress(const QString &v) { WriteParam(QStringLiteral("OrderAddress"), v); }
+    QString CostCode() { return ReadParam(QStringLiteral("CostCode")); }
+    void SetCostCode(const QString &v) { WriteParam(QStringLiteral("CostCode"), v); }
+    QString ContactPhone() { return ReadParam(QStringLiteral("ContactPhone")); }
+    void SetContactPhone(const QString &v) { WriteParam(QStringLiteral("ContactPhone"), v); }
+    QString OrderPrefix() { return ReadParam(QStringLiteral("OrderPrefix")); }
+    void SetOrderPrefix(const QString &v) { WriteParam(QStringLiteral("OrderPrefix"), v); }
+
+    bool UseAccCode() { return readBool(QStringLiteral("UseAccCode")); }
+    void SetUseAccCode(bool v) { writeBool(QStringLiteral("UseAccCode"), v); }
+    bool UseJobCode() { return readBool(QStringLiteral("UseJobCode")); }
+    void SetUseJobCode(bool v) { writeBool(QStringLiteral("UseJobCode"), v); }
+
+    int POrderTopMargin() { return readInt(QStringLiteral("POrderTopMargin"), 0); }
+    void SetPOrderTopMargin(int v) { writeInt(QStringLiteral("POrderTopMargin"), v); }
+    int PONumOrder() { return readInt(QStringLiteral("PONumOrder"), 0); }
+    void SetPONumOrder(int v) { writeInt(QStringLiteral("PONumOrder"), v); }
+    int UnitDecimals() { return readInt(QStringLiteral("UnitDecimals"), 2); }
+    void SetUnitDecimals(int v) { writeInt(QStringLiteral("UnitDecimals"), v); }
+    int TaxText() { return readInt(QStringLiteral("TaxText"), 0); }
+    void SetTaxText(int v) { writeInt(QStringLiteral("TaxText"), v); }
+
+    // Display formats for amounts in the "£,0.00;-£,0.00" language: unit prices
+    // with UnitDecimals decimals, other amounts with the currency's own decimals.
+    QString UnitPriceFormat();
+    QString PriceFormat();
+
+private:
+    bool readBool(const QString &key);
+    void writeBool(const QString &key, bool value);
+    int readInt(const QString &key, int fallback);
+    void writeInt(const QString &key, int value);
+};

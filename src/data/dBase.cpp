@@ -1,0 +1,28 @@
+#include "dBase.h"
+
+#include "data.h"
+#include "fb/Failure.h"
+
+TDmBase::TDmBase(QObject *owner) : QObject(owner), TMain(DM->DB)
+{
+    DmBaseCreate();
+}
+
+TDmBase::~TDmBase()
+{
+    DmBaseDestroy();
+}
+
+void TDmBase::DmBaseCreate()
+{
+    TMain.start();
+}
+
+void TDmBase::DmBaseDestroy() noexcept
+{
+    try {
+        TMain.rollback();
+    } catch (const Failure &) {
+        // A lost connection has discarded the work already.
+    }
+}

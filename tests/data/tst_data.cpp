@@ -1,0 +1,447 @@
+// The data access layer: parameter binding by type code, TSimpleData and TData.
+
+#include "data/cCatalogue.h"
+#include "data/cData.h"
+#include "data/cSimpleData.h"
+#include "fb/Failure.h"
+#include "fb/Statement.h"
+#include "support/DmFixture.h"
+#include "support/ScriptedSeam.h"
+
+#include <QTest>
+
+using kit::MsgType;
+
+namespace {
+
+// A TData over the vendors table with the catalogue's statements.
+std::unique_ptr<TData> vendorData(DmFixture &f, fb::Transaction &tr)
+{
+    using namespace Catalogue;
+    auto data = std::make_unique<TData>(&f.dm->DB, &tr);
+    data->SetSelectSQL(f.dm->GetSQL(number(Vendor, Select)));
+    data->SetInsertSQL(f.dm->GetSQL(number(Vendor, Insert)));
+    data->SetUpdateSQL(f.dm->GetSQL(number(Vendor, Update)));
+    data->SetDeleteSQL(f.dm->GetSQL(number(Vendor, Delete)));
+    data->SetRefreshSQL(f.dm->GetSQL(number(Vendor, Refresh)));
+    data->KeyField = QStringLiteral("v_id");
+    data->FieldPrefix = QStringLiteral("v");
+    data->UserId = 7;
+    return data;
+}
+
+} // namespace
+
+class TestData : public QObject {
+    Q_OBJECT
+
+private slots:
+    void typeCodes_data();
+    void typeCodes();
+    void mismatchedArraysBindNothing();
+    void emptyArraysKeepEarlierValues();
+    void nullIntegerCountsNothing();
+    void simpleDataCountsFetchedRows();
+
+    void appendStampsKeyAndAuditColumns();
+    void cancelledAppendLeavesGapAndNoRow();
+    void editPostAndCancel();
+    void refusedPostKeepsRowEditable();
+    void deleteRefusedByForeignKeyKeepsRow();
+    void getSeqFailures_data();
+    void getSeqFailures();
+    void rowsAreFetchedOnDemand();
+    void textBlobFieldsReadAndWrite();
+    void refreshRereadsTheRow();
+    void postedRowsBelongToTheTransaction();
+    void replacingAStatementClosesTheDataSet();
+};
+
+void TestData::typeCodes_data()
+{
+    QTest::addColumn<QString>("cast");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QVariant>("expected"); // invalid: NULL; "now": the current time
+
+    const QVariant null;
+    const QDateTime when(QDate(2026, 2, 28), QTime(17, 45));
+    QTest::newRow("s: text") << "varchar(40)" << "s" << QVariant("Smith & Co") << QVariant("Smith & Co");
+    QTest::newRow("s: integer as its decimal text") << "varchar(40)" << "s" << QVariant(42) << QVariant("42");
+    QTest::newRow("n: number text") << "integer" << "n" << QVariant(" 12 ") << QVariant(qlonglong(12));
+    QTest::newRow("n: not a number binds NULL") << "integer" << "n" << QVariant("abc") << null;
+    QTest::newRow("n: NULL binds NULL") << "integer" << "n" << null << null;
+    QTest::newRow("n: only the first letter counts") << "integer" << "number" << QVariant(5) << QVariant(qlonglong(5));
+    QTest::newRow("d: a date and time") << "timestamp" << "d" << QVariant(when) << QVariant(when);
+    QTest::newRow("d: 0 means now") << "timestamp" << "d" << QVariant(0) << QVariant("now");
+    QTest::newRow("d: \"0\" means now") << "timestamp" << "d" << QVariant("0") << QVariant("now");
+    QTest::newRow("d: empty means now") << "timestamp" << "d" << QVariant("") << QVariant("now");
+    QTest::newRow("f: single precision") << "double precision" << "f" << QVariant(0.1)
+                                          << QVariant(double(0.1f));
+    QTest::newRow("b: true") << "varchar(1)" << "b" << QVariant(true) << QVariant("T");
+    QTest::newRow("b: false") << "varchar(1)" << "b" << QVariant(false) << QVariant("F");
+    QTest::newRow("other code leaves the parameter unbound") << "varchar(5)" << "x" << QVariant("v") << null;
+}
+
+void TestData::typeCodes()
+{
+    QFETCH(QString, cast);
+    QFETCH(QString, code);
+    QFETCH(QVariant, value);
+    QFETCH(QVariant, expected);
+    DmFixture f;
+    fb::TransactionScope scope(f.dm->DB);
+    TSimpleData q(&f.dm->DB, &scope.transaction());
+    q.Prepare(QStringLiteral("select cast(:1 as %1) from dual").arg(cast), {value}, {code});
+    q.Execute();
+    QCOMPARE(q.RecordCount(), 1);
+    const TFieldValue got = q.Field(0);
+    if (!expected.isValid()) {
+        QVERIFY2(got.IsNull(), qPrintable(got.AsString()));
+    } else if (expected == QVariant("now")) {
+        const qint64 diff = qAbs(got.AsDateTime().secsTo(QDateTime::currentDateTime()));
+        QVERIFY2(diff < 60, qPrintable(got.AsString()));
+    } else {
+        QCOMPARE(got.Value(), expected);
+    }
+}
+
+void TestData::mismatchedArraysBindNothing()
+{
+    DmFixture f;
+    fb::TransactionScope scope(f.dm->DB);
+    TSimpleData q(&f.dm->DB, &scope.transaction());
+    q.SetSQL(QStringLiteral("select cast(:1 as varchar(5)), cast(:2 as varchar(5)), "
+                            "cast(:3 as varchar(5)) from dual"));
+    try {
+        q.SetParams({"a", "b", "c"}, {"s", "s"});
+        QFAIL("mismatched arrays were accepted");
+    } catch (const Failure &e) {
+        QCOMPARE(e.message(), QStringLiteral("Parameters and Data count don't match. Aborting."));
+    }
+    q.Execute();
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(q.Field(i).IsNull());
+
+    // The data set's binder and the lookup lists follow the same rule.
+    TData data(&f.dm->DB, &scope.transaction());
+    data.SetSelectSQL(QStringLiteral("select * from vendors where v_id = :1"));
+    QVERIFY_THROWS_EXCEPTION(Failure, data.SetParams({1, 2}, {"n"}));
+}
+
+void TestData::emptyArraysKeepEarlierValues()
+{
+    DmFixture f;
+    fb::TransactionScope scope(f.dm->DB);
+    TSimpleData q(&f.dm->DB, &scope.transaction());
+    q.Prepare(QStringLiteral("select cast(:1 as varchar(10)) from dual"), {"first"}, {"s"});
+    q.SetParams({}, {});
+    q.SetParams({"ignored"}, {""}); // an empty first code binds nothing
+    q.Execute();
+    QCOMPARE(q.Field(0).AsString(), QStringLiteral("first"));
+}
+
+void TestData::nullIntegerCountsNothing()
+{
+    DmFixture f;
+    fb::TransactionScope scope(f.dm->DB);
+    TSimpleData q(&f.dm->DB, &scope.transaction());
+    q.Prepare(QStringLiteral("select count(*) from users where u_role_id = :1"), {QVariant()},
+              {"n"});
+    q.Execute();
+    QCOMPARE(q.Field(0).AsInteger(), 0);
+    // An integer given as text compares with the integer column as a number.
+    q.Prepare(QStringLiteral("select count(*) from users where u_id = :1"), {"1"}, {"s"});
+    q.Execute();
+    QCOMPARE(q.Field(0).AsInteger(), 1);
+}
+
+void TestData::simpleDataCountsFetchedRows()
+{
+    DmFixture f;
+    fb::TransactionScope scope(f.dm->DB);
+    TSimpleData q(&f.dm->DB, &scope.transaction());
+    q.Prepare(QStringLiteral("select p_name from permissions where p_name like :1 order by 1"),
+              {"ob%Invoice"}, {"s"});
+    q.Execute();
+    QCOMPARE(q.RecordCount(), 1);
+    QVERIFY(!q.Eof());
+    QCOMPARE(q.FieldByName("P_NAME").AsString(), QStringLiteral("obInvoice"));
+    q.Next();
+    QCOMPARE(q.FieldByName("p_name").AsString(), QStringLiteral("obSearchInvoice"));
+    QCOMPARE(q.RecordCount(), 2);
+    q.Next();
+    QVERIFY(q.Eof());
+    q.Prepare(QStringLiteral("select p_name from permissions where p_name = :1"), {"none"}, {"s"});
+    q.Execute();
+    QCOMPARE(q.RecordCount(), 0);
+    QVERIFY(q.Eof());
+    // A plain update runs at once in the transaction.
+    q.Prepare(QStringLiteral("update permissions set p_can_view = :1"), {false}, {"b"});
+    q.Execute();
+    q.Prepare(QStringLiteral("select count(*) from permissions where p_can_view = 'F'"), {}, {});
+    q.Execute();
+    QCOMPARE(q.Field(0).AsInteger(), 15);
+}
+
+void TestData::appendStampsKeyAndAuditColumns()
+{
+    DmFixture f;
+    fb::TransactionScope scope(f.dm->DB);
+    auto data = vendorData(f, scope.transaction());
+    data->Open();
+    QCOMPARE(data->GetState(), TData::State::Browse);
+    QVERIFY(data->IsEmpty());
+    data->Append();
+    QCOMPARE(data->GetState(), TData::State::Insert);
+    QCOMPARE(data->FieldByName("v_id").AsInteger(), 1);
+    QCOMPARE(data->FieldByName("v_user_id").AsInteger(), 7);
+    QVERIFY(qAbs(data->FieldByName("v_date").AsDateTime().secsTo(QDateTime::currentDateTime())) < 60);
+    data->FieldByName("v_name").SetAsString("Anglia Office Supplies");
+    data->Post();
+    QCOMPARE(data->GetState(), TData::State::Browse);
+    data->Append();
+    QCOMPARE(data->FieldByName("v_id").AsInteger(), 2);
+    data->Post();
+    QCOMPARE(data->RecordCount(), 2);
+    scope.commit();
+    QCOMPARE(f.count("select count(*) from vendors where v_user_id = 7 and v_date is not null"), 2);
+}
+
+void TestData::cancelledAppendLeavesGapAndNoRow()
+{
+    DmFixture f;
+    fb::TransactionScope scope(f.dm->DB);
+    auto data = vendorData(f, scope.transaction());
+    data->Open();
+    data->Append();
+    const qint64 first = data->FieldByName("v_id").AsInteger();
+    data->Cancel();
+    QVERIFY(data->IsEmpty());
+    data->Append();
+    QCOMPARE(data->FieldByName("v_id").AsInteger(), first + 1);
+    data->Post();
+    scope.commit();
+    QCOMPARE(f.count("select count(*) from vendors"), 1);
+    QCOMPARE(f.count(QStringLiteral("select v_id from vendors")), first + 1);
+}
+
+void TestData::editPostAndCancel()
+{
+    DmFixture f;
+    fb::TransactionScope scope(f.dm->DB);
+    auto data = vendorData(f, scope.transaction());
+    data->Open();
+    data->Append();
+    data->FieldByName("v_name").SetAsString("Before");
+    data->Post();
+    data->Edit();
+    QCOMPARE(data->GetState(), TData::State::Edit);
+    data->FieldByName("v_name").SetAsString("Discarded");
+    data->Cancel();
+    QCOMPARE(data->FieldByName("v_name").AsString(), QStringLiteral("Before"));
+    data->Edit();
+    data->FieldByName("v_name").SetAsString("After");
+    data->FieldByName("v_cfacs_code").Clear();
+    data->Post();
+    TSimpleData q(&f.dm->DB, &scope.transaction());
+    q.Prepare(QStringLiteral("select v_name, v_cfacs_code, v_user_id from vendors"), {}, {});
+    q.Execute();
+    QCOMPARE(q.Field(0).AsString(), QStringLiteral("After"));
+    QVERIFY(q.Field(1).IsNull());
+    QCOMPARE(q.Field(2).AsInteger(), 7); // audit columns are carried unchanged
+    QVERIFY_THROWS_EXCEPTION(Failure, data->FieldByName("v_name").SetAsString("no edit state"));
+}
+
+void TestData::refusedPostKeepsRowEditable()
+{
+    DmFixture f;
+    fb::TransactionScope scope(f.dm->DB);
+    auto data = vendorData(f, scope.transaction());
+    data->Open();
+    data->Append();
+    data->FieldByName("v_name").SetAsString(QString(51, u'x')); // the column holds 50
+    try {
+        data->Post();
+        QFAIL("the server accepted an oversize name");
+    } catch (const fb::FbError &e) {
+        QVERIFY2(e.message().contains("truncation", Qt::CaseInsensitive), qPrintable(e.message()));
+    }
+    QCOMPARE(data->GetState(), TData::State::Insert);
+    data->FieldByName("v_name").SetAsString(QString(50, u'x'));
+    data->Post();
+    QCOMPARE(data->GetState(), TData::State::Browse);
+}
+
+void TestData::deleteRefusedByForeignKeyKeepsRow()
+{
+    DmFixture f;
+    fb::TransactionScope scope(f.dm->DB);
+    auto data = vendorData(f, scope.transaction());
+    data->Open();
+    data->Append();
+    const qint64 vendor = data->FieldByName("v_id").AsInteger();
+    data->Post();
+    TSimpleData q(&f.dm->DB, &scope.transaction());
+    q.Prepare(QStringLiteral("insert into orders (o_id, o_vendor_id) values (1, :1)"), {vendor},
+              {"n"});
+    q.Execute();
+    QVERIFY_THROWS_EXCEPTION(fb::FbError, data->Delete());
+    QCOMPARE(data->RecordCount(), 1);
+    q.Prepare(QStringLiteral("delete from orders"), {}, {});
+    q.Execute();
+    data->Delete();
+    QVERIFY(data->IsEmpty());
+}
+
+void TestData::getSeqFailures_data()
+{
+    QTest::addColumn<QString>("setupSql");
+    QTest::addColumn<QString>("keyField");
+    QTest::addColumn<QString>("failure"); // a part of the failure's text
+
+    QTest::newRow("dual without its row") << "delete from dual" << "v_id"
+                                          << "Dual Table is empty. Aborting.";
+    QTest::newRow("generator missing") << "" << "v_nosuch" << "V_NOSUCH";
+}
+
+void TestData::getSeqFailures()
+{
+    QFETCH(QString, setupSql);
+    QFETCH(QString, keyField);
+    QFETCH(QString, failure);
+    DmFixture f;
+    ScriptedSeam seam;
+    fb::TransactionScope scope(f.dm->DB);
+    if (!setupSql.isEmpty()) {
+        TSimpleData q(&f.dm->DB, &scope.transaction());
+        q.Prepare(setupSql, {}, {});
+        q.Execute();
+    }
+    auto data = vendorData(f, scope.transaction());
+    data->KeyField = keyField;
+    data->Open();
+    seam.expect(MsgType::Error, "TData.GetSeq");
+    try {
+        data->Append();
+        QFAIL("the append succeeded without a key");
+    } catch (const Failure &e) {
+        QVERIFY2(e.message().contains(failure, Qt::CaseInsensitive), qPrintable(e.message()));
+    }
+    QVERIFY(seam.allExpectedShown());
+    QCOMPARE(data->GetState(), TData::State::Browse);
+    QVERIFY(data->IsEmpty());
+}
+
+void TestData::rowsAreFetchedOnDemand()
+{
+    DmFixture f;
+    fb::TransactionScope scope(f.dm->DB);
+    fb::Statement insert(f.dm->DB,
+                         "insert into vendors (v_id, v_name) values (gen_id(v_id, 1), :1)");
+    for (int i = 1; i <= 1000; ++i) {
+        insert.setString(0, QStringLiteral("Vendor %1").arg(i, 4, 10, QLatin1Char('0')));
+        insert.execute(scope.transaction());
+    }
+    auto data = vendorData(f, scope.transaction());
+    data->SetSelectSQL("select * from vendors order by v_name");
+    data->Open();
+    QCOMPARE(data->RecordCount(), 1);
+    QVERIFY(data->CanFetchMore());
+    QCOMPARE(data->FetchMore(99), 99);
+    QCOMPARE(data->RecordCount(), 100);
+    // Appending does not fetch the rest of the table.
+    data->Append();
+    data->Post();
+    QCOMPARE(data->RecordCount(), 101);
+    QVERIFY(data->Locate("v_name", "Vendor 0500"));
+    QCOMPARE(data->FieldByName("v_id").AsInteger(), 500);
+    data->Last();
+    QVERIFY(data->Eof());
+    // The appended row is not fetched a second time from the open cursor.
+    QCOMPARE(data->RecordCount(), 1001);
+    data->First();
+    int seen = 1;
+    for (data->Next(); !data->Eof(); data->Next())
+        ++seen;
+    QCOMPARE(seen, 1001);
+}
+
+void TestData::textBlobFieldsReadAndWrite()
+{
+    DmFixture f;
+    fb::TransactionScope scope(f.dm->DB);
+    auto data = vendorData(f, scope.transaction());
+    data->Open();
+    data->Append();
+    const QString address = QStringLiteral("1 High St\r\n\r\n\r\n\r\nNorwich \u00a3");
+    data->FieldByName("v_address").SetAsString(address);
+    data->Post();
+    data->Close();
+    data->Open();
+    QCOMPARE(data->FieldByName("v_address").AsString(), address);
+    // An edit of another column carries the stored address unchanged.
+    data->Edit();
+    data->FieldByName("v_name").SetAsString("Renamed");
+    data->Post();
+    data->Close();
+    data->Open();
+    QCOMPARE(data->FieldByName("v_address").AsString(), address);
+    QCOMPARE(data->FieldByName("v_name").AsString(), QStringLiteral("Renamed"));
+}
+
+void TestData::refreshRereadsTheRow()
+{
+    DmFixture f;
+    fb::TransactionScope scope(f.dm->DB);
+    auto data = vendorData(f, scope.transaction());
+    data->Open();
+    data->Append();
+    data->FieldByName("v_name").SetAsString("Old");
+    data->Post();
+    TSimpleData q(&f.dm->DB, &scope.transaction());
+    q.Prepare("update vendors set v_name = 'New'", {}, {});
+    q.Execute();
+    QCOMPARE(data->FieldByName("v_name").AsString(), QStringLiteral("Old"));
+    data->Refresh();
+    QCOMPARE(data->FieldByName("v_name").AsString(), QStringLiteral("New"));
+}
+
+void TestData::postedRowsBelongToTheTransaction()
+{
+    DmFixture f;
+    fb::Transaction mine(f.dm->DB);
+    fb::Transaction other(f.dm->DB);
+    mine.start();
+    other.start();
+    auto data = vendorData(f, mine);
+    data->Open();
+    data->Append();
+    data->Post();
+    auto countIn = [&](fb::Transaction &tr) {
+        TSimpleData q(&f.dm->DB, &tr);
+        q.Prepare("select count(*) from vendors", {}, {});
+        q.Execute();
+        return q.Field(0).AsInteger();
+    };
+    QCOMPARE(countIn(mine), 1);
+    QCOMPARE(countIn(other), 0);
+    mine.rollback();
+    QVERIFY(!data->Active()); // ending the transaction closes its data sets
+    QCOMPARE(countIn(other), 0);
+}
+
+void TestData::replacingAStatementClosesTheDataSet()
+{
+    DmFixture f;
+    fb::TransactionScope scope(f.dm->DB);
+    auto data = vendorData(f, scope.transaction());
+    data->Open();
+    QVERIFY(data->Active());
+    data->SetUpdateSQL(f.dm->GetSQL(Catalogue::number(Catalogue::Vendor, Catalogue::Update)));
+    QVERIFY(!data->Active());
+    QVERIFY_THROWS_EXCEPTION(Failure, data->Append());
+}
+
+QTEST_GUILESS_MAIN(TestData)
+#include "tst_data.moc"

@@ -1,0 +1,180 @@
+// The database tool: create and demo databases, and its refusals.
+
+#include "data/PasswordHash.h"
+#include "fb/Attachment.h"
+#include "fb/Statement.h"
+#include "fb/Transaction.h"
+
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run {
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+Run runTool(const QStringList &args, const QString &configDir)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TAVERMOSS_CONFIG_DIR", configDir);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TAVERMOSS_DB_TOOL), args);
+    if (!p.waitForFinished(120000))
+        return {-1, QString(), "timed out"};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+qint64 scalar(fb::Attachment &db, fb::Transaction &tr, const QString &sql)
+{
+    fb::Statement s(db, sql);
+    s.openCursor(tr);
+    if (!s.fetchNext())
+        return -1;
+    return s.column(0).toInt64();
+}
+
+QString text(fb::Attachment &db, fb::Transaction &tr, const QString &sql)
+{
+    fb::Statement s(db, sql);
+    s.openCursor(tr);
+    return s.fetchNext() ? s.column(0).toText() : QString();
+}
+
+} // namespace
+
+class TestTool : public QObject {
+    Q_OBJECT
+
+private slots:
+    void badArguments_data();
+    void badArguments();
+    void createMakesTheSchemaAndSuper();
+    void demoFillsEveryState();
+    void isqlOpensTheDatabase();
+};
+
+void TestTool::badArguments_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("nothing") << QStringList{} << "a command and a path are required";
+    QTest::newRow("unknown command") << QStringList{"drop", "x.fdb"} << "unknown command 'drop'";
+    QTest::newRow("no path") << QStringList{"create"} << "expected a command and one path";
+    QTest::newRow("two paths") << QStringList{"create", "a.fdb", "b.fdb"}
+                               << "expected a command and one path";
+    QTest::newRow("empty password") << QStringList{"create", "a.fdb", "--password", ""}
+                                    << "the password must not be empty";
+    QTest::newRow("unknown option") << QStringList{"create", "a.fdb", "--force"} << "force";
+}
+
+void TestTool::badArguments()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const Run r = runTool(args, dir.path());
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY(r.err.contains("Usage: tavermoss-db create PATH"));
+    QVERIFY(!QFile::exists(dir.filePath("a.fdb")));
+}
+
+void TestTool::createMakesTheSchemaAndSuper()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("new.fdb");
+    const Run r = runTool({"create", path, "--configure"}, dir.path());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    // A generated password is printed once and kept for the logon hint.
+    const QString marker = "Log on as Super with the password: ";
+    const int at = r.out.indexOf(marker);
+    QVERIFY2(at >= 0, qPrintable(r.out));
+    const QString password = r.out.mid(at + marker.size()).section(u'\n', 0, 0).trimmed();
+    QCOMPARE(password.size(), 12);
+    QSettings ini(dir.filePath("Tavermoss.ini"), QSettings::IniFormat);
+    QCOMPARE(ini.value("Setup/InitialPassword").toString(), password);
+    QCOMPARE(ini.value("Setup/DBPath").toString(), path);
+
+    fb::Attachment db;
+    db.connect(path, "SYSDBA", QString());
+    fb::TransactionScope scope(db);
+    auto &tr = scope.transaction();
+    QCOMPARE(scalar(db, tr, "select count(*) from rdb$relations where rdb$system_flag = 0"), 17);
+    QCOMPARE(scalar(db, tr, "select count(*) from rdb$generators where rdb$system_flag = 0"), 15);
+    QCOMPARE(scalar(db, tr, "select count(*) from dual"), 1);
+    QCOMPARE(scalar(db, tr, "select count(*) from permissions p join roles r on r.r_id = p.p_role_id "
+                            "where r.r_name = 'Administrator' and p_can_view = 'T' and "
+                            "p_can_insert = 'T' and p_can_update = 'T' and p_can_delete = 'T' and "
+                            "p_name = trim(p_name)"),
+             15);
+    const QString stored = text(db, tr, "select u_password from users where u_user_name = 'Super'");
+    QVERIFY(PasswordHash::isHashed(stored));
+    QVERIFY(PasswordHash::verify(stored, password));
+    QVERIFY(!stored.contains(password));
+
+    // A second create never overwrites a database.
+    const Run again = runTool({"create", path}, dir.path());
+    QCOMPARE(again.exitCode, 1);
+    QVERIFY(again.err.contains("already exists"));
+}
+
+void TestTool::demoFillsEveryState()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("demo.fdb");
+    const Run r = runTool({"demo", path, "--password", "Chosen-Pw-9"}, dir.path());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY(!r.out.contains("Chosen-Pw-9")); // a chosen password is not echoed
+    fb::Attachment db;
+    db.connect(path, "SYSDBA", QString());
+    fb::TransactionScope scope(db);
+    auto &tr = scope.transaction();
+    QCOMPARE(scalar(db, tr, "select count(*) from vendors"), 12);
+    QVERIFY(scalar(db, tr, "select count(*) from sites") >= 2);
+    QCOMPARE(scalar(db, tr, "select count(*) from vat_rate where vr_code = 'SR' and vr_rate = 0.2"), 1);
+    QCOMPARE(scalar(db, tr, "select count(*) from vat_rate where vr_code = 'ZR' and vr_rate = 0"), 1);
+    QVERIFY(scalar(db, tr, "select count(distinct u_role_id) from users") >= 3);
+    QVERIFY(scalar(db, tr, "select count(distinct u_authorisation_level) from users") >= 3);
+    const char *states[] = {
+        "o_authorised = 'F'",
+        "o_authorised = 'T' and o_printed = 'F'",
+        "o_printed = 'T' and o_invoiced = 'F'",
+        "o_invoiced = 'T' and o_partial = 'T'",
+        "o_invoiced = 'T' and o_partial = 'F'",
+        "exists (select 1 from invoices where i_order_id = o_id and i_export_batch is not null)"};
+    for (const char *state : states)
+        QVERIFY2(scalar(db, tr, QString("select count(*) from orders where %1").arg(state)) > 0, state);
+    QCOMPARE(scalar(db, tr, "select count(*) from orders o where o_total_amt <> "
+                            "(select sum(ol_price) from order_lines where ol_order_id = o.o_id)"),
+             0);
+    QCOMPARE(scalar(db, tr, "select count(*) from export_batches b where eb_no_invoices = "
+                            "(select count(*) from invoices where i_export_batch = b.eb_number)"),
+             1);
+}
+
+void TestTool::isqlOpensTheDatabase()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("isql.fdb");
+    QCOMPARE(runTool({"create", path, "--password", "Pw-for-isql-1"}, dir.path()).exitCode, 0);
+    QProcess isql;
+    isql.start("isql-fb", {"-q", "-user", "SYSDBA", path});
+    QVERIFY2(isql.waitForStarted(), "isql-fb is not installed (scripts/install-deps installs it)");
+    isql.write("select count(*) from vendors; select count(*) from roles; exit;\n");
+    isql.closeWriteChannel();
+    QVERIFY(isql.waitForFinished(60000));
+    QCOMPARE(isql.exitCode(), 0);
+    const QString out = QString::fromUtf8(isql.readAllStandardOutput());
+    QVERIFY2(out.contains("COUNT"), qPrintable(out));
+}
+
+QTEST_GUILESS_MAIN(TestTool)
+#include "tst_tool.moc"

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "TestDatabase.h"
+#include "data/data.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+// A test database, a fresh configuration folder and the data module connected to
+// the database, as the application has them after start-up (logged on as Super).
+class DmFixture {
+public:
+    DmFixture();
+    ~DmFixture();
+
+    TestDatabase database;
+    QTemporaryDir configDir;
+    std::unique_ptr<TDM> dm;
+
+    // A second connection of the test's own, to look at committed data.
+    qint64 count(const QString &sql);
+};
+
+// Points the configuration at a fresh folder (and drops any earlier instance).
+void useFreshConfig(const QTemporaryDir &dir);
