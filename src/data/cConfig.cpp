@@ -60,8 +60,8 @@ void makePrivateFile(const QString &path)
         ::close(fd);
 }
 
-// Also tightens a file an earlier run left readable by others, and restores the mode should
-// a rewrite ever come back with the umask's.
+// Also tightens a file an earlier run left readable by others, and one that QSettings made
+// anew, with the umask's mode, after it was deleted while we ran.
 void keepPrivate(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);

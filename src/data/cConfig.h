@@ -33,7 +33,9 @@ bool IsFileLocked(const QString &path);
 // configuration folder. Every value is text; a missing key, or a file that is missing or
 // cannot be read, reads as empty. The file is created with mode 0600 and kept so, in a
 // folder created with mode 0700, because DBPassword is kept there in clear text; nothing
-// else protects it at rest, and it must never be written to a log or a message.
+// else protects it at rest, and it must never be written to a log or a message. A write
+// the file cannot take (a folder in its place, a full disk) is not reported: losing a
+// window placement or a last user name must not stop the application.
 class TSPConfig {
 public:
     ~TSPConfig();

@@ -7,6 +7,8 @@
 #include "fb/Failure.h"
 #include "fb/Statement.h"
 #include "kit/seam.h"
+#include "shell/cPermission.h"
+#include "shell/cUser.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -84,6 +86,41 @@ bool TDM::Reconnect()
 {
     DB.disconnect();
     return Connect();
+}
+
+bool TDM::Logon()
+{
+    EnsureStarted(TGlobal);
+    bool changed = true;
+    try {
+        TUser user(this, &DB, &TGlobal);
+        changed = user.DefaultPasswordChanged();
+    } catch (...) {
+        TGlobal.rollback();
+        throw;
+    }
+    TGlobal.rollback();
+    if (!LogonDialog)
+        return false;
+    qint64 userId = 0;
+    if (!LogonDialog(changed, userId))
+        return false;
+    UserId = userId;
+    return true;
+}
+
+void TDM::CheckPermission(const QString &permissionName, bool &canUpdate, bool &canInsert,
+                          bool &canDelete)
+{
+    EnsureStarted(TGlobal);
+    try {
+        TPermission permission(this, &DB, &TGlobal);
+        permission.GetRights(permissionName, canUpdate, canInsert, canDelete);
+    } catch (...) {
+        TGlobal.rollback();
+        throw;
+    }
+    TGlobal.rollback();
 }
 
 void TDM::LoadCodingFlags()

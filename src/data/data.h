@@ -44,12 +44,21 @@ public:
     // Runs the database setup dialog of the current mode; true when confirmed.
     // The shell installs it; without one the setup counts as cancelled.
     std::function<bool(bool clientServer)> DatabaseSetupDialog;
+    // Runs the logon dialog (the plain one when the Super password has been
+    // changed, the one with the hint otherwise); true with the user's id on OK.
+    std::function<bool(bool defaultPasswordChanged, qint64 &userId)> LogonDialog;
 
     // Connects DB with the configured database, offering the setup dialog when
     // none is configured and after every failed attempt; false when cancelled.
     bool Connect();
     bool Reconnect();
     bool RunDatabaseSetup();
+
+    // The logon: true with UserId set, false when cancelled (UserId unchanged).
+    bool Logon();
+    // The logged-on user's update, insert and delete rights on a command.
+    void CheckPermission(const QString &permissionName, bool &canUpdate, bool &canInsert,
+                         bool &canDelete);
 
     void LoadCodingFlags();
     int ReadPONumOrder();

@@ -28,7 +28,9 @@ struct FormatLocale {
 // there is one and otherwise by the positive section, so an amount never reads "-£0.00".
 // An empty format, or an empty positive section, gives general formatting: up to 15
 // significant digits, fixed notation from 0.00001 to below 10^15, otherwise "1.5E20".
-// Values of 10^18 or more are shown in general formatting whatever the format.
+// Values of 10^18 or more are shown in general formatting whatever the format; NaN and the
+// infinities read "NAN", "INF" and "-INF". There is no scientific notation in formats: an
+// "E" is copied like any other character.
 QString formatFloat(const QString &format, double value,
                     const FormatLocale &locale = FormatLocale::system());
 

@@ -93,7 +93,7 @@ int main(int argc, char **argv)
     }
 
     // The logon dialog shows the initial password as a hint until it is changed.
-    Config().WriteSetting(QStringLiteral("InitialPassword"), superPassword);
+    Config().SetInitialPassword(superPassword);
     if (parser.isSet(configure))
         Config().SetDBPath(path);
     std::printf("Created %s\n", qPrintable(path));

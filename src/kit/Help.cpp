@@ -1,0 +1,86 @@
+#include "Help.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTextBrowser>
+#include <QUrl>
+
+namespace Help {
+
+namespace {
+
+QString &folderSetting()
+{
+    static QString f;
+    return f;
+}
+
+QPointer<QTextBrowser> &window()
+{
+    static QPointer<QTextBrowser> w;
+    return w;
+}
+
+} // namespace
+
+void setFolder(const QString &folder)
+{
+    folderSetting() = folder;
+}
+
+QString folder()
+{
+    if (!folderSetting().isEmpty())
+        return folderSetting();
+    const QDir app(QCoreApplication::applicationDirPath());
+    for (const QString &candidate :
+         {app.filePath(QStringLiteral("help")), app.filePath(QStringLiteral("../share/tavermoss/help")),
+          QStringLiteral(TAVERMOSS_SOURCE_HELP)})
+        if (QFileInfo(candidate + QStringLiteral("/index.html")).exists())
+            return candidate;
+    return app.filePath(QStringLiteral("help"));
+}
+
+QString topicFile(int context)
+{
+    const QDir dir(folder());
+    if (context > 0) {
+        const QString topic = dir.filePath(QStringLiteral("%1.html").arg(context));
+        if (QFileInfo::exists(topic))
+            return topic;
+    }
+    return dir.filePath(QStringLiteral("index.html"));
+}
+
+void show(int context)
+{
+    QPointer<QTextBrowser> &w = window();
+    if (!w) {
+        w = new QTextBrowser;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->setObjectName(QStringLiteral("HelpWindow"));
+        w->setWindowTitle(QObject::tr("Tavermoss Help"));
+        w->setOpenExternalLinks(true);
+        w->resize(720, 560);
+    }
+    w->setSearchPaths({folder()});
+    w->setSource(QUrl::fromLocalFile(topicFile(context)));
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void showIndex()
+{
+    show(0);
+}
+
+void closeAll()
+{
+    if (window())
+        window()->close();
+}
+
+} // namespace Help

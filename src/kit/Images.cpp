@@ -1,0 +1,75 @@
+#include "Images.h"
+
+#include <QApplication>
+#include <QStyle>
+
+namespace Images {
+
+namespace {
+
+QIcon themed(const char *name, QStyle::StandardPixmap fallback)
+{
+    return QIcon::fromTheme(QString::fromLatin1(name),
+                            QApplication::style()->standardIcon(fallback));
+}
+
+} // namespace
+
+QIcon GetBitmap(int index)
+{
+    switch (index) {
+    case 1:
+        return themed("document-save", QStyle::SP_DialogSaveButton);
+    case 2:
+        return themed("edit-undo", QStyle::SP_DialogCancelButton);
+    case 3:
+        return themed("document-print", QStyle::SP_FileDialogDetailedView);
+    case 4:
+        return themed("edit-find", QStyle::SP_FileDialogContentsView);
+    case 5:
+        return themed("go-next", QStyle::SP_ArrowForward);
+    case 6:
+        return themed("go-previous", QStyle::SP_ArrowBack);
+    case 7:
+        return themed("view-refresh", QStyle::SP_BrowserReload);
+    case 8:
+        return themed("edit-delete", QStyle::SP_TrashIcon);
+    case 9:
+        return themed("list-add", QStyle::SP_FileDialogNewFolder);
+    case 10:
+        return themed("document-open", QStyle::SP_DialogOpenButton);
+    case 11:
+        return themed("mail-send", QStyle::SP_CommandLink);
+    case 12:
+        return themed("dialog-ok", QStyle::SP_DialogApplyButton);
+    case 13:
+        return themed("help-contents", QStyle::SP_DialogHelpButton);
+    default:
+        return themed("text-x-generic", QStyle::SP_FileIcon);
+    }
+}
+
+QIcon SideBarImage(const QString &command)
+{
+    if (command == QLatin1String("obPOP"))
+        return themed("document-new", QStyle::SP_FileIcon);
+    if (command == QLatin1String("obInvoice"))
+        return themed("x-office-spreadsheet", QStyle::SP_FileDialogDetailedView);
+    if (command == QLatin1String("obReprint"))
+        return themed("document-print", QStyle::SP_DialogSaveButton);
+    if (command.startsWith(QLatin1String("obSearch")))
+        return themed("edit-find", QStyle::SP_FileDialogContentsView);
+    if (command == QLatin1String("obAuthorise"))
+        return themed("dialog-ok", QStyle::SP_DialogApplyButton);
+    if (command == QLatin1String("opReports"))
+        return themed("x-office-document", QStyle::SP_FileDialogInfoView);
+    if (command == QLatin1String("obImportVen"))
+        return themed("document-import", QStyle::SP_ArrowDown);
+    if (command == QLatin1String("obUsers") || command == QLatin1String("obRoles"))
+        return themed("system-users", QStyle::SP_DirHomeIcon);
+    if (command == QLatin1String("obSetup"))
+        return themed("preferences-system", QStyle::SP_ComputerIcon);
+    return themed("folder", QStyle::SP_DirIcon);
+}
+
+} // namespace Images

@@ -1,0 +1,77 @@
+#include "Commands.h"
+
+#include "fRoles.h"
+
+namespace {
+
+template <typename T> ScreenFactory screen()
+{
+    return [](QWidget *owner, const CommandList &) -> TFmBaseChild * { return new T(owner); };
+}
+
+} // namespace
+
+QString Command::shownCaption() const
+{
+    QString text = caption;
+    return text.replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
+const CommandList &Commands()
+{
+    static const CommandList list = {
+        {"obPOP", "Purchase Order Processing", "Purchase Order Processing", "Main", "Main",
+         "FmOrder", 0, {}},
+        {"obInvoice", "Process Invoices", "Process Invoices", "Main", "Main", "FmInvoice", 0, {}},
+        {"obVendors", "Vendor Maintenance", "Vendor Maintenance", "", "Maintenance", "FmVendor",
+         16, {}},
+        {"obJobCodes", "Job Code Maintenance", "Job Code Maintenance", "Maintenance",
+         "Maintenance", "FmJobCodes", 18, {}},
+        {"obAccountCodes", "Account Codes Maintenance", "Account Codes Maintenance",
+         "Maintenance", "Maintenance", "FmAccountCodes", 17, {}},
+        {"obReprint", "Print && Reprint Purchase Orders", "Print & Reprint Purchase Orders",
+         "Main", "Main", "FmReprintOrder", 0, {}},
+        {"obVatRate", "Vat Code Maintenance", "Vat Code Maintenance", "Maintenance",
+         "Maintenance", "FmVatRate", 19, {}},
+        {"obSearchPO", "Search for Purchase Orders", "Search for Purchase Orders", "Main", "Main",
+         "FmSearchPO", 0, {}},
+        {"obSearchInvoice", "Search for Invoices", "Search for Invoices", "Main", "Main",
+         "FmSearchInvoice", 0, {}},
+        {"obSetup", "Application Setup", "Application Setup", "Maintenance", "Maintenance",
+         "FmSetup", 22, {}},
+        {"obUsers", "User Maintenance", "User Maintenance", "Maintenance", "Maintenance",
+         "FmUsers", 20, {}},
+        {"obRoles", "Permission Roles Maintenance", "Permission Roles Maintenance",
+         "Maintenance", "Maintenance", "FmRoles", 21,
+         [](QWidget *owner, const CommandList &commands) -> TFmBaseChild * {
+             return new TFmRoles(owner, commands);
+         }},
+        {"obAuthorise", "Authorise Purchase Orders", "Authorise Purchase Orders", "", "Main",
+         "FmAuthorise", 0, {}},
+        {"opReports", "System Reports", "System Reports", "", "Reports", "FmReports", 0, {}},
+        {"obImportVen", "Import Vendors", "", "", "Import Data", "FmVenImport", 0, {}},
+    };
+    return list;
+}
+
+const Command *FindCommand(const QString &name)
+{
+    for (const Command &c : Commands())
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
+const std::vector<SideBarGroup> &SideBarGroups()
+{
+    static const std::vector<SideBarGroup> groups = {
+        {"Main",
+         {"obPOP", "obReprint", "obSearchPO", "obAuthorise", "obInvoice", "obSearchInvoice"}},
+        {"Maintenance",
+         {"obVendors", "obJobCodes", "obAccountCodes", "obVatRate", "obUsers", "obRoles",
+          "obSetup"}},
+        {"Reports", {"opReports"}},
+        {"Import Data", {"obImportVen"}},
+    };
+    return groups;
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "data/dBase.h"
+#include "kit/DataSource.h"
+
+#include <QWidget>
+#include <memory>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QToolBar;
+class QToolButton;
+
+// The frame of every working screen: a title band, a toolbar and a menu with
+// the record commands Add, Remove, Save and Cancel, the pending-changes state
+// that drives Save and Cancel and guards closing, the per-screen rights, and
+// ownership of the screen's data module (and with it its transaction).
+class TFmBaseChild : public QWidget {
+    Q_OBJECT
+
+public:
+    // A screen makes its data module first and hands it over here.
+    TFmBaseChild(QWidget *owner, std::unique_ptr<TDmBase> dataModule, const QString &formName);
+    ~TFmBaseChild() override;
+
+    const QString &FormName() const { return FFormName; }
+    int HelpContext() const { return FHelpContext; }
+
+    // Parts the screens refer to.
+    QWidget *Panel1;
+    QLabel *Label1;
+    QGroupBox *GroupBox1;
+    QToolBar *TB97;
+    QToolButton *bAdd;
+    QToolButton *bRemove;
+    QToolButton *bSave;
+    QToolButton *bCancel;
+    QToolButton *bHelp;
+    QAction *baAdd;
+    QAction *baDelete;
+    QAction *baSave;
+    QAction *baCancel;
+    QMenu *MainMenu1;
+    kit::TDataSource *lds;
+
+    bool FCloseAccepted = false;
+    bool FModified = false;
+    QString FPermissionName;
+
+    TDmBase *DataModule() const { return FDataModule.get(); }
+    kit::TDataSource *GetDataSource() const { return lds; }
+    // Further toolbars a screen shows in the main window's dock.
+    const QList<QToolBar *> &Toolbars() const { return FToolbars; }
+    void DockToolbar(QToolBar *toolbar);
+
+    void SetEditState(bool value);
+    void ApplyPermissions(const QString &name);
+
+    // The close question; true when the screen may close.
+    virtual bool FormCloseQuery();
+    // Frees the data module (discarding unsaved work); the screen is then destroyed.
+    virtual void FormClose();
+    // Checks before a save; the default accepts.
+    virtual bool ValidateData() { return true; }
+
+public slots:
+    virtual void bAddClick();
+    virtual void bRemoveClick();
+    virtual void bSaveClick();
+    virtual void bCancelClick();
+    virtual void bHelpClick();
+    void ldsStateChange(kit::TDataSource *sender);
+
+protected:
+    void setHelpContext(int context) { FHelpContext = context; }
+    // Runs a validation: the first failing check's message in an error box, false.
+    bool RunChecks(const std::function<void()> &checks);
+    std::unique_ptr<TDmBase> FDataModule;
+
+private:
+    QString FFormName;
+    int FHelpContext = 0;
+    QList<QToolBar *> FToolbars;
+};

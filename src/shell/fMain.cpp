@@ -1,0 +1,407 @@
+#include "fMain.h"
+
+#include "fBaseChild.h"
+#include "shell/DatabaseSetup.h"
+#include "shell/fLogon.h"
+#include "data/cConfig.h"
+#include "data/data.h"
+#include "kit/Help.h"
+#include "kit/Images.h"
+#include "kit/seam.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolBox>
+#include <QVBoxLayout>
+
+namespace {
+
+// The window's placement as the configuration stores it.
+class WindowGeometry : public IWindowGeometry {
+public:
+    explicit WindowGeometry(QWidget *w) : FWindow(w) {}
+    QRect geometry() const override
+    {
+        return FWindow->isMinimized() ? QRect() : FWindow->normalGeometry();
+    }
+    void setGeometry(const QRect &r) override { FWindow->setGeometry(r); }
+    void centreOnScreen() override
+    {
+        if (QScreen *screen = QGuiApplication::primaryScreen()) {
+            QRect r = FWindow->geometry();
+            r.moveCenter(screen->availableGeometry().center());
+            FWindow->setGeometry(r);
+        }
+    }
+
+private:
+    QWidget *FWindow;
+};
+
+// The hourglass for as long as a screen change takes.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+TFmMain::TFmMain(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("FmMain"));
+    setWindowTitle(QStringLiteral("Tavermoss - Quendrelat"));
+    resize(1024, 720);
+
+    FDockMain = new QToolBar(tr("Main"), this);
+    FDockMain->setObjectName(QStringLiteral("DockMain"));
+    MainTB = FDockMain;
+    FDockMain->setMovable(false);
+    FDockMain->setIconSize(QSize(24, 24));
+    auto *logo = new QAction(QApplication::windowIcon().isNull() ? Images::GetBitmap(0)
+                                                                 : QApplication::windowIcon(),
+                             QString(), this);
+    FDockMain->addAction(logo);
+    addToolBar(Qt::TopToolBarArea, FDockMain);
+
+    FSplitter = new QSplitter(this);
+    FSplitter->setObjectName(QStringLiteral("Splitter"));
+    dxSideBar1 = new QToolBox(FSplitter);
+    dxSideBar1->setObjectName(QStringLiteral("dxSideBar1"));
+    dxSideBar1->setMinimumWidth(190);
+    lfdForms = new QWidget(FSplitter);
+    lfdForms->setObjectName(QStringLiteral("lfdForms"));
+    auto *display = new QVBoxLayout(lfdForms);
+    display->setContentsMargins(0, 0, 0, 0);
+    FSplitter->addWidget(dxSideBar1);
+    FSplitter->addWidget(lfdForms);
+    FSplitter->setStretchFactor(1, 1);
+    setCentralWidget(FSplitter);
+
+    RzStatusPane = new QLabel(this);
+    RzStatusPane->setObjectName(QStringLiteral("RzStatusPane"));
+    stPanel = new QLabel(this);
+    stPanel->setObjectName(QStringLiteral("stPanel"));
+    stPanel->setMinimumWidth(120);
+    statusBar()->addWidget(RzStatusPane, 1);
+    statusBar()->addPermanentWidget(stPanel);
+
+    buildActions();
+    buildMenus();
+    buildSideBar();
+}
+
+TFmMain::~TFmMain()
+{
+    CloseCurrentScreen();
+    if (FStarted)
+        FormDestroy();
+}
+
+void TFmMain::buildActions()
+{
+    for (const Command &c : Commands()) {
+        auto *action = new QAction(Images::SideBarImage(c.name), c.caption, this);
+        action->setObjectName(c.name);
+        action->setToolTip(c.hint);
+        action->setStatusTip(c.hint);
+        action->setEnabled(bool(c.factory));
+        const QString name = c.name;
+        connect(action, &QAction::triggered, this, [this, name] { OpenScreen(name); });
+        connect(action, &QAction::changed, this, &TFmMain::syncSideBar);
+        FActions[c.name] = action;
+    }
+}
+
+QAction *TFmMain::CommandAction(const QString &name) const
+{
+    const auto it = FActions.find(name);
+    return it == FActions.end() ? nullptr : it->second;
+}
+
+void TFmMain::buildMenus()
+{
+    QMenu *file = menuBar()->addMenu(tr("&File"));
+    file->setObjectName(QStringLiteral("File1"));
+    file->addAction(tr("Database Setup"), this, &TFmMain::DatabaseSetup1Click)
+        ->setObjectName(QStringLiteral("DatabaseSetup1"));
+    file->addSeparator();
+    file->addAction(tr("Change Password"), this, &TFmMain::ChangePassword1Click)
+        ->setObjectName(QStringLiteral("ChangePassword1"));
+    file->addSeparator();
+    QAction *exit = file->addAction(tr("&Exit"), this, &TFmMain::Exit1Click);
+    exit->setObjectName(QStringLiteral("Exit1"));
+    exit->setShortcut(QKeySequence::Quit);
+
+    auto fill = [this](QMenu *menu, std::initializer_list<const char *> names) {
+        for (const char *name : names) {
+            if (name[0] == '-')
+                menu->addSeparator();
+            else
+                menu->addAction(CommandAction(QString::fromLatin1(name)));
+        }
+    };
+    QMenu *main = menuBar()->addMenu(tr("&Main"));
+    main->setObjectName(QStringLiteral("Main1"));
+    fill(main, {"obPOP", "obReprint", "obSearchPO", "-", "obInvoice", "obSearchInvoice"});
+    FMaintenanceMenu = menuBar()->addMenu(tr("M&aintenance"));
+    FMaintenanceMenu->setObjectName(QStringLiteral("Maintenance1"));
+    fill(FMaintenanceMenu,
+         {"obAccountCodes", "obJobCodes", "obVatRate", "-", "obRoles", "obUsers", "-", "obSetup"});
+
+    FAboutMenu = menuBar()->addMenu(tr("&About"));
+    FAboutMenu->setObjectName(QStringLiteral("About1"));
+    QAction *help = FAboutMenu->addAction(tr("Help"), this, &TFmMain::Help1Click);
+    help->setObjectName(QStringLiteral("Help1"));
+    help->setShortcut(QKeySequence::HelpContents);
+    FAboutMenu->addSeparator();
+    FAboutMenu->addAction(tr("About"), this, &TFmMain::About2Click)
+        ->setObjectName(QStringLiteral("About2"));
+}
+
+void TFmMain::buildSideBar()
+{
+    for (const SideBarGroup &group : SideBarGroups()) {
+        auto *list = new QListWidget(dxSideBar1);
+        list->setObjectName(QStringLiteral("SideBar_") + QString(group.caption).remove(u' '));
+        list->setViewMode(QListView::IconMode);
+        list->setFlow(QListView::TopToBottom);
+        list->setMovement(QListView::Static);
+        list->setResizeMode(QListView::Adjust);
+        list->setWrapping(false);
+        list->setIconSize(QSize(32, 32));
+        list->setWordWrap(true);
+        list->setGridSize(QSize(170, 72));
+        list->setUniformItemSizes(true);
+        for (const QString &name : group.commands) {
+            QAction *action = CommandAction(name);
+            auto *item = new QListWidgetItem(action->icon(), FindCommand(name)->shownCaption(), list);
+            item->setData(Qt::UserRole, name);
+            item->setToolTip(action->toolTip());
+        }
+        connect(list, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
+            QAction *action = CommandAction(item->data(Qt::UserRole).toString());
+            if (action && action->isEnabled())
+                action->trigger();
+        });
+        connect(list, &QListWidget::itemClicked, list, &QListWidget::itemActivated);
+        dxSideBar1->addItem(list, group.caption);
+        FSideLists.push_back(list);
+    }
+    syncSideBar();
+}
+
+void TFmMain::syncSideBar()
+{
+    for (QListWidget *list : FSideLists)
+        for (int i = 0; i < list->count(); ++i) {
+            QListWidgetItem *item = list->item(i);
+            QAction *action = CommandAction(item->data(Qt::UserRole).toString());
+            Qt::ItemFlags flags = item->flags();
+            flags.setFlag(Qt::ItemIsEnabled, action->isEnabled());
+            item->setFlags(flags);
+        }
+}
+
+bool TFmMain::Start()
+{
+    if (!DM)
+        new TDM(this);
+    DM->DatabaseSetupDialog = [](bool clientServer) { return RunDatabaseSetupDialog(clientServer); };
+    DM->LogonDialog = [](bool changed, qint64 &userId) { return RunLogonDialog(changed, userId); };
+    if (!DM->Connect())
+        return false;
+    DM->LoadCodingFlags();
+    if (!DM->Logon())
+        return false;
+    ApplyViewPermissions();
+    WindowGeometry geometry(this);
+    Config().RestoreWindow(geometry);
+    QSettings layout(DM->SystemIniPath(), QSettings::IniFormat);
+    FSplitter->restoreState(layout.value(QStringLiteral("FmMain/Splitter")).toByteArray());
+    FStarted = true;
+    return true;
+}
+
+void TFmMain::ApplyViewPermissions()
+{
+    fb::Transaction TMain(DM->DB);
+    TMain.start();
+    TPList list;
+    try {
+        DM->UserPermissionList(list, TMain);
+    } catch (...) {
+        TMain.rollback();
+        throw;
+    }
+    TMain.rollback();
+    for (const Command &c : Commands()) {
+        QAction *action = CommandAction(c.name);
+        bool enabled = bool(c.factory);
+        for (const TPListItem &item : list)
+            if (item.Texts.value(0) == c.name) {
+                enabled = enabled && item.Texts.value(1) == QLatin1String("T");
+                break;
+            }
+        action->setEnabled(enabled);
+    }
+}
+
+QString TFmMain::CurrentFormName() const
+{
+    return FCurrent ? FCurrentFormName : QString();
+}
+
+bool TFmMain::CanShowScreen(const QString &formName)
+{
+    WaitCursor wait;
+    if (!FCurrent)
+        return true;
+    if (FCurrentFormName.compare(formName, Qt::CaseInsensitive) == 0)
+        return false;
+    if (!FCurrent->FormCloseQuery())
+        return false;
+    CloseCurrentScreen();
+    return true;
+}
+
+void TFmMain::CloseCurrentScreen()
+{
+    if (!FCurrent)
+        return;
+    TFmBaseChild *screen = FCurrent;
+    if (FMergedMenu) {
+        menuBar()->removeAction(FMergedMenu);
+        FMergedMenu = nullptr;
+    }
+    for (QToolBar *bar : screen->Toolbars())
+        removeToolBar(bar);
+    bindStatusPane(nullptr);
+    screen->FormClose();
+    FCurrent = nullptr;
+    FCurrentFormName.clear();
+    delete screen;
+}
+
+void TFmMain::OpenScreen(const QString &commandName)
+{
+    const Command *command = FindCommand(commandName);
+    if (!command || !command->factory)
+        return;
+    if (!CanShowScreen(command->formName))
+        return;
+    TFmBaseChild *screen = command->factory(lfdForms, Commands());
+    FCurrent = screen;
+    FCurrentFormName = command->formName;
+    lfdForms->layout()->addWidget(screen);
+    for (QToolBar *bar : screen->Toolbars()) {
+        addToolBar(Qt::TopToolBarArea, bar);
+        bar->show();
+    }
+    screen->show();
+    bindStatusPane(screen);
+    screen->ApplyPermissions(command->name);
+    FMergedMenu = menuBar()->insertMenu(FAboutMenu->menuAction(), screen->MainMenu1);
+}
+
+void TFmMain::bindStatusPane(TFmBaseChild *screen)
+{
+    if (screen) {
+        connect(screen->GetDataSource(), &kit::TDataSource::stateChanged, this, &TFmMain::showStatus);
+        connect(screen->GetDataSource(), &kit::TDataSource::currentChanged, this, &TFmMain::showStatus);
+    }
+    showStatus();
+}
+
+void TFmMain::showStatus()
+{
+    if (!FCurrent) {
+        stPanel->clear();
+        return;
+    }
+    stPanel->setText(kit::TDataSource::StateText(FCurrent->GetDataSource()->State()));
+}
+
+bool TFmMain::FormCloseQuery()
+{
+    FCanClose = FCurrent ? !FCurrent->FModified : true;
+    if (!FCanClose)
+        kit::showInformation(tr("Cannot close application. Please save or cancel all pending\n"
+                                "data on the current form before shutting down Tavermoss."));
+    return FCanClose;
+}
+
+void TFmMain::closeEvent(QCloseEvent *event)
+{
+    if (!FExiting && !FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void TFmMain::FormDestroy()
+{
+    WindowGeometry geometry(this);
+    Config().SaveWindow(geometry);
+    if (DM) {
+        QSettings layout(DM->SystemIniPath(), QSettings::IniFormat);
+        layout.setValue(QStringLiteral("FmMain/Splitter"), FSplitter->saveState());
+    }
+}
+
+void TFmMain::Exit1Click()
+{
+    // Ends the application even with unsaved work, which is discarded.
+    FExiting = true;
+    close();
+    QApplication::quit();
+}
+
+void TFmMain::ChangePassword1Click()
+{
+    if (DM->Logon())
+        // A different user may have logged on: the commands follow that user's rights.
+        ApplyViewPermissions();
+}
+
+void TFmMain::DatabaseSetup1Click()
+{
+    const QString before = Config().DBPath();
+    if (!DM->RunDatabaseSetup())
+        return;
+    const QString after = Config().DBPath();
+    if (after == before)
+        return;
+    if (!kit::confirmYesNo(tr("Database Configuation Changed.\n") +
+                           tr("Connect to Database %1 now?").arg(after)))
+        return;
+    CloseCurrentScreen();
+    if (!DM->Reconnect()) {
+        FExiting = true;
+        QApplication::exit(0);
+        return;
+    }
+    ApplyViewPermissions();
+}
+
+void TFmMain::Help1Click()
+{
+    Help::showIndex();
+}
+
+void TFmMain::About2Click()
+{
+    kit::showInformation(tr("Tavermoss\nPurchase order processing\n\nBuild %1")
+                             .arg(QStringLiteral(TAVERMOSS_VERSION)));
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Commands.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <map>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QToolBar;
+class QToolBox;
+class QListWidget;
+class TFmBaseChild;
+
+// The main window: starts the system (connection, coding flags, logon, view
+// rights, placement), offers every command in the side bar and the menu, and
+// shows exactly one working screen at a time in its display area.
+class TFmMain : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TFmMain(QWidget *parent = nullptr);
+    ~TFmMain() override;
+
+    // The start-up sequence; false when the application must end (no database or
+    // no logon).
+    bool Start();
+
+    // Opens the screen of a command (the body of every command handler).
+    void OpenScreen(const QString &commandName);
+    bool CanShowScreen(const QString &formName);
+    void ApplyViewPermissions();
+    // Closes and removes the shown screen without asking.
+    void CloseCurrentScreen();
+
+    TFmBaseChild *CurrentScreen() const { return FCurrent; }
+    QString CurrentFormName() const;
+    QAction *CommandAction(const QString &name) const;
+    QToolBar *DockMain() const { return FDockMain; }
+    QLabel *StatusPane() const { return stPanel; }
+    bool FCanClose = true;
+
+public slots:
+    void DatabaseSetup1Click();
+    void ChangePassword1Click();
+    void Exit1Click();
+    void Help1Click();
+    void About2Click();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool FormCloseQuery();
+
+private:
+    void buildActions();
+    void buildMenus();
+    void buildSideBar();
+    void syncSideBar();
+    void bindStatusPane(TFmBaseChild *screen);
+    void showStatus();
+    void FormDestroy();
+
+    QToolBar *FDockMain;
+    QToolBar *MainTB;
+    QSplitter *FSplitter;
+    QToolBox *dxSideBar1;
+    QWidget *lfdForms;
+    QLabel *RzStatusPane;
+    QLabel *stPanel;
+    QMenu *FMaintenanceMenu = nullptr;
+    QMenu *FAboutMenu = nullptr;
+    std::map<QString, QAction *> FActions;
+    std::vector<QListWidget *> FSideLists;
+    QPointer<TFmBaseChild> FCurrent;
+    QString FCurrentFormName;
+    QAction *FMergedMenu = nullptr;
+    bool FExiting = false;
+    bool FStarted = false;
+};
