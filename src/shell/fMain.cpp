@@ -1,10 +1,13 @@
 #include "fMain.h"
 
 #include "fBaseChild.h"
+#include "fError.h"
 #include "shell/DatabaseSetup.h"
 #include "shell/fLogon.h"
 #include "data/cConfig.h"
 #include "data/data.h"
+#include "kit/Application.h"
+#include "kit/ExceptionReporter.h"
 #include "kit/Help.h"
 #include "kit/Images.h"
 #include "kit/seam.h"
@@ -17,6 +20,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
@@ -59,6 +63,17 @@ struct WaitCursor {
 
 TFmMain::TFmMain(QWidget *parent) : QMainWindow(parent)
 {
+    // First, so that a failure anywhere later reaches the report and the dialog. A
+    // failure after this window is gone (while the application shuts down) is still
+    // written to the log.
+    if (auto *app = qobject_cast<TApplication *>(qApp))
+        app->ExceptionHandler = [window = QPointer<TFmMain>(this)](const std::exception *error,
+                                                                   QObject *sender) {
+            if (window)
+                window->AppException(error, sender);
+            else
+                kit::ExceptionReporter::WriteReport(error, sender, {});
+        };
     setObjectName(QStringLiteral("FmMain"));
     setWindowTitle(QStringLiteral("Tavermoss - Quendrelat"));
     resize(1024, 720);
@@ -217,8 +232,15 @@ bool TFmMain::Start()
 {
     if (!DM)
         new TDM(this);
-    DM->DatabaseSetupDialog = [](bool clientServer) { return RunDatabaseSetupDialog(clientServer); };
-    DM->LogonDialog = [](bool changed, qint64 &userId) { return RunLogonDialog(changed, userId); };
+    // The real dialogs, unless the caller (a test, say) installed its own.
+    if (!DM->DatabaseSetupDialog)
+        DM->DatabaseSetupDialog = [](bool clientServer) {
+            return RunDatabaseSetupDialog(clientServer);
+        };
+    if (!DM->LogonDialog)
+        DM->LogonDialog = [](bool changed, qint64 &userId) {
+            return RunLogonDialog(changed, userId);
+        };
     if (!DM->Connect())
         return false;
     DM->LoadCodingFlags();
@@ -295,14 +317,19 @@ void TFmMain::CloseCurrentScreen()
 
 void TFmMain::OpenScreen(const QString &commandName)
 {
-    const Command *command = FindCommand(commandName);
-    if (!command || !command->factory)
+    if (const Command *command = FindCommand(commandName))
+        OpenScreen(*command);
+}
+
+void TFmMain::OpenScreen(const Command &command)
+{
+    if (!command.factory)
         return;
-    if (!CanShowScreen(command->formName))
+    if (!CanShowScreen(command.formName))
         return;
-    TFmBaseChild *screen = command->factory(lfdForms, Commands());
+    TFmBaseChild *screen = command.factory(lfdForms, Commands());
     FCurrent = screen;
-    FCurrentFormName = command->formName;
+    FCurrentFormName = command.formName;
     lfdForms->layout()->addWidget(screen);
     for (QToolBar *bar : screen->Toolbars()) {
         addToolBar(Qt::TopToolBarArea, bar);
@@ -310,7 +337,7 @@ void TFmMain::OpenScreen(const QString &commandName)
     }
     screen->show();
     bindStatusPane(screen);
-    screen->ApplyPermissions(command->name);
+    screen->ApplyPermissions(command.name);
     FMergedMenu = menuBar()->insertMenu(FAboutMenu->menuAction(), screen->MainMenu1);
 }
 
@@ -404,4 +431,26 @@ void TFmMain::About2Click()
 {
     kit::showInformation(tr("Tavermoss\nPurchase order processing\n\nBuild %1")
                              .arg(QStringLiteral(TAVERMOSS_VERSION)));
+}
+
+void TFmMain::AppException(const std::exception *error, QObject *sender)
+{
+    kit::ExceptionReporter::Context context;
+    context.screen = CurrentFormName();
+    if (DM && DM->UserId != 0) {
+        context.userId = DM->UserId;
+        // The logon stores the name of every successful logon; reading the database
+        // here could fail for the very reason being reported.
+        context.userName = Config().LastLogin();
+    }
+    kit::ExceptionReporter::WriteReport(error, sender, context);
+
+    // A failure while the dialog is open (a timer of the screen, say) is logged,
+    // but one dialog at a time is enough.
+    static bool showing = false;
+    if (showing)
+        return;
+    showing = true;
+    const auto shown = qScopeGuard([] { showing = false; });
+    TFmBaseDiag::Execute<TFmError>(this);
 }

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <exception>
 #include <map>
 
 class QAction;
@@ -31,8 +32,13 @@ public:
 
     // Opens the screen of a command (the body of every command handler).
     void OpenScreen(const QString &commandName);
+    void OpenScreen(const Command &command);
     bool CanShowScreen(const QString &formName);
     void ApplyViewPermissions();
+    // The application's exception handler: writes the report of a failure that no
+    // screen handled to the log, then shows the "Unexpected Error" dialog. The
+    // application and the screen in use carry on.
+    void AppException(const std::exception *error, QObject *sender);
     // Closes and removes the shown screen without asking.
     void CloseCurrentScreen();
 

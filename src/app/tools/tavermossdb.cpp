@@ -1,6 +1,7 @@
 // tavermoss-db: creates Tavermoss databases.
 //   tavermoss-db create PATH [--password PW] [--configure]
 //   tavermoss-db demo PATH [--password PW] [--configure]
+//   tavermoss-db configure PATH
 
 #include "DemoData.h"
 #include "data/PasswordHash.h"
@@ -23,9 +24,11 @@ int usage(const QString &problem)
         std::fprintf(stderr, "tavermoss-db: %s\n\n", qPrintable(problem));
     std::fprintf(stderr,
                  "Usage: tavermoss-db create PATH [--password PW] [--configure]\n"
-                 "       tavermoss-db demo PATH [--password PW] [--configure]\n\n"
+                 "       tavermoss-db demo PATH [--password PW] [--configure]\n"
+                 "       tavermoss-db configure PATH\n\n"
                  "create     makes a new, empty embedded database at PATH\n"
                  "demo       makes one and fills it with a small example data set\n"
+                 "configure  makes an existing database this workstation's database\n"
                  "--password the initial password of the Super user (generated when not "
                  "given)\n"
                  "--configure  points this workstation's configuration at the new database\n");
@@ -59,10 +62,20 @@ int main(int argc, char **argv)
         return usage(args.isEmpty() ? QStringLiteral("a command and a path are required")
                                     : QStringLiteral("expected a command and one path"));
     const QString command = args[0];
-    if (command != QLatin1String("create") && command != QLatin1String("demo"))
+    if (command != QLatin1String("create") && command != QLatin1String("demo") &&
+        command != QLatin1String("configure"))
         return usage(QStringLiteral("unknown command '%1'").arg(command));
 
     const QString path = QFileInfo(args[1]).absoluteFilePath();
+    if (command == QLatin1String("configure")) {
+        if (!QFileInfo(path).isFile()) {
+            std::fprintf(stderr, "tavermoss-db: %s does not exist.\n", qPrintable(path));
+            return 1;
+        }
+        Config().SetDBPath(path);
+        std::printf("This workstation now uses %s\n", qPrintable(path));
+        return 0;
+    }
     if (QFileInfo::exists(path)) {
         std::fprintf(stderr, "tavermoss-db: %s already exists; it is left as it is.\n",
                      qPrintable(path));

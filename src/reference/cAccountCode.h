@@ -1,0 +1,10 @@
+#pragma once
+
+#include "data/cBOBase.h"
+
+// Account codes: the other coding scheme of order and invoice lines.
+class TAccountCode : public TCBOBase {
+public:
+    TAccountCode(QObject *owner, fb::Attachment *db, fb::Transaction *tr);
+    void LoadAccountCode(qint64 accountCodeId);
+};

@@ -1,0 +1,12 @@
+#include "cJobCode.h"
+
+TJobCode::TJobCode(QObject *owner, fb::Attachment *db, fb::Transaction *tr) : TCBOBase(owner, db, tr)
+{
+    UseFamily(Catalogue::JobCode);
+}
+
+void TJobCode::LoadJobCode(qint64 jobCodeId)
+{
+    Load(QStringLiteral("select * from job_codes where jc_id = :1"),
+         {QVariant::fromValue<qlonglong>(jobCodeId)}, {"n"});
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "data/cBOBase.h"
+
+// Job codes: one of the two coding schemes of order and invoice lines.
+class TJobCode : public TCBOBase {
+public:
+    TJobCode(QObject *owner, fb::Attachment *db, fb::Transaction *tr);
+    void LoadJobCode(qint64 jobCodeId);
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "data/cBOBase.h"
+
+// The organisation's sites; a user's site gives the address printed on orders.
+class TSites : public TCBOBase {
+public:
+    TSites(QObject *owner, fb::Attachment *db, fb::Transaction *tr);
+
+    void LoadSite(qint64 siteId);
+    QString ContactAddress();
+    QString ContactName();
+    QString ContactPhone();
+};

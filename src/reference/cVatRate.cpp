@@ -1,0 +1,19 @@
+#include "cVatRate.h"
+
+TVatRate::TVatRate(QObject *owner, fb::Attachment *db, fb::Transaction *tr) : TCBOBase(owner, db, tr)
+{
+    UseFamily(Catalogue::VatRate);
+}
+
+void TVatRate::LoadVatRate(qint64 vatRateId)
+{
+    Load(QStringLiteral("select * from vat_rate where vr_id = :1"),
+         {QVariant::fromValue<qlonglong>(vatRateId)}, {"n"});
+}
+
+qint64 TVatRate::VatRateIdByCode(const QString &code)
+{
+    return SelectValue(QStringLiteral("select vr_id from vat_rate where vr_code = :1"), {code},
+                       {"s"})
+        .toLongLong();
+}

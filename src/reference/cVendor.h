@@ -1,0 +1,23 @@
+#pragma once
+
+#include "data/cBOBase.h"
+
+// The suppliers orders are raised against.
+class TVendor : public TCBOBase {
+public:
+    TVendor(QObject *owner, fb::Attachment *db, fb::Transaction *tr);
+
+    void LoadVendor(qint64 vendorId);
+    qint64 VendorId();
+    QString VendorName();
+    void SetVendorName(const QString &value);
+    void SetAddress(const QString &value);
+    void SetVendorCode(const QString &value);
+    // These three cut the text to the column's size (imported files carry longer texts).
+    void SetContactName1(const QString &value);
+    void SetPhone1(const QString &value);
+    void SetFax1(const QString &value);
+
+private:
+    void setCut(const QString &field, const QString &value);
+};

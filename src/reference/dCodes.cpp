@@ -1,0 +1,37 @@
+#include "dCodes.h"
+
+#include "data/cSetup.h"
+
+TDmCodes::TDmCodes(QObject *owner, const QString &listSql, const QString &setupKey)
+    : TDmReference(owner, listSql, false), FSetupKey(setupKey)
+{
+}
+
+bool TDmCodes::CodesEnabled()
+{
+    TSetup setup(this, &DM->DB, &TMain);
+    return setup.ReadParam(FSetupKey) == QLatin1String("True");
+}
+
+void TDmCodes::SetCodesEnabled(bool enabled)
+{
+    TSetup setup(this, &DM->DB, &TMain);
+    setup.WriteParam(FSetupKey, enabled ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
+TDmJobCodes::TDmJobCodes(QObject *owner)
+    : TDmCodes(owner, QStringLiteral("select jc_id, jc_code from job_codes order by jc_code"),
+               QStringLiteral("UseJobCode")),
+      JobCode(this, &DM->DB, &TMain)
+{
+    SetObject(&JobCode, [this](qint64 id) { JobCode.LoadJobCode(id); });
+}
+
+TDmAccountCodes::TDmAccountCodes(QObject *owner)
+    : TDmCodes(owner,
+               QStringLiteral("select ac_id, ac_code from account_codes order by ac_code"),
+               QStringLiteral("UseAccCode")),
+      AccountCode(this, &DM->DB, &TMain)
+{
+    SetObject(&AccountCode, [this](qint64 id) { AccountCode.LoadAccountCode(id); });
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "data/cBOBase.h"
+#include "data/dBase.h"
+#include "data/data.h"
+
+#include <functional>
+
+// What the five reference-data modules share: a list of (id, text) rows, and
+// one business object loaded, added, saved, cancelled and deleted in the
+// module's transaction.
+class TDmReference : public TDmBase {
+
+public:
+    // The rows of the screen's list.
+    TPList ListRows();
+    void LoadRow(qint64 id);
+    void NewRow();
+    // Posts the row when it is being edited or inserted, then commits (retaining).
+    void SaveRow();
+    // Rolls the transaction back and starts it again; the row is closed.
+    void CancelRow();
+    // Deletes the current row; a refusal shows the integrity message and gives false.
+    bool DeleteRow();
+
+    TCBOBase &Object() const { return *FObject; }
+
+protected:
+    TDmReference(QObject *owner, const QString &listSql, bool sortList);
+    void SetObject(TCBOBase *object, std::function<void(qint64)> load);
+
+private:
+    QString FListSql;
+    bool FSortList;
+    TCBOBase *FObject = nullptr;
+    std::function<void(qint64)> FLoad;
+};

@@ -1,0 +1,8 @@
+#include "dSites.h"
+
+TDmSites::TDmSites(QObject *owner)
+    : TDmReference(owner, QStringLiteral("select s_id, s_name from sites order by s_name"), false),
+      Sites(this, &DM->DB, &TMain)
+{
+    SetObject(&Sites, [this](qint64 id) { Sites.LoadSite(id); });
+}

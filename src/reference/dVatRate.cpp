@@ -1,0 +1,9 @@
+#include "dVatRate.h"
+
+TDmVatRate::TDmVatRate(QObject *owner)
+    : TDmReference(owner, QStringLiteral("select vr_id, vr_code from vat_rate order by vr_code"),
+                   false),
+      VatRate(this, &DM->DB, &TMain)
+{
+    SetObject(&VatRate, [this](qint64 id) { VatRate.LoadVatRate(id); });
+}
