@@ -166,6 +166,8 @@ TData::~TData()
 void TData::setSql(Kind kind, const QString &sql)
 {
     Close();
+    if (FSql[kind] == sql)
+        return; // the prepared statement serves again (loads by id repeat the same text)
     FSql[kind] = sql;
     FStatements[kind].reset();
 }

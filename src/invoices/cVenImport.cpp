@@ -1,0 +1,134 @@
+#include "cVenImport.h"
+
+#include "fb/Failure.h"
+#include "kit/csvReader.h"
+#include "reference/dVendor.h"
+
+#include <QFile>
+#include <QHash>
+#include <algorithm>
+
+void TVendorImport::ImportCsv(const QString &path,
+                              const std::function<bool(qint64, qint64)> &progress)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
+    const qint64 size = file.size();
+    std::vector<TImportRow> rows;
+    kit::CsvReader reader(&file);
+    QStringList fields;
+    auto cut = [&fields](int column) {
+        return column < fields.size() ? fields[column].left(MaxText) : QString();
+    };
+    try {
+        while (reader.next(fields)) {
+            TImportRow row;
+            row.v_name = cut(0);
+            row.v_contact = cut(1);
+            for (int i = 0; i < 5; ++i)
+                row.v_address[i] = cut(2 + i);
+            row.v_phone = cut(7);
+            row.v_fax = cut(8);
+            rows.push_back(std::move(row));
+            if (progress && rows.size() % 1024 == 0 && !progress(reader.bytesRead(), size))
+                break;
+        }
+    } catch (const Failure &e) {
+        // The preview stays as it was: a file is read whole or not at all.
+        throw Failure(QStringLiteral("%1 could not be imported.\n%2").arg(path, e.message()));
+    }
+    if (progress)
+        progress(size, size);
+    FRows = std::move(rows);
+    sortByName();
+}
+
+void TVendorImport::sortByName()
+{
+    std::stable_sort(FRows.begin(), FRows.end(), [](const TImportRow &a, const TImportRow &b) {
+        return a.v_name.compare(b.v_name, Qt::CaseInsensitive) < 0;
+    });
+}
+
+void TVendorImport::MarkDuplicates(const TPList &vendors)
+{
+    // The first row (in name order) of each name, ignoring letter case: one hash
+    // lookup per vendor instead of a scan of the preview.
+    QHash<QString, int> firstRow;
+    firstRow.reserve(Count());
+    for (int i = Count() - 1; i >= 0; --i)
+        firstRow.insert(FRows[size_t(i)].v_name.toCaseFolded(), i);
+    for (const TPListItem &vendor : vendors) {
+        const QString name = vendor.Texts.value(0);
+        const auto it = firstRow.constFind(name.toCaseFolded());
+        if (it == firstRow.constEnd())
+            continue;
+        TImportRow &row = FRows[size_t(*it)];
+        if (row.v_name != name)
+            continue; // differs in letter case only: a new vendor
+        row.v_dup = u'Y';
+        row.v_add = false;
+        row.v_db_id = vendor.Key.toLongLong();
+    }
+}
+
+void TVendorImport::SetAll(bool add)
+{
+    for (TImportRow &row : FRows)
+        row.v_add = add;
+}
+
+void TVendorImport::RemoveRow(int index)
+{
+    FRows.erase(FRows.begin() + index);
+}
+
+QString TVendorImport::AddressOf(const TImportRow &row)
+{
+    QStringList lines;
+    for (const QString &line : row.v_address)
+        lines << line;
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+int TVendorImport::Save(TDmVendor &module)
+{
+    TVendor &vendor = module.Vendor;
+    std::vector<std::pair<size_t, qint64>> created;
+    int written = 0;
+    try {
+        for (size_t i = 0; i < FRows.size(); ++i) {
+            const TImportRow &row = FRows[i];
+            if (!row.v_add)
+                continue;
+            if (row.isDuplicate())
+                vendor.LoadVendor(row.v_db_id);
+            else
+                vendor.New();
+            vendor.SetVendorName(row.v_name);
+            vendor.SetContactName1(row.v_contact);
+            vendor.SetAddress(AddressOf(row));
+            vendor.SetPhone1(row.v_phone);
+            vendor.SetFax1(row.v_fax);
+            const qint64 id = vendor.VendorId();
+            vendor.SetVendorCode(QString::number(id));
+            vendor.Save();
+            if (!row.isDuplicate())
+                created.emplace_back(i, id);
+            ++written;
+        }
+        module.SaveVendor();
+    } catch (...) {
+        // Nothing of a failed import is left to be committed by a later save.
+        module.CancelVendor();
+        throw;
+    }
+    // The new vendors exist now: a second save updates them instead of making
+    // them again.
+    for (const auto &[index, id] : created) {
+        FRows[index].v_dup = u'Y';
+        FRows[index].v_db_id = id;
+    }
+    return written;
+}

@@ -1,0 +1,226 @@
+// Reading supplier files and loading them into vendors.
+
+#include "data/cSimpleData.h"
+#include "fb/Failure.h"
+#include "invoices/cVenImport.h"
+#include "kit/csvReader.h"
+#include "reference/dVendor.h"
+#include "support/DmFixture.h"
+
+#include <QBuffer>
+#include <QTemporaryFile>
+#include <QTest>
+
+namespace {
+
+QList<QStringList> readAll(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    kit::CsvReader reader(&buffer);
+    QList<QStringList> records;
+    QStringList fields;
+    while (reader.next(fields))
+        records << fields;
+    return records;
+}
+
+QString writeFile(QTemporaryDir &dir, const QByteArray &bytes)
+{
+    static int n = 0;
+    const QString path = dir.filePath(QString("import%1.csv").arg(++n));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+
+} // namespace
+
+class TestVenImport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void csvRecords_data();
+    void csvRecords();
+    void csvFailuresNameTheLine_data();
+    void csvFailuresNameTheLine();
+    void csvCopesWithHugeInput();
+    void previewRowsAndMapping();
+    void duplicateRule();
+    void saveCreatesAndUpdates();
+    void failedSaveCommitsNothing();
+};
+
+void TestVenImport::csvRecords_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QList<QStringList>>("records");
+    QTest::newRow("CR LF lines") << QByteArray("a,b\r\nc,d\r\n")
+                                 << QList<QStringList>{{"a", "b"}, {"c", "d"}};
+    QTest::newRow("LF lines, no final break") << QByteArray("a,b\nc")
+                                              << QList<QStringList>{{"a", "b"}, {"c"}};
+    QTest::newRow("quoted comma and doubled quotes")
+        << QByteArray("\"Smith, Jones & Co\",\"He said \"\"hi\"\"\",x\r\n")
+        << QList<QStringList>{{"Smith, Jones & Co", "He said \"hi\"", "x"}};
+    QTest::newRow("line break inside quotes") << QByteArray("\"1 High St\r\nFlat 2\",b\r\n")
+                                              << QList<QStringList>{{"1 High St\r\nFlat 2", "b"}};
+    QTest::newRow("byte-order mark skipped") << QByteArray("\xEF\xBB\xBFName,x\n")
+                                             << QList<QStringList>{{"Name", "x"}};
+    QTest::newRow("empty fields kept") << QByteArray(",,\n") << QList<QStringList>{{"", "", ""}};
+    QTest::newRow("blank lines skipped") << QByteArray("a\r\n\r\n\nb\n")
+                                         << QList<QStringList>{{"a"}, {"b"}};
+    QTest::newRow("UTF-8 text") << QByteArray("Caf\xC3\xA9 \xC2\xA3,x\n")
+                                << QList<QStringList>{{QString::fromUtf8("Café £"), "x"}};
+    QTest::newRow("Latin-1 text") << QByteArray("Caf\xE9,x\n")
+                                  << QList<QStringList>{{QString::fromUtf8("Café"), "x"}};
+    QTest::newRow("SQL-looking text is only text")
+        << QByteArray("x'; drop table vendors; --,y\n")
+        << QList<QStringList>{{"x'; drop table vendors; --", "y"}};
+}
+
+void TestVenImport::csvRecords()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QList<QStringList>, records);
+    QCOMPARE(readAll(input), records);
+}
+
+void TestVenImport::csvFailuresNameTheLine_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unterminated quote")
+        << QByteArray("a,b\nc,\"open\nd\ne\n")
+        << "The quoted field that starts on line 2 is never closed.";
+    QTest::newRow("binary data") << QByteArray("a\nb\nc\0d\n", 8)
+                                 << "Line 3 holds binary data: the file is not a text file.";
+}
+
+void TestVenImport::csvFailuresNameTheLine()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, message);
+    try {
+        readAll(input);
+        QFAIL("the bad input was read");
+    } catch (const Failure &e) {
+        QCOMPARE(e.message(), message);
+    }
+}
+
+void TestVenImport::csvCopesWithHugeInput()
+{
+    QByteArray longLine = "\"" + QByteArray(10 * 1024 * 1024, 'x') + "\",b\n";
+    const auto one = readAll(longLine);
+    QCOMPARE(one.size(), 1);
+    QCOMPARE(one[0][0].size(), 10 * 1024 * 1024);
+    QByteArray many;
+    many.reserve(1000000 * 8);
+    for (int i = 0; i < 1000000; ++i)
+        many += "v" + QByteArray::number(i % 10) + ",c\r\n";
+    QCOMPARE(readAll(many).size(), 1000000);
+}
+
+void TestVenImport::previewRowsAndMapping()
+{
+    QTemporaryDir dir;
+    TVendorImport import;
+    const QString path = writeFile(
+        dir, "Name,Contact,Address 1\r\n\"Smith, Jones & Co\",Ann,1 High St\r\nbeta," +
+                 QByteArray(300, 'c') + ",a1,a2,a3,a4,a5,0123,0456,ignored\r\n");
+    qint64 lastSeen = -1;
+    import.ImportCsv(path, [&](qint64 done, qint64) {
+        lastSeen = done;
+        return true;
+    });
+    QCOMPARE(lastSeen, QFileInfo(path).size());
+    QCOMPARE(import.Count(), 3);
+    // Kept in name order; the title line is a vendor like any other.
+    QCOMPARE(import.Rows()[0].v_name, QStringLiteral("beta"));
+    QCOMPARE(import.Rows()[1].v_name, QStringLiteral("Name"));
+    QCOMPARE(import.Rows()[2].v_name, QStringLiteral("Smith, Jones & Co"));
+    const TImportRow &beta = import.Rows()[0];
+    QCOMPARE(beta.v_contact.size(), 250);
+    QCOMPARE(beta.v_fax, QStringLiteral("0456"));
+    QVERIFY(beta.v_add);
+    QCOMPARE(beta.v_dup, QChar(u'N'));
+    QCOMPARE(TVendorImport::AddressOf(import.Rows()[2]), QStringLiteral("1 High St\r\n\r\n\r\n\r\n"));
+    QCOMPARE(TVendorImport::AddressOf(beta), QStringLiteral("a1\r\na2\r\na3\r\na4\r\na5"));
+
+    // A file that cannot be read leaves the preview as it was.
+    const QString bad = writeFile(dir, "x\n\"open\n");
+    QVERIFY_THROWS_EXCEPTION(Failure, import.ImportCsv(bad));
+    QCOMPARE(import.Count(), 3);
+}
+
+void TestVenImport::duplicateRule()
+{
+    QTemporaryDir dir;
+    TVendorImport import;
+    import.ImportCsv(writeFile(dir, "ACME LTD\nacme ltd\nBeta\nBeta\nGamma\n"));
+    const TPList vendors = {{"7", {"Acme Ltd"}}, {"8", {"Beta"}}, {"9", {"gamma"}}};
+    import.MarkDuplicates(vendors);
+    QStringList marks;
+    for (const TImportRow &row : import.Rows())
+        marks << QString("%1:%2:%3:%4").arg(row.v_name).arg(row.v_dup).arg(row.v_add).arg(row.v_db_id);
+    // Letter-case differences are new vendors; of a name twice only the first is marked.
+    QCOMPARE(marks, (QStringList{"ACME LTD:N:1:0", "acme ltd:N:1:0", "Beta:Y:0:8", "Beta:N:1:0",
+                                 "Gamma:N:1:0"}));
+}
+
+void TestVenImport::saveCreatesAndUpdates()
+{
+    DmFixture f;
+    TDmVendor module;
+    module.NewVendor();
+    module.Vendor.SetVendorName("Existing");
+    module.Vendor.Data()->FieldByName("v_phone2").SetAsString("keep-2");
+    module.Vendor.Data()->FieldByName("v_contact_name2").SetAsString("keep-contact");
+    module.SaveVendor();
+    const qint64 existing = module.Vendor.VendorId();
+
+    QTemporaryDir dir;
+    TVendorImport import;
+    import.ImportCsv(writeFile(dir, "Existing,New Contact,1 Road,,,,,0111,0222\n"
+                                    "Fresh Supplies,Bob,2 Lane,Town,,,,0333," +
+                                        QByteArray(40, '9') + "\n"));
+    import.MarkDuplicates(module.ListVendors());
+    QVERIFY(import.Rows()[0].isDuplicate());
+    import.SetAdd(0, true); // "Update Vendor"
+    QCOMPARE(import.Save(module), 2);
+    QCOMPARE(f.count("select count(*) from vendors"), 2);
+    QCOMPARE(f.count("select count(*) from vendors where v_cfacs_code = cast(v_id as varchar(20))"), 2);
+    TSimpleData q(&DM->DB, &module.TMain);
+    q.Prepare("select v_contact_name1, v_phone1, v_phone2, v_contact_name2, v_address "
+              "from vendors where v_id = :1", {existing}, {"n"});
+    q.Execute();
+    QCOMPARE(q.Field(0).AsString(), QStringLiteral("New Contact"));
+    QCOMPARE(q.Field(1).AsString(), QStringLiteral("0111"));
+    QCOMPARE(q.Field(2).AsString(), QStringLiteral("keep-2"));
+    QCOMPARE(q.Field(3).AsString(), QStringLiteral("keep-contact"));
+    QCOMPARE(q.Field(4).AsString(), QStringLiteral("1 Road\r\n\r\n\r\n\r\n"));
+    QCOMPARE(f.count("select char_length(v_fax1) from vendors where v_name = 'Fresh Supplies'"), 30);
+
+    // A second save updates the vendors just made instead of making them again.
+    QCOMPARE(import.Save(module), 2);
+    QCOMPARE(f.count("select count(*) from vendors"), 2);
+}
+
+void TestVenImport::failedSaveCommitsNothing()
+{
+    DmFixture f;
+    TDmVendor module;
+    QTemporaryDir dir;
+    TVendorImport import;
+    import.ImportCsv(writeFile(dir, "Alpha\n" + QByteArray(60, 'Z') + "\n"));
+    import.MarkDuplicates(module.ListVendors());
+    QVERIFY_THROWS_EXCEPTION(fb::FbError, import.Save(module)); // the name is too long
+    QCOMPARE(f.count("select count(*) from vendors"), 0);
+    module.SaveVendor(); // a later save commits nothing of it
+    QCOMPARE(f.count("select count(*) from vendors"), 0);
+}
+
+QTEST_GUILESS_MAIN(TestVenImport)
+#include "tst_venimport.moc"
