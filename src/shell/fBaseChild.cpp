@@ -135,9 +135,12 @@ TFmBaseChild::TFmBaseChild(QWidget *owner, std::unique_ptr<TDmBase> dataModule,
 
 TFmBaseChild::~TFmBaseChild()
 {
+    // The data sets go first: closing them must not reach buttons already gone.
+    lds->SetDataSet(nullptr);
+    disconnect(lds, nullptr, this, nullptr);
+    FDataModule.reset();
     for (QToolBar *bar : std::as_const(FToolbars))
         delete bar;
-    FDataModule.reset();
 }
 
 void TFmBaseChild::DockToolbar(QToolBar *toolbar)
