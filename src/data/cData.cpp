@@ -123,6 +123,12 @@ QString TField::AsString() const
 
 qint64 TField::AsInteger() const
 {
+    fb::RawValue raw;
+    if (FData->CurrentRaw(FIndex, raw) && !raw.null) {
+        const unsigned type = raw.column->type;
+        if ((type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64) && raw.column->scale == 0)
+            return raw.toInt64();
+    }
     return current().AsInteger();
 }
 
@@ -284,6 +290,9 @@ void TData::Open()
     fb::Statement &select = statement(SelectSql);
     select.openCursor(*FTr);
     FLayout = select.sharedOutputLayout();
+    FMaxPacked = 0;
+    for (const fb::ColumnInfo &c : FLayout->columns)
+        FMaxPacked += 1 + (c.isText() ? 2 : 0) + c.length;
     FTr->addClient(this);
     FCursorDone = false;
     FRows.clear();
@@ -325,16 +334,10 @@ void TData::Close()
 const char *TData::pack(const char *message)
 {
     const fb::RowLayout &layout = *FLayout;
-    size_t size = 0;
-    for (const fb::ColumnInfo &c : layout.columns) {
-        const fb::RawValue v = fb::rawFromMessage(c, message);
-        size += 1;
-        if (!v.null)
-            size += c.isText() ? 2 + v.size : c.length;
-    }
-    if (FArenaUsed + size > FArenaSize) {
-        const size_t block = std::max(size, kArenaBlock);
-        FArena.push_back(std::make_unique<char[]>(block));
+    // The largest packed row: room for it is made once, then one pass copies.
+    if (FArenaUsed + FMaxPacked > FArenaSize) {
+        const size_t block = std::max(FMaxPacked, kArenaBlock);
+        FArena.push_back(std::make_unique_for_overwrite<char[]>(block));
         FArenaSize = block;
         FArenaUsed = 0;
     }
@@ -355,7 +358,7 @@ const char *TData::pack(const char *message)
             p += c.length;
         }
     }
-    FArenaUsed += size;
+    FArenaUsed += size_t(p - start);
     return start;
 }
 
@@ -481,6 +484,17 @@ QVariant TData::Value(int row, int column)
     if (row < 0 || size_t(row) >= FRows.size())
         return QVariant();
     return readBlobs(column, rowValue(FRows[size_t(row)], column));
+}
+
+bool TData::CurrentRaw(int column, fb::RawValue &raw) const
+{
+    if (FState != State::Browse || FCurrent < 0 || column < 0 || column >= FieldCount())
+        return false;
+    const Row &row = FRows[size_t(FCurrent)];
+    if (row.values || !row.packed)
+        return false;
+    raw = unpack(*FLayout, row.packed, column);
+    return true;
 }
 
 QVariant TData::CurrentValue(int column)

@@ -128,6 +128,9 @@ public:
     // The value of any buffered row (for views); blobs give their text.
     QVariant Value(int row, int column);
     QVariant CurrentValue(int column);
+    // The current row's value as fetched, without conversion; false when the row
+    // is being edited or was re-read (then CurrentValue holds it).
+    bool CurrentRaw(int column, fb::RawValue &raw) const;
     void SetCurrentValue(int column, const QVariant &value);
 
 signals:
@@ -172,6 +175,7 @@ private:
     std::vector<std::unique_ptr<char[]>> FArena;
     size_t FArenaUsed = 0;
     size_t FArenaSize = 0;
+    size_t FMaxPacked = 0;
     bool FCursorDone = true;
     std::unordered_set<qint64> FPostedKeys; // rows inserted while the cursor is still open
     State FState = State::Inactive;

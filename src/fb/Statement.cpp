@@ -418,7 +418,9 @@ bool Statement::fetchNext()
 {
     if (!FCursor)
         return false;
-    Status st;
+    if (!FFetchStatus)
+        FFetchStatus = std::make_unique<Status>();
+    Status &st = *FFetchStatus;
     const int rc = FCursor->fetchNext(&st, FRow.data());
     if (rc == Firebird::IStatus::RESULT_OK)
         return true;

@@ -19,6 +19,7 @@ class IMessageMetadata;
 namespace fb {
 
 class Attachment;
+class Status;
 
 // A prepared statement with its parameters and, for a select, its cursor.
 // Parameters are written ":1" or "?name" in the text (see parseParams); their
@@ -108,6 +109,7 @@ private:
     unsigned FType = 0;
     Firebird::IResultSet *FCursor = nullptr;
     Transaction *FCursorTr = nullptr;
+    std::unique_ptr<Status> FFetchStatus;
 };
 
 } // namespace fb

@@ -8,6 +8,10 @@
 
 namespace fb {
 
+namespace {
+constexpr unsigned char kLockTimeoutSeconds = 10;
+}
+
 Transaction::Transaction(Attachment &db) : FDb(db)
 {
     FDb.FTransactions.push_back(this);
@@ -31,8 +35,12 @@ void Transaction::start()
 {
     if (FHandle)
         return;
+    // A lock held by another transaction of this same program would be waited on
+    // for ever (everything runs on one thread), so waits end after a while with
+    // the server's lock-conflict error instead.
     static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
-                                        isc_tpb_rec_version, isc_tpb_wait};
+                                        isc_tpb_rec_version, isc_tpb_wait, isc_tpb_lock_timeout,
+                                        1, kLockTimeoutSeconds};
     Status st;
     Firebird::ITransaction *handle =
         FDb.handle()->startTransaction(&st, sizeof tpb, tpb);

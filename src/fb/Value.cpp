@@ -12,6 +12,16 @@ namespace {
 
 const QDate kBaseDate(1858, 11, 17);
 
+// Without TZ, the C library looks at /etc/localtime again for every local-time
+// conversion, which made reading a timestamp sixteen times slower. Naming the
+// file once (before any thread starts) keeps the same zone without the lookups;
+// a change of the system's zone then counts from the next start.
+[[maybe_unused]] const bool kZoneNamed = [] {
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+    return true;
+}();
+
 template <typename T> T load(const char *p)
 {
     T value;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Commands.h"
+#include "fBaseChild.h"
 
 #include <QMainWindow>
 #include <QPointer>

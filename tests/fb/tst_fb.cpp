@@ -6,6 +6,7 @@
 #include "fb/Transaction.h"
 #include "support/TestDatabase.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace fb;
@@ -24,6 +25,7 @@ private slots:
     void serverErrorCarriesServerText();
     void transactionsAreIndependent();
     void commitRetainingKeepsCursorOpen();
+    void lockWaitOnOwnTransactionEnds();
     void rollbackClosesCursors();
     void cursorFetchesOnDemand();
     void reconnectPreparesAgain();
@@ -205,6 +207,35 @@ void TestFb::transactionsAreIndependent()
     QCOMPARE(countIn(b), 1);
     b.commit();
     QVERIFY(!b.active());
+}
+
+void TestFb::lockWaitOnOwnTransactionEnds()
+{
+    // Two transactions of one program on the same row: the second must not wait
+    // for ever on the first, which only this same thread could finish.
+    TestDatabase fixture;
+    {
+        TransactionScope scope(fixture.db());
+        Statement insert(fixture.db(), "insert into setup (s_name, s_param) values ('K', 'a')");
+        insert.execute(scope.transaction());
+        scope.commit();
+    }
+    Transaction first(fixture.db());
+    Transaction second(fixture.db());
+    first.start();
+    second.start();
+    Statement update(fixture.db(), "update setup set s_param = :1 where s_name = 'K'");
+    update.setString(0, "b");
+    update.execute(first);
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        update.execute(second);
+        QFAIL("the second update went through");
+    } catch (const FbError &e) {
+        QVERIFY2(e.message().contains("lock", Qt::CaseInsensitive), qPrintable(e.message()));
+    }
+    QVERIFY(timer.elapsed() < 60000);
 }
 
 void TestFb::commitRetainingKeepsCursorOpen()

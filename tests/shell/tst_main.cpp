@@ -1,0 +1,356 @@
+// The main window and the child-screen framework: commands and rights, opening
+// and closing screens, the pending-changes state and the close guards.
+
+#include "data/cConfig.h"
+#include "data/cData.h"
+#include "data/cSimpleData.h"
+#include "data/data.h"
+#include "shell/Commands.h"
+#include "shell/fBaseChild.h"
+#include "shell/fMain.h"
+#include "support/DmFixture.h"
+#include "support/ScriptedSeam.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolButton>
+
+using kit::MsgButton;
+using kit::MsgType;
+
+namespace {
+
+// A small working screen over the vendors table.
+class TFmTest : public TFmBaseChild {
+public:
+    explicit TFmTest(QWidget *owner, const QString &formName = QStringLiteral("FmTest"))
+        : TFmBaseChild(owner, std::make_unique<TDmBase>(), formName)
+    {
+        data = new TData(&DM->DB, &DataModule()->TMain, DataModule());
+        data->SetSelectSQL(DM->GetSQL(0));
+        data->SetInsertSQL(DM->GetSQL(2));
+        data->SetUpdateSQL(DM->GetSQL(4));
+        data->KeyField = QStringLiteral("v_id");
+        data->FieldPrefix = QStringLiteral("v");
+        data->Open();
+        lds->SetDataSet(data);
+    }
+    void bAddClick() override
+    {
+        TFmBaseChild::bAddClick();
+        data->Append();
+    }
+    void bCancelClick() override
+    {
+        TFmBaseChild::bCancelClick();
+        DM->RollbackWork(DataModule()->TMain);
+        data->Open();
+    }
+    TData *data;
+};
+
+Command testCommand(const QString &name, const QString &formName)
+{
+    return Command{name, name, name, QString(), QString(), formName, 0,
+                   [formName](QWidget *owner, const CommandList &) -> TFmBaseChild * {
+                       return new TFmTest(owner, formName);
+                   }};
+}
+
+void setPermission(DmFixture &f, const QString &name, const QVariant &view,
+                   const QVariant &update = "T", const QVariant &insert = "T",
+                   const QVariant &del = "T")
+{
+    fb::TransactionScope scope(f.dm->DB);
+    TSimpleData q(&f.dm->DB, &scope.transaction());
+    q.Prepare("delete from permissions where p_name = :1", {name}, {"s"});
+    q.Execute();
+    if (view.isValid()) {
+        q.Prepare("insert into permissions (p_id, p_role_id, p_name, p_can_view, p_can_update, "
+                  "p_can_insert, p_can_delete) values (gen_id(p_id, 1), 1, :1, :2, :3, :4, :5)",
+                  {name, view, update, insert, del}, {"s", "s", "s", "s", "s"});
+        q.Execute();
+    }
+    scope.commit();
+}
+
+bool actionShown(QAction *a)
+{
+    return a->isVisible();
+}
+
+} // namespace
+
+class TestMain : public QObject {
+    Q_OBJECT
+
+private slots:
+    void commandTableDrivesMenusAndSideBar();
+    void viewRights_data();
+    void viewRights();
+    void screenRights_data();
+    void screenRights();
+    void sameCommandLeavesTheScreen();
+    void switchingAsksAboutUnsavedChanges_data();
+    void switchingAsksAboutUnsavedChanges();
+    void pendingStateFollowsEditsUntilSaveOrCancel();
+    void closeIsRefusedWithUnsavedChanges();
+    void changePasswordAppliesTheNewUsersRights();
+    void placementIsSavedAndRestored();
+};
+
+void TestMain::commandTableDrivesMenusAndSideBar()
+{
+    DmFixture f;
+    TFmMain main;
+    QCOMPARE(int(Commands().size()), 15);
+    QCOMPARE(Commands()[5].name, QStringLiteral("obReprint"));
+    QCOMPARE(Commands()[5].caption, QStringLiteral("Print && Reprint Purchase Orders"));
+    QCOMPARE(Commands()[5].shownCaption(), QStringLiteral("Print & Reprint Purchase Orders"));
+    QCOMPARE(main.CommandAction("obReprint")->toolTip(),
+             QStringLiteral("Print & Reprint Purchase Orders"));
+    QVERIFY(main.CommandAction("obImportVen")->toolTip().isEmpty());
+    QStringList menus;
+    for (QAction *a : main.menuBar()->actions())
+        menus << a->text();
+    QCOMPARE(menus, (QStringList{"&File", "&Main", "M&aintenance", "&About"}));
+    QStringList maintenance;
+    for (QAction *a : main.menuBar()->actions()[2]->menu()->actions())
+        maintenance << (a->isSeparator() ? "-" : a->objectName());
+    QCOMPARE(maintenance, (QStringList{"obAccountCodes", "obJobCodes", "obVatRate", "-", "obRoles",
+                                       "obUsers", "-", "obSetup"}));
+    auto *main1 = main.findChild<QListWidget *>("SideBar_Main");
+    QVERIFY(main1);
+    QCOMPARE(main1->count(), 6);
+    QCOMPARE(main1->item(1)->text(), QStringLiteral("Print & Reprint Purchase Orders"));
+    // A command whose screen does not exist yet is greyed, in the menu and the side bar.
+    QVERIFY(!main.CommandAction("obPOP")->isEnabled());
+    QVERIFY(!(main1->item(0)->flags() & Qt::ItemIsEnabled));
+    QVERIFY(main.CommandAction("obRoles")->isEnabled());
+}
+
+void TestMain::viewRights_data()
+{
+    QTest::addColumn<QVariant>("view");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("T") << QVariant("T") << true;
+    QTest::newRow("no row leaves it enabled") << QVariant() << true;
+    QTest::newRow("F") << QVariant("F") << false;
+    QTest::newRow("lower-case t") << QVariant("t") << false;
+    QTest::newRow("True") << QVariant("True") << false;
+}
+
+void TestMain::viewRights()
+{
+    QFETCH(QVariant, view);
+    QFETCH(bool, enabled);
+    DmFixture f;
+    setPermission(f, "obRoles", view);
+    TFmMain main;
+    main.ApplyViewPermissions();
+    QCOMPARE(main.CommandAction("obRoles")->isEnabled(), enabled);
+    auto *maintenance = main.findChild<QListWidget *>("SideBar_Maintenance");
+    QListWidgetItem *roles = maintenance->item(5);
+    QCOMPARE(roles->data(Qt::UserRole).toString(), QStringLiteral("obRoles"));
+    QCOMPARE(bool(roles->flags() & Qt::ItemIsEnabled), enabled);
+    QVERIFY(!f.dm->TGlobal.active());
+}
+
+void TestMain::screenRights_data()
+{
+    QTest::addColumn<QVariant>("update");
+    QTest::addColumn<QVariant>("insert");
+    QTest::addColumn<QVariant>("del");
+    QTest::addColumn<QString>("shown"); // which of Add, Delete, Save, Cancel stay
+    QTest::newRow("full rights") << QVariant("T") << QVariant("T") << QVariant("T") << "ADSC";
+    QTest::newRow("no modify hides all four") << QVariant("F") << QVariant("T") << QVariant("T") << "";
+    QTest::newRow("modify without add") << QVariant("T") << QVariant("F") << QVariant("T") << "DSC";
+    QTest::newRow("modify without delete") << QVariant("T") << QVariant("T") << QVariant("f") << "ASC";
+    QTest::newRow("no row") << QVariant() << QVariant() << QVariant() << "";
+}
+
+void TestMain::screenRights()
+{
+    QFETCH(QVariant, update);
+    QFETCH(QVariant, insert);
+    QFETCH(QVariant, del);
+    QFETCH(QString, shown);
+    DmFixture f;
+    setPermission(f, "obTest", update.isValid() ? QVariant("T") : QVariant(), update, insert, del);
+    TFmMain main;
+    main.OpenScreen(testCommand("obTest", "FmTest"));
+    TFmBaseChild *screen = main.CurrentScreen();
+    QVERIFY(screen);
+    QCOMPARE(screen->FPermissionName, QStringLiteral("obTest"));
+    QString got;
+    if (actionShown(screen->baAdd))
+        got += 'A';
+    if (actionShown(screen->baDelete))
+        got += 'D';
+    if (actionShown(screen->baSave))
+        got += 'S';
+    if (actionShown(screen->baCancel))
+        got += 'C';
+    QCOMPARE(got, shown);
+}
+
+void TestMain::sameCommandLeavesTheScreen()
+{
+    DmFixture f;
+    TFmMain main;
+    main.OpenScreen(testCommand("obTest", "FmTest"));
+    QPointer<TFmBaseChild> first = main.CurrentScreen();
+    main.OpenScreen(testCommand("obTest", "FMTEST")); // the letter case does not matter
+    QCOMPARE(main.CurrentScreen(), first.data());
+    // The screen's menu is merged before "&About", once.
+    QStringList menus;
+    for (QAction *a : main.menuBar()->actions())
+        menus << a->text();
+    QCOMPARE(menus, (QStringList{"&File", "&Main", "M&aintenance", "Object", "&About"}));
+}
+
+void TestMain::switchingAsksAboutUnsavedChanges_data()
+{
+    QTest::addColumn<MsgButton>("answer");
+    QTest::addColumn<bool>("switched");
+    QTest::newRow("Cancel keeps the screen") << MsgButton::Cancel << false;
+    QTest::newRow("OK discards and switches") << MsgButton::Ok << true;
+}
+
+void TestMain::switchingAsksAboutUnsavedChanges()
+{
+    QFETCH(MsgButton, answer);
+    QFETCH(bool, switched);
+    DmFixture f;
+    ScriptedSeam seam;
+    TFmMain main;
+    main.OpenScreen(testCommand("obTest", "FmTest"));
+    auto *screen = static_cast<TFmTest *>(main.CurrentScreen());
+    screen->baAdd->trigger();
+    screen->data->FieldByName("v_name").SetAsString("Unsaved vendor");
+    QVERIFY(screen->FModified);
+    seam.expect(MsgType::Confirmation,
+                "Data was not saved. You will loose any changes.\nPress Cancel to cancel close "
+                "and save\nor OK to continue and discard changes.",
+                answer);
+    main.OpenScreen(testCommand("obOther", "FmOther"));
+    QVERIFY(seam.allExpectedShown());
+    QCOMPARE(main.CurrentFormName(), switched ? QStringLiteral("FmOther") : QStringLiteral("FmTest"));
+    QCOMPARE(f.count("select count(*) from vendors"), 0);
+    if (!switched)
+        QCOMPARE(static_cast<TFmTest *>(main.CurrentScreen())->data->FieldByName("v_name").AsString(),
+                 QStringLiteral("Unsaved vendor"));
+}
+
+void TestMain::pendingStateFollowsEditsUntilSaveOrCancel()
+{
+    DmFixture f;
+    TFmMain main;
+    main.OpenScreen(testCommand("obTest", "FmTest"));
+    auto *screen = static_cast<TFmTest *>(main.CurrentScreen());
+    QVERIFY(!screen->FModified);
+    QVERIFY(!screen->bSave->isEnabled());
+    // Add then Cancel: unmodified, Save and Cancel buttons off.
+    screen->baAdd->trigger();
+    QVERIFY(screen->FModified);
+    QVERIFY(screen->bSave->isEnabled());
+    QCOMPARE(main.StatusPane()->text(), QStringLiteral("Insert"));
+    screen->baCancel->trigger();
+    QVERIFY(!screen->FModified);
+    QVERIFY(!screen->bSave->isEnabled() && !screen->bCancel->isEnabled());
+    QCOMPARE(main.StatusPane()->text(), QStringLiteral("Browse"));
+    // An edit posted back to browse leaves the screen modified until Save or Cancel.
+    screen->data->Append();
+    screen->data->Post();
+    QCOMPARE(screen->data->GetState(), TData::State::Browse);
+    QVERIFY(screen->FModified);
+    QVERIFY(screen->bSave->isEnabled());
+    screen->baSave->trigger();
+    QVERIFY(!screen->FModified);
+    // The shortcuts are the record commands'.
+    QCOMPARE(screen->baSave->shortcut(), QKeySequence(Qt::Key_F9));
+    QCOMPARE(screen->baCancel->shortcut(), QKeySequence(Qt::Key_F12));
+    QCOMPARE(screen->baAdd->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Insert));
+    QCOMPARE(screen->baAdd->text(), QStringLiteral("Add New Reocrd"));
+}
+
+void TestMain::closeIsRefusedWithUnsavedChanges()
+{
+    DmFixture f;
+    ScriptedSeam seam;
+    TFmMain main;
+    main.show();
+    main.OpenScreen(testCommand("obTest", "FmTest"));
+    main.CurrentScreen()->baAdd->trigger();
+    seam.expect(MsgType::Information,
+                "Cannot close application. Please save or cancel all pending\ndata on the current "
+                "form before shutting down Tavermoss.");
+    QVERIFY(!main.close());
+    QVERIFY(main.isVisible());
+    QVERIFY(seam.allExpectedShown());
+    // Exit ends it even so, and the unsaved row is discarded.
+    main.Exit1Click();
+    QVERIFY(!main.isVisible());
+    main.CloseCurrentScreen();
+    QCOMPARE(f.count("select count(*) from vendors"), 0);
+}
+
+void TestMain::changePasswordAppliesTheNewUsersRights()
+{
+    DmFixture f;
+    {
+        // A second user whose role may not see the roles screen.
+        fb::TransactionScope scope(f.dm->DB);
+        TSimpleData q(&f.dm->DB, &scope.transaction());
+        q.Prepare("insert into roles (r_id, r_name) values (2, 'Clerk')", {}, {});
+        q.Execute();
+        q.Prepare("insert into permissions (p_id, p_role_id, p_name, p_can_view) "
+                  "values (gen_id(p_id, 1), 2, 'obRoles', 'F')", {}, {});
+        q.Execute();
+        q.Prepare("insert into users (u_id, u_role_id, u_name, u_user_name) "
+                  "values (2, 2, 'Clerk', 'clerk')", {}, {});
+        q.Execute();
+        scope.commit();
+    }
+    TFmMain main;
+    main.ApplyViewPermissions();
+    QVERIFY(main.CommandAction("obRoles")->isEnabled());
+    f.dm->LogonDialog = [](bool, qint64 &userId) {
+        userId = 2;
+        return true;
+    };
+    main.ChangePassword1Click();
+    QCOMPARE(f.dm->UserId, 2);
+    QVERIFY(!main.CommandAction("obRoles")->isEnabled());
+    // A cancelled logon changes nothing.
+    f.dm->LogonDialog = [](bool, qint64 &) { return false; };
+    main.ChangePassword1Click();
+    QCOMPARE(f.dm->UserId, 2);
+}
+
+void TestMain::placementIsSavedAndRestored()
+{
+    DmFixture f;
+    f.dm->LogonDialog = [](bool, qint64 &userId) {
+        userId = 1;
+        return true;
+    };
+    Config().SetDBPath(f.database.path());
+    {
+        TFmMain main;
+        QVERIFY(main.Start()); // Width 0: centred at the designed size
+        QCOMPARE(main.size(), QSize(1024, 720));
+        main.setGeometry(40, 50, 800, 600);
+    } // destroyed: the placement is written
+    QCOMPARE(Config().Width(), 800);
+    QCOMPARE(Config().Height(), 600);
+    TFmMain again;
+    QVERIFY(again.Start());
+    QCOMPARE(again.geometry().size(), QSize(800, 600));
+}
+
+QTEST_MAIN(TestMain)
+#include "tst_main.moc"
