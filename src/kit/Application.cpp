@@ -9,21 +9,27 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &e) {
-        if (ExceptionHandler && !FHandling) {
-            FHandling = true;
-            ExceptionHandler(&e, receiver);
-            FHandling = false;
-        } else {
-            std::fprintf(stderr, "Unexpected error: %s\n", e.what());
-        }
+        HandleException(&e, receiver);
     } catch (...) {
-        if (ExceptionHandler && !FHandling) {
-            FHandling = true;
-            ExceptionHandler(nullptr, receiver);
-            FHandling = false;
-        } else {
-            std::fprintf(stderr, "Unexpected error of an unknown kind\n");
-        }
+        HandleException(nullptr, receiver);
     }
     return false;
+}
+
+void TApplication::HandleException(const std::exception *error, QObject *receiver) noexcept
+{
+    if (!ExceptionHandler) {
+        std::fprintf(stderr, "Unexpected error: %s\n",
+                     error ? error->what() : "an exception of an unknown kind");
+        return;
+    }
+    // A failure of the handler itself must not leave through the event loop, which
+    // would end the application.
+    try {
+        ExceptionHandler(error, receiver);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "Unexpected error while reporting an error: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "Unexpected error while reporting an error\n");
+    }
 }

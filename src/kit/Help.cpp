@@ -35,9 +35,9 @@ QString folder()
     if (!folderSetting().isEmpty())
         return folderSetting();
     const QDir app(QCoreApplication::applicationDirPath());
-    for (const QString &candidate :
-         {app.filePath(QStringLiteral("help")), app.filePath(QStringLiteral("../share/tavermoss/help")),
-          QStringLiteral(TAVERMOSS_SOURCE_HELP)})
+    for (const QString &candidate : {app.filePath(QStringLiteral("help")),
+                                     app.filePath(QStringLiteral("../share/tavermoss/help")),
+                                     QStringLiteral(TAVERMOSS_SOURCE_HELP)})
         if (QFileInfo(candidate + QStringLiteral("/index.html")).exists())
             return candidate;
     return app.filePath(QStringLiteral("help"));
@@ -54,7 +54,9 @@ QString topicFile(int context)
     return dir.filePath(QStringLiteral("index.html"));
 }
 
-void show(int context)
+namespace {
+
+void showSource(const QUrl &source)
 {
     QPointer<QTextBrowser> &w = window();
     if (!w) {
@@ -66,10 +68,26 @@ void show(int context)
         w->resize(720, 560);
     }
     w->setSearchPaths({folder()});
-    w->setSource(QUrl::fromLocalFile(topicFile(context)));
+    w->setSource(source);
     w->show();
     w->raise();
     w->activateWindow();
+}
+
+} // namespace
+
+void show(int context)
+{
+    showSource(QUrl::fromLocalFile(topicFile(context)));
+}
+
+void showKeyword(const QString &keyword)
+{
+    QUrl index = QUrl::fromLocalFile(topicFile(0));
+    const QString anchor = keyword.trimmed().toLower().replace(u' ', u'-');
+    if (!anchor.isEmpty())
+        index.setFragment(anchor);
+    showSource(index);
 }
 
 void showIndex()

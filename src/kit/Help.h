@@ -14,6 +14,9 @@ QString folder();
 QString topicFile(int context);
 void show(int context);
 void showIndex();
+// The index at a keyword: its anchor named after the keyword in lower case, blanks
+// as "-" ("unexpected error" is index.html#unexpected-error).
+void showKeyword(const QString &keyword);
 void closeAll();
 
 } // namespace Help

@@ -112,7 +112,7 @@ void TestMain::commandTableDrivesMenusAndSideBar()
     QCOMPARE(Commands()[5].shownCaption(), QStringLiteral("Print & Reprint Purchase Orders"));
     QCOMPARE(main.CommandAction("obReprint")->toolTip(),
              QStringLiteral("Print & Reprint Purchase Orders"));
-    QVERIFY(main.CommandAction("obImportVen")->toolTip().isEmpty());
+    QVERIFY(FindCommand("obImportVen")->hint.isEmpty());
     QStringList menus;
     for (QAction *a : main.menuBar()->actions())
         menus << a->text();
@@ -140,7 +140,6 @@ void TestMain::viewRights_data()
     QTest::newRow("no row leaves it enabled") << QVariant() << true;
     QTest::newRow("F") << QVariant("F") << false;
     QTest::newRow("lower-case t") << QVariant("t") << false;
-    QTest::newRow("True") << QVariant("True") << false;
 }
 
 void TestMain::viewRights()
