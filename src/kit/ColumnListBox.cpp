@@ -1,0 +1,238 @@
+#include "ColumnListBox.h"
+
+#include <QHeaderView>
+#include <algorithm>
+
+namespace kit {
+
+TColumnListModel::TColumnListModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+QString TColumnListModel::part(const QString &text, int column)
+{
+    qsizetype from = 0;
+    for (int i = 0; i < column; ++i) {
+        const qsizetype semicolon = text.indexOf(u';', from);
+        if (semicolon < 0)
+            return QString();
+        from = semicolon + 1;
+    }
+    const qsizetype end = text.indexOf(u';', from);
+    return end < 0 ? text.mid(from) : text.mid(from, end - from);
+}
+
+void TColumnListModel::widenFor(const QString &text)
+{
+    const int parts = int(text.count(u';')) + 1;
+    if (parts > FParts)
+        FParts = parts;
+}
+
+void TColumnListModel::clear()
+{
+    if (FItems.empty())
+        return;
+    beginResetModel();
+    FItems.clear();
+    FParts = std::max<int>(1, int(FCaptions.size()));
+    endResetModel();
+}
+
+void TColumnListModel::setItems(std::vector<TLItemID> items)
+{
+    beginResetModel();
+    FItems = std::move(items);
+    FParts = std::max<int>(1, int(FCaptions.size()));
+    for (const TLItemID &item : FItems)
+        widenFor(item.Text);
+    if (FSorted)
+        sortItems();
+    endResetModel();
+}
+
+void TColumnListModel::append(const TLItemID &item)
+{
+    int row = int(FItems.size());
+    if (FSorted) {
+        const auto at = std::upper_bound(FItems.begin(), FItems.end(), item,
+                                         [](const TLItemID &a, const TLItemID &b) {
+                                             return a.Text.compare(b.Text, Qt::CaseInsensitive) < 0;
+                                         });
+        row = int(at - FItems.begin());
+    }
+    const int parts = int(item.Text.count(u';')) + 1;
+    if (parts > FParts) {
+        beginInsertColumns(QModelIndex(), FParts, parts - 1);
+        FParts = parts;
+        endInsertColumns();
+    }
+    beginInsertRows(QModelIndex(), row, row);
+    FItems.insert(FItems.begin() + row, item);
+    endInsertRows();
+}
+
+void TColumnListModel::sortItems()
+{
+    std::stable_sort(FItems.begin(), FItems.end(), [](const TLItemID &a, const TLItemID &b) {
+        return a.Text.compare(b.Text, Qt::CaseInsensitive) < 0;
+    });
+}
+
+void TColumnListModel::setSorted(bool sorted)
+{
+    if (FSorted == sorted)
+        return;
+    FSorted = sorted;
+    if (sorted && !FItems.empty()) {
+        beginResetModel();
+        sortItems();
+        endResetModel();
+    }
+}
+
+void TColumnListModel::setCaptions(const QStringList &captions)
+{
+    beginResetModel();
+    FCaptions = captions;
+    FParts = std::max<int>(1, int(FCaptions.size()));
+    for (const TLItemID &item : FItems)
+        widenFor(item.Text);
+    endResetModel();
+}
+
+int TColumnListModel::rowOfKey(int key) const
+{
+    const auto at = std::find_if(FItems.begin(), FItems.end(),
+                                 [key](const TLItemID &item) { return item.Key == key; });
+    return at == FItems.end() ? -1 : int(at - FItems.begin());
+}
+
+int TColumnListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(FItems.size());
+}
+
+int TColumnListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : FParts;
+}
+
+QVariant TColumnListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || !checkIndex(index))
+        return QVariant();
+    const TLItemID &item = FItems[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return part(item.Text, index.column());
+    case Qt::UserRole:
+        return item.Key;
+    default:
+        return QVariant();
+    }
+}
+
+QVariant TColumnListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return section < FCaptions.size() ? FCaptions[section] : QString();
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+// ---------------------------------------------------------------------------
+
+TColumnListBox::TColumnListBox(QWidget *parent)
+    : QTableView(parent), FModel(new TColumnListModel(this))
+{
+    setModel(FModel);
+    // Rows of one fixed height and no per-row header: the view then lays out
+    // 200,000 entries without asking any of them for its size.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    verticalHeader()->hide();
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    horizontalHeader()->setStretchLastSection(true);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsMovable(false);
+    horizontalHeader()->setHidden(true);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { onCurrentChanged(current); });
+    connect(FModel, &QAbstractItemModel::modelReset, this, [this] {
+        fitColumns();
+        emit currentKeyChanged(-1);
+    });
+}
+
+void TColumnListBox::fitColumns()
+{
+    // The header measures only the entries in view (its resize precision), so this
+    // stays cheap for long lists.
+    for (int c = 0; c + 1 < FModel->columnCount(); ++c)
+        resizeColumnToContents(c);
+}
+
+void TColumnListBox::clear()
+{
+    FModel->clear();
+}
+
+void TColumnListBox::addItem(const QString &text, int key)
+{
+    FModel->append(TLItemID{key, text});
+}
+
+void TColumnListBox::setItems(std::vector<TLItemID> items)
+{
+    FModel->setItems(std::move(items));
+}
+
+void TColumnListBox::setCaptions(const QStringList &captions)
+{
+    FModel->setCaptions(captions);
+    horizontalHeader()->setHidden(captions.isEmpty());
+}
+
+int TColumnListBox::itemIndex() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() && selectionModel()->isRowSelected(current.row(), QModelIndex())
+               ? current.row()
+               : -1;
+}
+
+void TColumnListBox::setItemIndex(int row)
+{
+    if (row < 0 || row >= FModel->count()) {
+        selectionModel()->clearSelection();
+        setCurrentIndex(QModelIndex());
+        return;
+    }
+    const QModelIndex index = FModel->index(row, 0);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                 QItemSelectionModel::Rows);
+    scrollTo(index);
+}
+
+int TColumnListBox::selectedKey() const
+{
+    const int row = itemIndex();
+    return row < 0 ? -1 : FModel->item(row).Key;
+}
+
+bool TColumnListBox::selectKey(int key)
+{
+    const int row = FModel->rowOfKey(key);
+    setItemIndex(row);
+    return row >= 0;
+}
+
+void TColumnListBox::onCurrentChanged(const QModelIndex &current)
+{
+    emit currentKeyChanged(current.isValid() ? FModel->item(current.row()).Key : -1);
+}
+
+} // namespace kit
