@@ -1,6 +1,12 @@
 #include "Commands.h"
 
 #include "fRoles.h"
+#include "fUsers.h"
+#include "reference/fAccountCodes.h"
+#include "reference/fJobCodes.h"
+#include "reference/fVatRate.h"
+#include "reference/fVendor.h"
+#include "invoices/fVenImport.h"
 
 namespace {
 
@@ -21,35 +27,36 @@ const CommandList &Commands()
 {
     static const CommandList list = {
         {"obPOP", "Purchase Order Processing", "Purchase Order Processing", "Main", "Main",
-         "FmOrder", 0, {}},
-        {"obInvoice", "Process Invoices", "Process Invoices", "Main", "Main", "FmInvoice", 0, {}},
+         "FmOrder", 9, {}},
+        {"obInvoice", "Process Invoices", "Process Invoices", "Main", "Main", "FmInvoice", 13, {}},
         {"obVendors", "Vendor Maintenance", "Vendor Maintenance", "", "Maintenance", "FmVendor",
-         16, {}},
+         16, screen<TFmVendor>()},
         {"obJobCodes", "Job Code Maintenance", "Job Code Maintenance", "Maintenance",
-         "Maintenance", "FmJobCodes", 18, {}},
+         "Maintenance", "FmJobCodes", 18, screen<TFmJobCodes>()},
         {"obAccountCodes", "Account Codes Maintenance", "Account Codes Maintenance",
-         "Maintenance", "Maintenance", "FmAccountCodes", 17, {}},
+         "Maintenance", "Maintenance", "FmAccountCodes", 17, screen<TFmAccountCodes>()},
         {"obReprint", "Print && Reprint Purchase Orders", "Print & Reprint Purchase Orders",
-         "Main", "Main", "FmReprintOrder", 0, {}},
+         "Main", "Main", "FmReprintOrder", 10, {}},
         {"obVatRate", "Vat Code Maintenance", "Vat Code Maintenance", "Maintenance",
-         "Maintenance", "FmVatRate", 19, {}},
+         "Maintenance", "FmVatRate", 19, screen<TFmVatRate>()},
         {"obSearchPO", "Search for Purchase Orders", "Search for Purchase Orders", "Main", "Main",
-         "FmSearchPO", 0, {}},
+         "FmSearchPO", 11, {}},
         {"obSearchInvoice", "Search for Invoices", "Search for Invoices", "Main", "Main",
-         "FmSearchInvoice", 0, {}},
+         "FmSearchInvoice", 14, {}},
         {"obSetup", "Application Setup", "Application Setup", "Maintenance", "Maintenance",
          "FmSetup", 22, {}},
         {"obUsers", "User Maintenance", "User Maintenance", "Maintenance", "Maintenance",
-         "FmUsers", 20, {}},
+         "FmUsers", 20, screen<TFmUsers>()},
         {"obRoles", "Permission Roles Maintenance", "Permission Roles Maintenance",
          "Maintenance", "Maintenance", "FmRoles", 21,
          [](QWidget *owner, const CommandList &commands) -> TFmBaseChild * {
              return new TFmRoles(owner, commands);
          }},
         {"obAuthorise", "Authorise Purchase Orders", "Authorise Purchase Orders", "", "Main",
-         "FmAuthorise", 0, {}},
+         "FmAuthorise", 12, {}},
         {"opReports", "System Reports", "System Reports", "", "Reports", "FmReports", 0, {}},
-        {"obImportVen", "Import Vendors", "", "", "Import Data", "FmVenImport", 0, {}},
+        {"obImportVen", "Import Vendors", "", "", "Import Data", "FmVenImport", 50,
+         screen<TFmVenImport>()},
     };
     return list;
 }

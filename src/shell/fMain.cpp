@@ -4,6 +4,7 @@
 #include "fError.h"
 #include "shell/DatabaseSetup.h"
 #include "shell/fLogon.h"
+#include "reference/fSites.h"
 #include "data/cConfig.h"
 #include "data/data.h"
 #include "kit/Application.h"
@@ -114,6 +115,7 @@ TFmMain::TFmMain(QWidget *parent) : QMainWindow(parent)
     buildActions();
     buildMenus();
     buildSideBar();
+    buildSitesEntry();
 }
 
 TFmMain::~TFmMain()
@@ -189,14 +191,10 @@ void TFmMain::buildSideBar()
     for (const SideBarGroup &group : SideBarGroups()) {
         auto *list = new QListWidget(dxSideBar1);
         list->setObjectName(QStringLiteral("SideBar_") + QString(group.caption).remove(u' '));
-        list->setViewMode(QListView::IconMode);
-        list->setFlow(QListView::TopToBottom);
-        list->setMovement(QListView::Static);
-        list->setResizeMode(QListView::Adjust);
-        list->setWrapping(false);
+        list->setViewMode(QListView::ListMode);
         list->setIconSize(QSize(32, 32));
+        list->setSpacing(4);
         list->setWordWrap(true);
-        list->setGridSize(QSize(170, 72));
         list->setUniformItemSizes(true);
         for (const QString &name : group.commands) {
             QAction *action = CommandAction(name);
@@ -214,6 +212,34 @@ void TFmMain::buildSideBar()
         FSideLists.push_back(list);
     }
     syncSideBar();
+}
+
+void TFmMain::buildSitesEntry()
+{
+    // Kept with the commands' actions, where its side-bar item looks it up; it is not
+    // in the command table, whose commands the roles screen lists.
+    auto *sites = new QAction(Images::SideBarImage(QStringLiteral("obSites")), tr("Sites"), this);
+    sites->setObjectName(QStringLiteral("obSites"));
+    sites->setToolTip(tr("Maintain Sites"));
+    sites->setStatusTip(tr("Maintain Sites"));
+    connect(sites, &QAction::triggered, this, &TFmMain::obSitesExecute);
+    connect(sites, &QAction::changed, this, &TFmMain::syncSideBar);
+    FActions[sites->objectName()] = sites;
+    FMaintenanceMenu->addAction(sites);
+    if (auto *group = findChild<QListWidget *>(QStringLiteral("SideBar_Maintenance"))) {
+        auto *item = new QListWidgetItem(sites->icon(), sites->text(), group);
+        item->setData(Qt::UserRole, sites->objectName());
+        item->setToolTip(sites->toolTip());
+    }
+    syncSideBar();
+}
+
+void TFmMain::obSitesExecute()
+{
+    OpenScreen(Command{
+        QStringLiteral("obSetup"), tr("Sites"), tr("Maintain Sites"), QStringLiteral("Maintenance"),
+        QStringLiteral("Maintenance"), QStringLiteral("FmSites"), 0,
+        [](QWidget *owner, const CommandList &) -> TFmBaseChild * { return new TFmSites(owner); }});
 }
 
 void TFmMain::syncSideBar()

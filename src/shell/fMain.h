@@ -56,6 +56,9 @@ public slots:
     void Exit1Click();
     void Help1Click();
     void About2Click();
+    // Opens the sites screen, which has no command of its own: it goes with the
+    // application setup and takes that command's rights.
+    void obSitesExecute();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -65,6 +68,7 @@ private:
     void buildActions();
     void buildMenus();
     void buildSideBar();
+    void buildSitesEntry();
     void syncSideBar();
     void bindStatusPane(TFmBaseChild *screen);
     void showStatus();

@@ -121,7 +121,7 @@ void TestMain::commandTableDrivesMenusAndSideBar()
     for (QAction *a : main.menuBar()->actions()[2]->menu()->actions())
         maintenance << (a->isSeparator() ? "-" : a->objectName());
     QCOMPARE(maintenance, (QStringList{"obAccountCodes", "obJobCodes", "obVatRate", "-", "obRoles",
-                                       "obUsers", "-", "obSetup"}));
+                                       "obUsers", "-", "obSetup", "obSites"}));
     auto *main1 = main.findChild<QListWidget *>("SideBar_Main");
     QVERIFY(main1);
     QCOMPARE(main1->count(), 6);

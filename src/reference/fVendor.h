@@ -1,0 +1,27 @@
+#pragma once
+
+#include "fRefBase.h"
+
+#include <memory>
+
+class TDmVendor;
+
+namespace Ui {
+class FmVendorClient;
+}
+
+// The vendors orders are raised against: names, addresses, telephone and fax
+// numbers, contacts and the code the accounts system knows them by.
+class TFmVendor : public TFmRefBase {
+    Q_OBJECT
+
+public:
+    explicit TFmVendor(QWidget *owner);
+    ~TFmVendor() override;
+
+    // Null once the screen has been closed.
+    TDmVendor *DmVendor() const;
+
+private:
+    std::unique_ptr<Ui::FmVendorClient> ui;
+};

@@ -1,0 +1,1122 @@
+// The list-and-detail maintenance screens (vendors, job codes, account codes, VAT
+// codes, sites and users) and how the main window opens them, on real databases.
+
+#include "data/PasswordHash.h"
+#include "fb/Failure.h"
+#include "fb/Statement.h"
+#include "fb/Transaction.h"
+#include "kit/ColumnListBox.h"
+#include "kit/DataControls.h"
+#include "kit/Help.h"
+#include "kit/format.h"
+#include "reference/dCodes.h"
+#include "reference/fAccountCodes.h"
+#include "reference/fJobCodes.h"
+#include "reference/fSites.h"
+#include "reference/fVatRate.h"
+#include "reference/fVendor.h"
+#include "shell/Commands.h"
+#include "shell/dUsers.h"
+#include "shell/fMain.h"
+#include "shell/fUsers.h"
+#include "support/DmFixture.h"
+#include "support/ScriptedSeam.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QToolButton>
+
+using kit::MsgType;
+
+namespace {
+
+const QString kIntegrity = QStringLiteral("Cannot delete this record due to integrity contraints.");
+
+// What the tests need to know of each screen.
+struct Kind {
+    QString table;
+    QString key;
+    QString text; // the listed column, also the first field's
+    int textSize; // its characters
+    QString firstField;
+    QString listBox;
+    QString title;
+    QString menu;
+    QString header;
+    int help; // 0: none
+    QStringList labels;
+    QString setupKey;   // the codes' switch; empty for the other screens
+    QString inUseSql;   // makes the row :1 one the database will not let go
+    QString switchName; // the codes' check box
+    QString switchText;
+};
+
+const Kind &kindOf(const QString &name)
+{
+    static const std::map<QString, Kind> kinds = {
+        {"vendor",
+         {"vendors",
+          "v_id",
+          "v_name",
+          50,
+          "eVendorName",
+          "lbVendors",
+          "Vendor Maintenance",
+          "Vendors",
+          "Vendor Name",
+          16,
+          {"Vendor Name", "Address", "Phone 1", "Phone 2", "Fax 1", "Fax 2", "Contact Name 1",
+           "Contact Name 2", "Vendor Code"},
+          "",
+          "insert into orders (o_id, o_vendor_id) values (1, :1)",
+          "",
+          ""}},
+        {"job",
+         {"job_codes",
+          "jc_id",
+          "jc_code",
+          15,
+          "eJobCode",
+          "lbJobCodes",
+          "Job Code Maintenance",
+          "Job Codes",
+          "Job Code",
+          18,
+          {"Job Code", "Job Desc"},
+          "UseJobCode",
+          "insert into order_lines (ol_id, ol_job_code_id) values (1, :1)",
+          "chkUseJobCode",
+          "Enable Job Codes in Tavermoss"}},
+        {"account",
+         {"account_codes",
+          "ac_id",
+          "ac_code",
+          15,
+          "eAccountCode",
+          "lbAccountCodes",
+          "Account Code Maintenance",
+          "Account Codes",
+          "Account Codes",
+          17,
+          {"Account Code", "Account Desc"},
+          "UseAccCode",
+          "insert into order_lines (ol_id, ol_account_code_id) values (1, :1)",
+          "chkUseAccCode",
+          "Enable Account Codes in Tavermoss"}},
+        {"vat",
+         {"vat_rate",
+          "vr_id",
+          "vr_code",
+          15,
+          "eVatCode",
+          "lbVatCodes",
+          "VAT Code Maintenance",
+          "Vat Rate",
+          "Vat Code",
+          19,
+          {"Vat Code", "Vat Desc", "Rate"},
+          "",
+          "insert into invoice_lines (il_id, il_vate_rate_id) values (1, :1)",
+          "",
+          ""}},
+        {"site",
+         {"sites",
+          "s_id",
+          "s_name",
+          50,
+          "eName",
+          "lbSites",
+          "Sites Maintenance",
+          "Object",
+          "Site Name",
+          0,
+          {"Site Name", "Description", "Contact Name", "Contact Phone", "Contact Fax",
+           "Contact Email", "Address"},
+          "",
+          "insert into users (u_id, u_site_id, u_user_name) values (99, :1, 'x')",
+          "",
+          ""}},
+        {"user",
+         {"users",
+          "u_id",
+          "u_user_name",
+          30,
+          "LMDDBEdit1",
+          "lbUsers",
+          "User Maintenance",
+          "Users",
+          "User Name",
+          20,
+          {"User Name", "User Password", "User Role", "Person Name", "User Email",
+           "Authorisation Level", "User in Site"},
+          "",
+          "insert into orders (o_id, o_user_id) values (1, :1)",
+          "",
+          ""}},
+    };
+    return kinds.at(name);
+}
+
+TFmRefBase *makeScreen(const QString &kind)
+{
+    if (kind == "vendor")
+        return new TFmVendor(nullptr);
+    if (kind == "job")
+        return new TFmJobCodes(nullptr);
+    if (kind == "account")
+        return new TFmAccountCodes(nullptr);
+    if (kind == "vat")
+        return new TFmVatRate(nullptr);
+    if (kind == "site")
+        return new TFmSites(nullptr);
+    return new TFmUsers(nullptr);
+}
+
+void addKinds(bool withUsers)
+{
+    QTest::addColumn<QString>("kind");
+    for (const char *k : {"vendor", "job", "account", "vat", "site"})
+        QTest::newRow(k) << QString(k);
+    if (withUsers)
+        QTest::newRow("user") << QStringLiteral("user");
+}
+
+// Statements on the test's own connection, committed at once: what another
+// workstation would have done.
+void exec(DmFixture &f, const QString &sql, const QVariantList &values = {})
+{
+    fb::TransactionScope scope(f.database.db());
+    fb::Statement s(f.database.db(), sql);
+    for (int i = 0; i < values.size(); ++i)
+        s.setValue(i, values[i]);
+    s.execute(scope.transaction());
+    scope.commit();
+}
+
+// The first column of the first row as committed; invalid when there is no row.
+QVariant value(DmFixture &f, const QString &sql, const QVariantList &values = {})
+{
+    fb::TransactionScope scope(f.database.db());
+    fb::Statement s(f.database.db(), sql);
+    for (int i = 0; i < values.size(); ++i)
+        s.setValue(i, values[i]);
+    s.openCursor(scope.transaction());
+    const QVariant result = s.fetchNext() ? s.column(0).toVariant() : QVariant();
+    s.closeCursor();
+    return result;
+}
+
+qint64 count(DmFixture &f, const QString &sql, const QVariantList &values = {})
+{
+    return value(f, sql, values).toLongLong();
+}
+
+QString stored(DmFixture &f, const QString &key)
+{
+    return value(f, "select s_param from setup where s_name = :1", {key}).toString();
+}
+
+// A screen on a fresh database, closed the way the main window closes it.
+struct Harness {
+    explicit Harness(const QString &kindName) : name(kindName), kind(kindOf(kindName)) {}
+    ~Harness() { close(); }
+
+    // A committed row listed under text; returns its key.
+    qlonglong addRow(const QString &text)
+    {
+        exec(f,
+             QStringLiteral("insert into %1 (%2, %3) values (gen_id(%2, 1), :1)")
+                 .arg(kind.table, kind.key, kind.text),
+             {text});
+        return value(f,
+                     QStringLiteral("select %1 from %2 where %3 = :1")
+                         .arg(kind.key, kind.table, kind.text),
+                     {text})
+            .toLongLong();
+    }
+    // The code screens list their codes only while the codes are switched on.
+    void switchCodesOn()
+    {
+        if (!kind.setupKey.isEmpty())
+            exec(f, "insert into setup (s_name, s_param) values (:1, :2)", {kind.setupKey, "True"});
+    }
+    void open()
+    {
+        fm = makeScreen(name);
+        QVERIFY(fm);
+    }
+    void close()
+    {
+        if (!fm)
+            return;
+        fm->FormClose();
+        delete fm;
+        fm = nullptr;
+    }
+
+    QLineEdit *first() const { return fm->findChild<QLineEdit *>(kind.firstField); }
+    QStringList listed() const
+    {
+        QStringList texts;
+        for (int i = 0; i < fm->ListBox()->count(); ++i)
+            texts << fm->ListBox()->item(i).Text;
+        return texts;
+    }
+    // The users' list also holds the Super user, after the test's own capitals.
+    QStringList expected(QStringList texts) const
+    {
+        if (name == "user")
+            texts << "Super";
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    }
+    qint64 rows() { return count(f, "select count(*) from " + kind.table); }
+    qint64 rowsNamed(const QString &text)
+    {
+        return count(
+            f, QStringLiteral("select count(*) from %1 where %2 = :1").arg(kind.table, kind.text),
+            {text});
+    }
+    TData::State state() const { return fm->GetDataSource()->State(); }
+    TData *data() const { return fm->DmReference()->Object().Data(); }
+
+    QString name;
+    const Kind &kind;
+    DmFixture f;
+    ScriptedSeam seam;
+    TFmRefBase *fm = nullptr;
+};
+
+FormatLocale english()
+{
+    return FormatLocale{u'.', u',', QStringLiteral("£"), 2};
+}
+
+bool toolbarShown(QToolButton *button)
+{
+    auto *action = qobject_cast<QAction *>(button->property("toolbarAction").value<QObject *>());
+    return action && action->isVisible();
+}
+
+QTextBrowser *helpWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("HelpWindow") && w->isVisible())
+            return qobject_cast<QTextBrowser *>(w);
+    return nullptr;
+}
+
+} // namespace
+
+class TestRefScreens : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void screenFrame_data() { addKinds(true); }
+    void screenFrame();
+    void openingListsAndLoadsTheFirstEntry_data() { addKinds(true); }
+    void openingListsAndLoadsTheFirstEntry();
+    void addSaveCommitsAndLoadsTheFirstEntry_data() { addKinds(true); }
+    void addSaveCommitsAndLoadsTheFirstEntry();
+    void cancelLeavesTheFieldsEmpty_data();
+    void cancelLeavesTheFieldsEmpty();
+    void removeIsUndoneByCancelAndKeptBySave_data();
+    void removeIsUndoneByCancelAndKeptBySave();
+    void refusedDeleteShowsTheIntegrityMessage_data() { addKinds(true); }
+    void refusedDeleteShowsTheIntegrityMessage();
+    void oversizeTextIsRefusedAndTheRowStaysEditable_data() { addKinds(true); }
+    void oversizeTextIsRefusedAndTheRowStaysEditable();
+    void clickingTheSelectedEntryLoadsItAgain_data() { addKinds(false); }
+    void clickingTheSelectedEntryLoadsItAgain();
+
+    void codesSwitchedOnAndOff_data();
+    void codesSwitchedOnAndOff();
+    void everySaveFillsTheCodeList_data();
+    void everySaveFillsTheCodeList();
+    void vendorListIsSortedByName();
+    void vatRateIsANumber();
+    void sitesAddressScrolls();
+
+    void userPasswordHashIsNeverShown();
+    void typedPasswordIsStoredAsAHashThatVerifies();
+    void roleLookupWritesTheRoleId();
+    void authorisationLevelShownAsCurrency();
+    void usersListedByNameWithTheFirstLoadedAfterSave();
+    void userCancelShowsTheStoredUserAgain();
+    void siteOfAUserIsKeptHidden();
+
+    void mainWindowOpensEachScreen_data();
+    void mainWindowOpensEachScreen();
+    void sitesEntryOpensTheSitesScreen_data();
+    void sitesEntryOpensTheSitesScreen();
+};
+
+void TestRefScreens::cleanup()
+{
+    Help::closeAll();
+    Help::setFolder(QString());
+}
+
+void TestRefScreens::screenFrame()
+{
+    QFETCH(QString, kind);
+    Harness h(kind);
+    h.open();
+    TFmRefBase *fm = h.fm;
+    QCOMPARE(fm->Label1->text(), h.kind.title);
+    QCOMPARE(fm->MainMenu1->title(), h.kind.menu);
+    QCOMPARE(fm->HelpContext(), h.kind.help);
+    QCOMPARE(fm->ListBox()->objectName(), h.kind.listBox);
+    QCOMPARE(fm->ListBox()->listModel()->headerData(0, Qt::Horizontal).toString(), h.kind.header);
+    QVERIFY(fm->GroupBox1->findChild<QLineEdit *>(h.kind.firstField));
+    QStringList labels;
+    for (QLabel *label : fm->GroupBox1->findChildren<QLabel *>())
+        labels << label->text();
+    QCOMPARE(labels, h.kind.labels);
+    if (!h.kind.switchName.isEmpty()) {
+        auto *box = fm->findChild<QCheckBox *>(h.kind.switchName);
+        QVERIFY(box);
+        QCOMPARE(box->text(), h.kind.switchText);
+    }
+    QVERIFY(!fm->FModified);
+    QVERIFY(!fm->bSave->isEnabled());
+    QVERIFY(!fm->bCancel->isEnabled());
+
+    // Help opens the screen's topic; the sites screen has none and offers no button.
+    QTemporaryDir helpDir;
+    for (const QString &topic :
+         {QStringLiteral("index.html"), QStringLiteral("%1.html").arg(h.kind.help)}) {
+        QFile file(helpDir.filePath(topic));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(("<html><body>" + topic + "</body></html>").toUtf8());
+    }
+    Help::setFolder(helpDir.path());
+    QCOMPARE(toolbarShown(fm->bHelp), h.kind.help != 0);
+    fm->bHelpClick();
+    if (h.kind.help == 0) {
+        QVERIFY(!helpWindow());
+    } else {
+        QVERIFY(helpWindow());
+        QCOMPARE(helpWindow()->source().fileName(), QStringLiteral("%1.html").arg(h.kind.help));
+    }
+}
+
+void TestRefScreens::openingListsAndLoadsTheFirstEntry()
+{
+    QFETCH(QString, kind);
+    Harness h(kind);
+    h.switchCodesOn();
+    for (const char *text : {"C-third", "A-first", "B-second"})
+        h.addRow(text);
+    h.open();
+    QCOMPARE(h.listed(), h.expected({"A-first", "B-second", "C-third"}));
+    QCOMPARE(h.fm->ListBox()->itemIndex(), 0);
+    QCOMPARE(h.first()->text(), QStringLiteral("A-first"));
+    QCOMPARE(h.state(), TData::State::Browse);
+    QCOMPARE(h.fm->ShownKey(), h.fm->ListBox()->selectedKey());
+    QVERIFY(!h.fm->FModified);
+    QVERIFY(!h.fm->bSave->isEnabled());
+    // Nothing was touched: closing asks nothing.
+    QVERIFY(h.fm->FormCloseQuery());
+    QVERIFY(h.seam.shown().empty());
+}
+
+void TestRefScreens::addSaveCommitsAndLoadsTheFirstEntry()
+{
+    QFETCH(QString, kind);
+    Harness h(kind);
+    h.switchCodesOn();
+    h.addRow("B-first");
+    h.addRow("C-second");
+    h.open();
+    const qint64 before = h.rows();
+    h.fm->show();
+    QApplication::setActiveWindow(h.fm);
+    QVERIFY(QTest::qWaitForWindowActive(h.fm));
+
+    h.fm->bAddClick();
+    QVERIFY(h.fm->FModified);
+    QVERIFY(h.fm->bSave->isEnabled());
+    QCOMPARE(h.state(), TData::State::Insert);
+    QCOMPARE(h.first()->text(), QString());
+    QCOMPARE(QApplication::focusWidget(), h.first());
+    QTest::keyClicks(h.first(), "Z-new");
+    QCOMPARE(h.rows(), before);
+
+    h.fm->bSaveClick();
+    QVERIFY(!h.fm->FModified);
+    QVERIFY(!h.fm->bSave->isEnabled());
+    QCOMPARE(h.rows(), before + 1);
+    const QString prefix = h.kind.key.section('_', 0, 0);
+    QCOMPARE(count(h.f,
+                   QStringLiteral("select count(*) from %1 where %2 = :1 and %3_user_id = 1 and "
+                                  "%3_date is not null")
+                       .arg(h.kind.table, h.kind.text, prefix),
+                   {"Z-new"}),
+             1);
+    QCOMPARE(h.listed(), h.expected({"B-first", "C-second", "Z-new"}));
+    // The first entry is loaded, not the row just saved.
+    QCOMPARE(h.fm->ListBox()->itemIndex(), 0);
+    QCOMPARE(h.first()->text(), h.listed().first());
+    QCOMPARE(h.state(), TData::State::Browse);
+    QVERIFY(h.fm->DmReference()->TMain.active());
+}
+
+void TestRefScreens::cancelLeavesTheFieldsEmpty_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("add"); // Add first, otherwise an edit of the loaded row
+    for (const char *k : {"vendor", "job", "account", "vat", "site"}) {
+        QTest::addRow("%s, edit", k) << QString(k) << false;
+        QTest::addRow("%s, add", k) << QString(k) << true;
+    }
+}
+
+void TestRefScreens::cancelLeavesTheFieldsEmpty()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, add);
+    Harness h(kind);
+    h.switchCodesOn();
+    h.addRow("B-first");
+    h.addRow("C-second");
+    h.open();
+    if (add)
+        h.fm->bAddClick();
+    QTest::keyClicks(h.first(), "x");
+    QVERIFY(h.fm->FModified);
+
+    h.fm->bCancelClick();
+    QVERIFY(!h.fm->FModified);
+    QVERIFY(!h.fm->bSave->isEnabled());
+    QVERIFY(!h.fm->bCancel->isEnabled());
+    QCOMPARE(h.first()->text(), QString());
+    QCOMPARE(h.state(), TData::State::Inactive);
+    QCOMPARE(h.rows(), 2);
+    QCOMPARE(h.rowsNamed("B-first"), 1);
+    // The list still offers every row, none chosen; choosing one loads it.
+    QCOMPARE(h.listed(), h.expected({"B-first", "C-second"}));
+    QCOMPARE(h.fm->ListBox()->itemIndex(), -1);
+    h.fm->ListBox()->setItemIndex(1);
+    QCOMPARE(h.first()->text(), QStringLiteral("C-second"));
+    QVERIFY(!h.fm->FModified);
+    // Typing into the empty fields changes nothing either.
+    h.fm->bCancelClick();
+    QTest::keyClicks(h.first(), "y");
+    QCOMPARE(h.first()->text(), QString());
+    QCOMPARE(h.state(), TData::State::Inactive);
+}
+
+void TestRefScreens::removeIsUndoneByCancelAndKeptBySave_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("save");
+    for (const char *k : {"vendor", "job", "account", "vat", "site", "user"}) {
+        QTest::addRow("%s, cancel", k) << QString(k) << false;
+        QTest::addRow("%s, save", k) << QString(k) << true;
+    }
+}
+
+void TestRefScreens::removeIsUndoneByCancelAndKeptBySave()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, save);
+    Harness h(kind);
+    h.switchCodesOn();
+    h.addRow("B-first");
+    h.addRow("C-second");
+    h.open();
+    const qint64 before = h.rows();
+    QCOMPARE(h.first()->text(), QStringLiteral("B-first"));
+
+    h.fm->bRemoveClick();
+    QVERIFY(h.seam.shown().empty()); // no question asked
+    QVERIFY(h.fm->FModified);
+    QVERIFY(h.fm->bSave->isEnabled());
+    QVERIFY(h.fm->bCancel->isEnabled());
+    QCOMPARE(h.listed(), h.expected({"C-second"}));
+    QCOMPARE(h.first()->text(), h.listed().first());
+    QCOMPARE(h.rows(), before); // nothing committed yet
+
+    if (save) {
+        h.fm->bSaveClick();
+        QCOMPARE(h.rows(), before - 1);
+        QCOMPARE(h.rowsNamed("B-first"), 0);
+        QCOMPARE(h.listed(), h.expected({"C-second"}));
+    } else {
+        h.fm->bCancelClick();
+        QCOMPARE(h.rows(), before);
+        QCOMPARE(h.listed(), h.expected({"B-first", "C-second"}));
+        h.fm->bSaveClick();
+        QCOMPARE(h.rowsNamed("B-first"), 1);
+    }
+    QVERIFY(!h.fm->FModified);
+}
+
+void TestRefScreens::refusedDeleteShowsTheIntegrityMessage()
+{
+    QFETCH(QString, kind);
+    Harness h(kind);
+    h.switchCodesOn();
+    const qlonglong id = h.addRow("B-first");
+    h.addRow("C-second");
+    exec(h.f, h.kind.inUseSql, {id});
+    h.open();
+    const qint64 before = h.rows();
+
+    h.seam.expect(MsgType::Error, kIntegrity);
+    h.fm->bRemoveClick();
+    QVERIFY(h.seam.allExpectedShown());
+    QCOMPARE(h.seam.shown().size(), size_t(1));
+    // Left pending, nothing deleted, the list as it was with its first entry loaded.
+    QVERIFY(h.fm->FModified);
+    QVERIFY(h.fm->bSave->isEnabled());
+    QCOMPARE(h.listed(), h.expected({"B-first", "C-second"}));
+    QCOMPARE(h.first()->text(), QStringLiteral("B-first"));
+    h.fm->bSaveClick();
+    QCOMPARE(h.rows(), before);
+    QCOMPARE(h.rowsNamed("B-first"), 1);
+    QCOMPARE(h.seam.shown().size(), size_t(1));
+}
+
+void TestRefScreens::oversizeTextIsRefusedAndTheRowStaysEditable()
+{
+    QFETCH(QString, kind);
+    Harness h(kind);
+    h.switchCodesOn();
+    h.addRow("B-first");
+    h.open();
+    const qint64 before = h.rows();
+    h.fm->bAddClick();
+    // As an import or a paste past the edit would bring it: the column decides.
+    h.data()->FieldByName(h.kind.text).SetAsString(QString(h.kind.textSize + 1, u'x'));
+    QVERIFY_THROWS_EXCEPTION(fb::FbError, h.fm->bSaveClick());
+    QCOMPARE(h.state(), TData::State::Insert);
+    QVERIFY(h.fm->FModified);
+    QVERIFY(h.fm->bSave->isEnabled());
+    QVERIFY(h.fm->bCancel->isEnabled());
+    QCOMPARE(h.rows(), before);
+
+    // The row is corrected where it is and saved.
+    h.first()->selectAll();
+    QTest::keyClicks(h.first(), "Fixed");
+    h.fm->bSaveClick();
+    QCOMPARE(h.rows(), before + 1);
+    QCOMPARE(h.rowsNamed("Fixed"), 1);
+    QVERIFY(!h.fm->FModified);
+}
+
+void TestRefScreens::clickingTheSelectedEntryLoadsItAgain()
+{
+    QFETCH(QString, kind);
+    Harness h(kind);
+    h.switchCodesOn();
+    h.addRow("B-first");
+    h.addRow("C-second");
+    h.open();
+    h.fm->resize(800, 500);
+    h.fm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.fm));
+    h.fm->bAddClick();
+    QCOMPARE(h.first()->text(), QString());
+    kit::TColumnListBox *list = h.fm->ListBox();
+    const QPoint at = list->visualRect(list->listModel()->index(0, 0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(h.state(), TData::State::Browse);
+    QCOMPARE(h.first()->text(), QStringLiteral("B-first"));
+    // An edit of the entry shown is not thrown away by clicking that entry.
+    QTest::keyClicks(h.first(), "+");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(h.first()->text(), QStringLiteral("B-first+"));
+    QCOMPARE(h.state(), TData::State::Edit);
+    // Clicking another entry loads that one.
+    const QPoint second = list->visualRect(list->listModel()->index(1, 0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
+    QCOMPARE(h.first()->text(), QStringLiteral("C-second"));
+}
+
+void TestRefScreens::codesSwitchedOnAndOff_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("job codes") << QStringLiteral("job");
+    QTest::newRow("account codes") << QStringLiteral("account");
+}
+
+void TestRefScreens::codesSwitchedOnAndOff()
+{
+    QFETCH(QString, kind);
+    Harness h(kind);
+    h.addRow("B-first");
+    // Anything but exactly "True" leaves the codes off.
+    exec(h.f, "insert into setup (s_name, s_param) values (:1, :2)", {h.kind.setupKey, "true"});
+    h.open();
+    auto *box = h.fm->findChild<QCheckBox *>(h.kind.switchName);
+    QVERIFY(box);
+    QVERIFY(!box->isChecked());
+    QCOMPARE(h.fm->ListBox()->count(), 0);
+    QCOMPARE(h.state(), TData::State::Inactive);
+    QCOMPARE(h.first()->text(), QString());
+    QVERIFY(!h.fm->FModified);
+    QVERIFY(h.fm->FormCloseQuery());
+
+    // Ticking is a change of the screen, written at once in its transaction.
+    box->click();
+    QVERIFY(box->isChecked());
+    QVERIFY(h.fm->FModified);
+    QVERIFY(h.fm->bSave->isEnabled());
+    QCOMPARE(h.fm->ListBox()->count(), 0);
+    auto *codes = static_cast<TFmCodesBase *>(h.fm);
+    QVERIFY(codes->DmCodes()->CodesEnabled());
+    QCOMPARE(stored(h.f, h.kind.setupKey), QStringLiteral("true"));
+
+    h.fm->bSaveClick();
+    QVERIFY(!h.fm->FModified);
+    QCOMPARE(stored(h.f, h.kind.setupKey), QStringLiteral("True"));
+    QCOMPARE(h.listed(), QStringList{"B-first"});
+    QCOMPARE(h.first()->text(), QStringLiteral("B-first"));
+
+    // Clearing it and cancelling keeps the codes on, and the box says so.
+    box->click();
+    QVERIFY(!box->isChecked());
+    QVERIFY(h.fm->FModified);
+    QVERIFY(!codes->DmCodes()->CodesEnabled());
+    h.fm->bCancelClick();
+    QVERIFY(box->isChecked());
+    QVERIFY(!h.fm->FModified);
+    QCOMPARE(stored(h.f, h.kind.setupKey), QStringLiteral("True"));
+
+    // Opened again: ticked, listed, and nothing pending.
+    h.close();
+    h.open();
+    box = h.fm->findChild<QCheckBox *>(h.kind.switchName);
+    QVERIFY(box->isChecked());
+    QCOMPARE(h.listed(), QStringList{"B-first"});
+    QCOMPARE(h.first()->text(), QStringLiteral("B-first"));
+    QVERIFY(!h.fm->FModified);
+    QVERIFY(h.fm->FormCloseQuery());
+
+    // Cleared and saved: stored as "False"; the list stays until the next opening.
+    box->click();
+    h.fm->bSaveClick();
+    QCOMPARE(stored(h.f, h.kind.setupKey), QStringLiteral("False"));
+    QCOMPARE(h.listed(), QStringList{"B-first"});
+    h.close();
+    h.open();
+    QCOMPARE(h.fm->ListBox()->count(), 0);
+    QVERIFY(h.seam.shown().empty());
+}
+
+void TestRefScreens::everySaveFillsTheCodeList_data()
+{
+    codesSwitchedOnAndOff_data();
+}
+
+void TestRefScreens::everySaveFillsTheCodeList()
+{
+    QFETCH(QString, kind);
+    Harness h(kind);
+    h.addRow("B-first");
+    h.open();
+    auto *box = h.fm->findChild<QCheckBox *>(h.kind.switchName);
+    QCOMPARE(h.fm->ListBox()->count(), 0);
+    h.fm->bAddClick();
+    QTest::keyClicks(h.first(), "A-new");
+    h.fm->bSaveClick();
+    QVERIFY(!box->isChecked());
+    QCOMPARE(h.listed(), (QStringList{"A-new", "B-first"}));
+    QCOMPARE(h.first()->text(), QStringLiteral("A-new"));
+    // Reading the setting at opening stored the key empty, which is not "True".
+    QCOMPARE(stored(h.f, h.kind.setupKey), QString());
+    // A Cancel now shows the table again, the codes being listed already.
+    h.fm->bRemoveClick();
+    h.fm->bCancelClick();
+    QCOMPARE(h.listed(), (QStringList{"A-new", "B-first"}));
+}
+
+void TestRefScreens::vendorListIsSortedByName()
+{
+    Harness h("vendor");
+    for (const char *name : {"Delta Supplies", "Alpha Ltd", "Charlie & Co", "Bravo Traders"})
+        h.addRow(name);
+    h.open();
+    QCOMPARE(h.listed(),
+             (QStringList{"Alpha Ltd", "Bravo Traders", "Charlie & Co", "Delta Supplies"}));
+    QCOMPARE(h.first()->text(), QStringLiteral("Alpha Ltd"));
+
+    h.fm->bAddClick();
+    QTest::keyClicks(h.first(), "Aardvark Tools");
+    h.fm->bSaveClick();
+    QCOMPARE(h.listed(), (QStringList{"Aardvark Tools", "Alpha Ltd", "Bravo Traders",
+                                      "Charlie & Co", "Delta Supplies"}));
+    QCOMPARE(h.first()->text(), QStringLiteral("Aardvark Tools"));
+}
+
+void TestRefScreens::vatRateIsANumber()
+{
+    Harness h("vat");
+    h.open();
+    QCOMPARE(h.fm->ListBox()->count(), 0);
+    QCOMPARE(h.state(), TData::State::Inactive);
+    h.fm->bAddClick();
+    QTest::keyClicks(h.first(), "SR");
+    auto *rate = h.fm->findChild<kit::TDBCurrencyEdit *>("eRate");
+    QVERIFY(rate);
+    QTest::keyClicks(rate, "0.1x75");
+    h.fm->bSaveClick();
+    QCOMPARE(value(h.f, "select vr_rate from vat_rate where vr_code = :1", {"SR"}).toDouble(),
+             0.175);
+    // Shown as the multiplier it is, without a currency symbol.
+    QCOMPARE(h.first()->text(), QStringLiteral("SR"));
+    const FormatLocale locale = FormatLocale::system();
+    QCOMPARE(rate->text(), QStringLiteral("0") + locale.decimalPoint + QStringLiteral("175"));
+}
+
+void TestRefScreens::sitesAddressScrolls()
+{
+    Harness h("site");
+    h.addRow("Head Office");
+    h.open();
+    auto *address = h.fm->findChild<QPlainTextEdit *>("eContactAddress");
+    QVERIFY(address);
+    QCOMPARE(address->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QTest::keyClicks(address, "1 High Street");
+    QTest::keyClick(address, Qt::Key_Return);
+    QTest::keyClicks(address, "Quendrelat");
+    h.fm->bSaveClick();
+    QCOMPARE(value(h.f,
+                   "select cast(s_contact_address as varchar(200)) from sites where s_name = :1",
+                   {"Head Office"})
+                 .toString(),
+             QStringLiteral("1 High Street\nQuendrelat"));
+}
+
+void TestRefScreens::userPasswordHashIsNeverShown()
+{
+    Harness h("user");
+    h.open();
+    auto *fm = static_cast<TFmUsers *>(h.fm);
+    const QString hash =
+        value(h.f, "select u_password from users where u_user_name = :1", {"Super"}).toString();
+    QVERIFY(PasswordHash::isHashed(hash));
+    QCOMPARE(fm->LMDDBEdit1->text(), QStringLiteral("Super"));
+    QCOMPARE(fm->LMDDBEdit3->echoMode(), QLineEdit::Password);
+    QCOMPARE(fm->LMDDBEdit3->palette().color(QPalette::Base), QColor(Qt::white));
+    const auto noHashShown = [&] {
+        QCOMPARE(fm->LMDDBEdit3->text(), QString());
+        for (QLineEdit *edit : fm->findChildren<QLineEdit *>())
+            QVERIFY2(!edit->text().contains(QLatin1String("$argon2")),
+                     qPrintable(edit->objectName()));
+    };
+    noHashShown();
+
+    // Saving other changes keeps the stored hash as it was.
+    QTest::keyClicks(fm->LMDDBEdit2, " Two");
+    QVERIFY(fm->FModified);
+    fm->bSaveClick();
+    QCOMPARE(value(h.f, "select u_name from users where u_user_name = :1", {"Super"}).toString(),
+             QStringLiteral("Super User Two"));
+    QCOMPARE(
+        value(h.f, "select u_password from users where u_user_name = :1", {"Super"}).toString(),
+        hash);
+    noHashShown();
+    fm->bAddClick();
+    fm->bCancelClick();
+    noHashShown();
+    fm->ListBox()->setItemIndex(0);
+    noHashShown();
+}
+
+void TestRefScreens::typedPasswordIsStoredAsAHashThatVerifies()
+{
+    Harness h("user");
+    h.open();
+    auto *fm = static_cast<TFmUsers *>(h.fm);
+    fm->bAddClick();
+    QTest::keyClicks(fm->LMDDBEdit1, "clerk");
+    QTest::keyClicks(fm->LMDDBEdit3, "Clerk-Pw-1");
+    fm->bSaveClick();
+    const QString stored =
+        value(h.f, "select u_password from users where u_user_name = :1", {"clerk"}).toString();
+    QVERIFY(PasswordHash::isHashed(stored));
+    QVERIFY(PasswordHash::verify(stored, "Clerk-Pw-1"));
+    QCOMPARE(fm->LMDDBEdit3->text(), QString());
+
+    // Typing alone puts the screen into the pending state, and a new password for
+    // an existing user replaces the old one.
+    fm->ListBox()->selectKey(
+        int(value(h.f, "select u_id from users where u_user_name = :1", {"clerk"}).toLongLong()));
+    QCOMPARE(fm->LMDDBEdit1->text(), QStringLiteral("clerk"));
+    QVERIFY(!fm->FModified);
+    QTest::keyClicks(fm->LMDDBEdit3, "Second-Pw-2");
+    QVERIFY(fm->FModified);
+    QVERIFY(fm->bSave->isEnabled());
+    fm->bSaveClick();
+    const QString second =
+        value(h.f, "select u_password from users where u_user_name = :1", {"clerk"}).toString();
+    QVERIFY(PasswordHash::verify(second, "Second-Pw-2"));
+    QVERIFY(!PasswordHash::verify(second, "Clerk-Pw-1"));
+
+    // A typed password that is cancelled is forgotten.
+    QTest::keyClicks(fm->LMDDBEdit3, "Never-Pw-3");
+    fm->bCancelClick();
+    QCOMPARE(fm->LMDDBEdit3->text(), QString());
+    fm->bSaveClick();
+    QCOMPARE(
+        value(h.f, "select u_password from users where u_user_name = :1", {"clerk"}).toString(),
+        second);
+}
+
+void TestRefScreens::roleLookupWritesTheRoleId()
+{
+    Harness h("user");
+    exec(h.f, "insert into roles (r_id, r_name) values (gen_id(r_id, 1), :1)", {"Clerks"});
+    const qlonglong clerks =
+        value(h.f, "select r_id from roles where r_name = :1", {"Clerks"}).toLongLong();
+    h.open();
+    auto *fm = static_cast<TFmUsers *>(h.fm);
+    kit::TLookupModel *roles = fm->cbRoles->lookupModel();
+    QCOMPARE(roles->fixedRows(), 1);
+    QCOMPARE(roles->cell(0, 1), QStringLiteral("Role Name"));
+    QCOMPARE(roles->rowCount(), 2);
+    QCOMPARE(fm->cbRoles->currentText(), QStringLiteral("Administrator"));
+
+    fm->bAddClick();
+    QTest::keyClicks(fm->LMDDBEdit1, "clerk");
+    QCOMPARE(fm->cbRoles->selectedKey(), -1);
+    fm->cbRoles->lineEdit()->clear();
+    QTest::keyClicks(fm->cbRoles->lineEdit(), "Cle");
+    QCOMPARE(fm->cbRoles->selectedKey(), int(clerks));
+    fm->bSaveClick();
+    QCOMPARE(
+        value(h.f, "select u_role_id from users where u_user_name = :1", {"clerk"}).toLongLong(),
+        clerks);
+}
+
+void TestRefScreens::authorisationLevelShownAsCurrency()
+{
+    Harness h("user");
+    exec(h.f, "update users set u_authorisation_level = :1 where u_user_name = :2",
+         {1500.0, "Super"});
+    h.open();
+    auto *fm = static_cast<TFmUsers *>(h.fm);
+    const FormatLocale system = FormatLocale::system();
+    QCOMPARE(fm->eAuthLevel->text(),
+             formatFloat(amountFormat(system.currencySymbol, 2), 1500.0, system));
+    fm->SetFormatLocale(english());
+    QCOMPARE(fm->eAuthLevel->text(), QStringLiteral("£1,500.00"));
+
+    // A typed level is stored as the number it is.
+    fm->eAuthLevel->selectAll();
+    QTest::keyClicks(fm->eAuthLevel, "2500.5");
+    fm->bSaveClick();
+    QCOMPARE(value(h.f, "select u_authorisation_level from users where u_user_name = :1", {"Super"})
+                 .toDouble(),
+             2500.5);
+    QCOMPARE(fm->eAuthLevel->text(), QStringLiteral("£2,500.50"));
+}
+
+void TestRefScreens::usersListedByNameWithTheFirstLoadedAfterSave()
+{
+    Harness h("user");
+    h.addRow("abe");
+    h.open();
+    auto *fm = static_cast<TFmUsers *>(h.fm);
+    QCOMPARE(h.listed(), (QStringList{"Super", "abe"}));
+    fm->bAddClick();
+    QTest::keyClicks(fm->LMDDBEdit1, "Mo");
+    fm->bSaveClick();
+    // The database's order of the names (capitals first), and the first user loaded.
+    QCOMPARE(h.listed(), (QStringList{"Mo", "Super", "abe"}));
+    QCOMPARE(fm->lbUsers->itemIndex(), 0);
+    QCOMPARE(fm->LMDDBEdit1->text(), QStringLiteral("Mo"));
+    fm->lbUsers->setItemIndex(2);
+    fm->lbUsersClick();
+    QCOMPARE(fm->LMDDBEdit1->text(), QStringLiteral("abe"));
+    fm->bAddClick();
+    QTest::keyClicks(fm->LMDDBEdit1, "zed");
+    fm->bSaveClick();
+    QCOMPARE(h.listed(), (QStringList{"Mo", "Super", "abe", "zed"}));
+    QCOMPARE(fm->LMDDBEdit1->text(), QStringLiteral("Mo"));
+}
+
+void TestRefScreens::userCancelShowsTheStoredUserAgain()
+{
+    Harness h("user");
+    h.addRow("abe");
+    h.open();
+    auto *fm = static_cast<TFmUsers *>(h.fm);
+    fm->lbUsers->setItemIndex(1);
+    QCOMPARE(fm->LMDDBEdit1->text(), QStringLiteral("abe"));
+    QTest::keyClicks(fm->LMDDBEdit4, "abe@example.org");
+    QVERIFY(fm->FModified);
+    fm->bCancelClick();
+    QVERIFY(!fm->FModified);
+    QCOMPARE(fm->LMDDBEdit1->text(), QStringLiteral("abe"));
+    QCOMPARE(fm->LMDDBEdit4->text(), QString());
+    QCOMPARE(fm->lbUsers->itemIndex(), 1);
+    QCOMPARE(h.state(), TData::State::Browse);
+    QVERIFY(value(h.f, "select u_email from users where u_user_name = :1", {"abe"}).isNull());
+}
+
+void TestRefScreens::siteOfAUserIsKeptHidden()
+{
+    Harness h("user");
+    const qlonglong site = [&] {
+        exec(h.f, "insert into sites (s_id, s_name) values (gen_id(s_id, 1), :1)", {"Depot"});
+        return value(h.f, "select s_id from sites where s_name = :1", {"Depot"}).toLongLong();
+    }();
+    exec(h.f, "update users set u_site_id = :1 where u_user_name = :2", {site, "Super"});
+    h.open();
+    auto *fm = static_cast<TFmUsers *>(h.fm);
+    fm->resize(800, 500);
+    fm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fm));
+    QVERIFY(!fm->cbSites->isVisible());
+    auto *form = fm->findChild<QFormLayout *>("formLayout");
+    QVERIFY(form);
+    QWidget *label = form->labelForField(fm->cbSites);
+    QVERIFY(label);
+    QCOMPARE(qobject_cast<QLabel *>(label)->text(), QStringLiteral("User in Site"));
+    QVERIFY(!label->isVisible());
+    QVERIFY(fm->LMDDBEdit1->isVisible());
+    // Bound all the same: it shows the user's site, and saving keeps it.
+    QCOMPARE(fm->cbSites->selectedKey(), int(site));
+    QCOMPARE(fm->cbSites->lookupModel()->cell(0, 1), QStringLiteral("Site Name"));
+    QTest::keyClicks(fm->LMDDBEdit2, "!");
+    fm->bSaveClick();
+    QCOMPARE(
+        value(h.f, "select u_site_id from users where u_user_name = :1", {"Super"}).toLongLong(),
+        site);
+}
+
+void TestRefScreens::mainWindowOpensEachScreen_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("formName");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("menu");
+    QTest::newRow("vendors") << "obVendors"
+                             << "FmVendor"
+                             << "Vendor Maintenance"
+                             << "Vendors";
+    QTest::newRow("job codes") << "obJobCodes"
+                               << "FmJobCodes"
+                               << "Job Code Maintenance"
+                               << "Job Codes";
+    QTest::newRow("account codes") << "obAccountCodes"
+                                   << "FmAccountCodes"
+                                   << "Account Code Maintenance"
+                                   << "Account Codes";
+    QTest::newRow("VAT codes") << "obVatRate"
+                               << "FmVatRate"
+                               << "VAT Code Maintenance"
+                               << "Vat Rate";
+    QTest::newRow("users") << "obUsers"
+                           << "FmUsers"
+                           << "User Maintenance"
+                           << "Users";
+}
+
+void TestRefScreens::mainWindowOpensEachScreen()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, formName);
+    QFETCH(QString, title);
+    QFETCH(QString, menu);
+    DmFixture f;
+    ScriptedSeam seam;
+    TFmMain main;
+    QAction *action = main.CommandAction(command);
+    QVERIFY(action);
+    QVERIFY(action->isEnabled());
+    action->trigger();
+    TFmBaseChild *screen = main.CurrentScreen();
+    QVERIFY(screen);
+    QVERIFY(qobject_cast<TFmRefBase *>(screen));
+    QCOMPARE(main.CurrentFormName(), formName);
+    QCOMPARE(screen->objectName(), formName);
+    QCOMPARE(screen->Label1->text(), title);
+    QCOMPARE(screen->FPermissionName, command);
+    QStringList menus;
+    for (QAction *a : main.menuBar()->actions())
+        menus << a->text();
+    QVERIFY2(menus.contains(menu), qPrintable(menus.join(", ")));
+    QCOMPARE(FindCommand(command)->helpContext, screen->HelpContext());
+    main.OpenScreen(command); // the screen already shown stays
+    QCOMPARE(main.CurrentScreen(), screen);
+}
+
+void TestRefScreens::sitesEntryOpensTheSitesScreen_data()
+{
+    QTest::addColumn<QString>("update"); // the setup command's modify right
+    QTest::newRow("setup may be modified") << "T";
+    QTest::newRow("setup is read-only") << "F";
+}
+
+void TestRefScreens::sitesEntryOpensTheSitesScreen()
+{
+    QFETCH(QString, update);
+    DmFixture f;
+    ScriptedSeam seam;
+    exec(f, "update permissions set p_can_update = :1 where p_name = :2", {update, "obSetup"});
+    TFmMain main;
+    // Roles go on listing the fifteen commands: the entry is not one of them.
+    QCOMPARE(int(Commands().size()), 15);
+    QVERIFY(!FindCommand("obSites"));
+
+    QStringList maintenance;
+    for (QAction *a : main.menuBar()->actions()[2]->menu()->actions())
+        maintenance << (a->isSeparator() ? "-" : a->objectName());
+    QCOMPARE(maintenance, (QStringList{"obAccountCodes", "obJobCodes", "obVatRate", "-", "obRoles",
+                                       "obUsers", "-", "obSetup", "obSites"}));
+    QAction *sites = main.CommandAction("obSites");
+    QVERIFY(sites);
+    QCOMPARE(sites->text(), QStringLiteral("Sites"));
+    QCOMPARE(sites->toolTip(), QStringLiteral("Maintain Sites"));
+    QVERIFY(sites->isEnabled());
+
+    auto *group = main.findChild<QListWidget *>("SideBar_Maintenance");
+    QVERIFY(group);
+    QCOMPARE(group->count(), 8);
+    QListWidgetItem *item = group->item(7);
+    QCOMPARE(item->text(), QStringLiteral("Sites"));
+    QCOMPARE(item->toolTip(), QStringLiteral("Maintain Sites"));
+    QVERIFY(item->flags() & Qt::ItemIsEnabled);
+    emit group->itemClicked(item);
+
+    auto *screen = qobject_cast<TFmSites *>(main.CurrentScreen());
+    QVERIFY(screen);
+    QCOMPARE(main.CurrentFormName(), QStringLiteral("FmSites"));
+    QCOMPARE(screen->Label1->text(), QStringLiteral("Sites Maintenance"));
+    QCOMPARE(screen->FPermissionName, QStringLiteral("obSetup"));
+    QCOMPARE(screen->MainMenu1->title(), QStringLiteral("Object"));
+    const bool modify = update == "T";
+    QCOMPARE(screen->baAdd->isVisible(), modify);
+    QCOMPARE(screen->baDelete->isVisible(), modify);
+    QCOMPARE(screen->baSave->isVisible(), modify);
+    QCOMPARE(toolbarShown(screen->bAdd), modify);
+
+    // The menu entry leads to the same screen, and another command closes it.
+    main.CommandAction("obVendors")->trigger();
+    QCOMPARE(main.CurrentFormName(), QStringLiteral("FmVendor"));
+    sites->trigger();
+    QCOMPARE(main.CurrentFormName(), QStringLiteral("FmSites"));
+    QVERIFY(seam.shown().empty());
+}
+
+QTEST_MAIN(TestRefScreens)
+#include "tst_refscreens.moc"
