@@ -14,8 +14,14 @@ QString qtFilter(const QString &filter)
 {
     const QStringList parts = filter.split(u'|');
     QStringList out;
-    for (int i = 0; i < parts.size(); i += 2)
-        out << parts[i];
+    for (int i = 0; i < parts.size(); i += 2) {
+        QString entry = parts[i];
+        // Qt takes the patterns from the last brackets of the description, so
+        // "Comma Seperated File (CSV)" needs its "*.csv" written out.
+        if (i + 1 < parts.size() && !entry.contains(parts[i + 1]))
+            entry += QStringLiteral(" (") + QString(parts[i + 1]).replace(u';', u' ') + u')';
+        out << entry;
+    }
     return out.join(QStringLiteral(";;"));
 }
 
