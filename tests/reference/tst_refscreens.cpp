@@ -193,35 +193,6 @@ void addKinds(bool withUsers)
         QTest::newRow("user") << QStringLiteral("user");
 }
 
-// Statements on the test's own connection, committed at once: what another
-// workstation would have done.
-void exec(DmFixture &f, const QString &sql, const QVariantList &values = {})
-{
-    fb::TransactionScope scope(f.database.db());
-    fb::Statement s(f.database.db(), sql);
-    for (int i = 0; i < values.size(); ++i)
-        s.setValue(i, values[i]);
-    s.execute(scope.transaction());
-    scope.commit();
-}
-
-// The first column of the first row as committed; invalid when there is no row.
-QVariant value(DmFixture &f, const QString &sql, const QVariantList &values = {})
-{
-    fb::TransactionScope scope(f.database.db());
-    fb::Statement s(f.database.db(), sql);
-    for (int i = 0; i < values.size(); ++i)
-        s.setValue(i, values[i]);
-    s.openCursor(scope.transaction());
-    const QVariant result = s.fetchNext() ? s.column(0).toVariant() : QVariant();
-    s.closeCursor();
-    return result;
-}
-
-qint64 count(DmFixture &f, const QString &sql, const QVariantList &values = {})
-{
-    return value(f, sql, values).toLongLong();
-}
 
 QString stored(DmFixture &f, const QString &key)
 {

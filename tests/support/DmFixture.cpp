@@ -26,9 +26,32 @@ DmFixture::~DmFixture()
 
 qint64 DmFixture::count(const QString &sql)
 {
-    fb::TransactionScope scope(database.db());
-    fb::Statement s(database.db(), sql);
+    return value(*this, sql).toLongLong();
+}
+
+void exec(DmFixture &f, const QString &sql, const QVariantList &values)
+{
+    fb::TransactionScope scope(f.database.db());
+    fb::Statement s(f.database.db(), sql);
+    for (int i = 0; i < values.size(); ++i)
+        s.setValue(i, values[i]);
+    s.execute(scope.transaction());
+    scope.commit();
+}
+
+QVariant value(DmFixture &f, const QString &sql, const QVariantList &values)
+{
+    fb::TransactionScope scope(f.database.db());
+    fb::Statement s(f.database.db(), sql);
+    for (int i = 0; i < values.size(); ++i)
+        s.setValue(i, values[i]);
     s.openCursor(scope.transaction());
-    s.fetchNext();
-    return s.column(0).toInt64();
+    const QVariant result = s.fetchNext() ? s.column(0).toVariant() : QVariant();
+    s.closeCursor();
+    return result;
+}
+
+qint64 count(DmFixture &f, const QString &sql, const QVariantList &values)
+{
+    return value(f, sql, values).toLongLong();
 }

@@ -4,6 +4,7 @@
 #include "data/data.h"
 
 #include <QTemporaryDir>
+#include <QVariantList>
 #include <memory>
 
 // A test database, a fresh configuration folder and the data module connected to
@@ -20,6 +21,13 @@ public:
     // A second connection of the test's own, to look at committed data.
     qint64 count(const QString &sql);
 };
+
+// Statements on the test's own connection, committed at once: what another
+// workstation would have done.
+void exec(DmFixture &f, const QString &sql, const QVariantList &values = {});
+// The first column of the first row as committed; invalid when there is no row.
+QVariant value(DmFixture &f, const QString &sql, const QVariantList &values = {});
+qint64 count(DmFixture &f, const QString &sql, const QVariantList &values = {});
 
 // Points the configuration at a fresh folder (and drops any earlier instance).
 void useFreshConfig(const QTemporaryDir &dir);
