@@ -361,6 +361,13 @@ void TDM::SiteList(TPList &list, fb::Transaction &tr)
     fill(list, tr, QStringLiteral("select s_id, s_name from sites order by s_name"));
 }
 
+void TDM::PrintOrder(qint64 orderId, fb::Transaction &tr, bool toScreen)
+{
+    if (!OrderPrinter)
+        throw Failure(QStringLiteral("Printing is not available in this program."));
+    OrderPrinter(orderId, tr, toScreen);
+}
+
 void TDM::AuthoriseAll()
 {
     EnsureStarted(TGlobal);

@@ -48,6 +48,12 @@ public:
     // changed, the one with the hint otherwise); true with the user's id on OK.
     std::function<bool(bool defaultPasswordChanged, qint64 &userId)> LogonDialog;
 
+    // Prints a purchase order (to a preview when toScreen is set, else to the printer)
+    // in the given transaction. The report library installs it; without one, printing
+    // fails with a message.
+    std::function<void(qint64 orderId, fb::Transaction &tr, bool toScreen)> OrderPrinter;
+    void PrintOrder(qint64 orderId, fb::Transaction &tr, bool toScreen);
+
     // Connects DB with the configured database, offering the setup dialog when
     // none is configured and after every failed attempt; false when cancelled.
     bool Connect();

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ReportData.h"
+#include "ReportLayout.h"
+
+#include <QString>
+
+class QPagedPaintDevice;
+class QPainter;
+
+namespace kit::report {
+
+// Lays a layout out over its data and paints the pages. When the layout shows the page
+// count, a first pass counts the pages without painting and the data is read again for
+// the second. Elements partly or wholly off the page, empty bands and fields the data
+// does not have (they print empty) never stop a run; a band taller than the page body
+// continues on the next page, breaking between text lines.
+class ReportRenderer {
+public:
+    ReportRenderer(const ReportLayout &layout, ReportData &data);
+
+    // Paints every page onto the device (a QPrinter or a QPdfWriter), starting a new page
+    // on it for each page after the first. Returns the number of pages.
+    int render(QPagedPaintDevice &device);
+    // Writes the report to a PDF file; raises ReportError when the file cannot be written.
+    int renderToPdf(const QString &fileName);
+    // Pages of the last run.
+    int pageCount() const { return FPageCount; }
+
+private:
+    const ReportLayout &FLayout;
+    ReportData &FData;
+    int FPageCount = 0;
+};
+
+} // namespace kit::report

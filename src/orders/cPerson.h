@@ -1,0 +1,12 @@
+#pragma once
+
+#include "data/cBOBase.h"
+
+// One person who places orders ("Ordered By").
+class TPerson : public TCBOBase {
+public:
+    TPerson(QObject *owner, fb::Attachment *db, fb::Transaction *tr);
+
+    qint64 PersonId();
+    void SetPersonName(const QString &value);
+};

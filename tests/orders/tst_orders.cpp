@@ -1,0 +1,388 @@
+// Purchase orders, their lines and the people who order.
+
+#include "data/cSetup.h"
+#include "orders/cOrders.h"
+#include "orders/cPerson.h"
+#include "orders/dOrder.h"
+#include "reference/cVendor.h"
+#include "support/DmFixture.h"
+
+#include <QTest>
+#include <cmath>
+
+namespace {
+
+void setSetting(DmFixture &f, const QString &key, const QString &text)
+{
+    exec(f, "update or insert into setup (s_name, s_param) values (?, ?) matching (s_name)",
+         {key, text});
+}
+
+// An order as another workstation would have committed it.
+void insertOrder(DmFixture &f, int id, const QString &number, const QVariant &authorised,
+                 const QVariant &printed, const QDateTime &orderDate, const QVariant &total = {})
+{
+    exec(f,
+         "insert into orders (o_id, o_order_number, o_authorised, o_printed, o_order_date, "
+         "o_total_amt, o_user_id) values (?, ?, ?, ?, ?, ?, 1)",
+         {id, number, authorised, printed, orderDate, total});
+}
+
+QStringList numbersOf(TOrder &order)
+{
+    QStringList numbers;
+    TData *data = order.Data();
+    for (data->First(); !data->Eof(); data->Next())
+        numbers << data->FieldByName("o_order_number").AsString();
+    return numbers;
+}
+
+} // namespace
+
+class TestOrders : public QObject {
+    Q_OBJECT
+
+private slots:
+    void numbering_data();
+    void numbering();
+    void numberAfterSaving();
+    void newOrderDefaults();
+    void linePrice_data();
+    void linePrice();
+    void totals();
+    void authorisation_data();
+    void authorisation();
+    void findExact();
+    void unprintedAndAuthorisedLists();
+    void authorisedUserName();
+    void linesFollowTheOrder();
+    void deleteWithLinesAndMarkPrinted();
+    void firstOrderId();
+    void person();
+};
+
+void TestOrders::numbering_data()
+{
+    QTest::addColumn<QVariant>("prefix"); // invalid: no setup row
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("prefix PO") << QVariant("PO") << QStringList{"PO10001", "PO10002", "PO10004"};
+    QTest::newRow("no prefix row") << QVariant() << QStringList{"10001", "10002", "10004"};
+    QTest::newRow("empty prefix") << QVariant("") << QStringList{"10001", "10002", "10004"};
+}
+
+// Two orders in a row get consecutive numbers; an order started and cancelled still
+// used its number, so the next one leaves a gap.
+void TestOrders::numbering()
+{
+    QFETCH(QVariant, prefix);
+    QFETCH(QStringList, expected);
+    DmFixture f;
+    if (prefix.isValid())
+        setSetting(f, "OrderPrefix", prefix.toString());
+    TDmOrder dm;
+    QStringList numbers;
+    for (int i = 0; i < 2; ++i) {
+        dm.Order().NewOrder();
+        numbers << dm.Order().OrderNumber();
+        dm.Order().Save();
+    }
+    DM->CommitWork(dm.TMain);
+    dm.Order().NewOrder(); // started, then cancelled
+    DM->RollbackWork(dm.TMain);
+    dm.Order().NewOrder();
+    numbers << dm.Order().OrderNumber();
+    QCOMPARE(numbers, expected);
+}
+
+void TestOrders::numberAfterSaving()
+{
+    DmFixture f;
+    setSetting(f, "PONumOrder", "1");
+    setSetting(f, "OrderPrefix", "PO");
+    TDmOrder dm;
+    dm.Order().NewOrder();
+    QCOMPARE(dm.Order().OrderNumber(), QString());
+    QCOMPARE(dm.Order().AssignOrderNumber(), QString("PO10001"));
+    QCOMPARE(dm.Order().OrderNumber(), QString("PO10001"));
+}
+
+void TestOrders::newOrderDefaults()
+{
+    DmFixture f;
+    TDmOrder dm;
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    dm.Order().NewOrder();
+    dm.Order().Save();
+    DM->CommitWork(dm.TMain);
+    const qint64 id = dm.Order().Id();
+    QVERIFY(id > 0);
+    QCOMPARE(value(f,
+                   "select o_invoiced || o_partial || o_printed || o_authorised from orders "
+                   "where o_id = ?",
+                   {id})
+                 .toString(),
+             QString("FFFF"));
+    QCOMPARE(value(f, "select o_user_id from orders where o_id = ?", {id}).toLongLong(), 1);
+    const QDateTime created =
+        value(f, "select o_date from orders where o_id = ?", {id}).toDateTime();
+    QVERIFY(created >= before);
+    QCOMPARE(value(f, "select o_order_date from orders where o_id = ?", {id}).toDateTime(),
+             created);
+    QVERIFY(!dm.Order().IsAuthorised());
+    QVERIFY(!dm.Order().IsInvoiced());
+}
+
+void TestOrders::linePrice_data()
+{
+    QTest::addColumn<double>("quantity");
+    QTest::addColumn<double>("unitPrice");
+    QTest::addColumn<double>("price");
+    QTest::newRow("no rounding to pence") << 3.0 << 0.333 << 0.999;
+    QTest::newRow("tie to even, down") << 0.5 << 0.0005 << 0.0002;
+    QTest::newRow("tie to even, up") << 0.5 << 0.0015 << 0.0008;
+    QTest::newRow("below half") << 0.3 << 0.0001 << 0.0;
+    QTest::newRow("whole quantity") << 7.0 << 12.3456 << 86.4192;
+    QTest::newRow("credit line") << -2.0 << 10.005 << -20.01;
+    QTest::newRow("large") << 1000000.0 << 99999.9999 << 99999999900.0;
+}
+
+void TestOrders::linePrice()
+{
+    QFETCH(double, quantity);
+    QFETCH(double, unitPrice);
+    QFETCH(double, price);
+    DmFixture f;
+    TDmOrder dm;
+    dm.Order().NewOrder();
+    dm.Order().Save();
+    TOrderLines &lines = dm.Order().Lines();
+    lines.NewLine();
+    lines.SetLineOrderId(dm.Order().Id());
+    QCOMPARE(lines.Data()->FieldByName("ol_price").AsFloat(), 0.0);
+    lines.Data()->FieldByName("ol_quantity").SetValue(quantity);
+    lines.Data()->FieldByName("ol_unit_price").SetValue(unitPrice);
+    QCOMPARE(lines.ComputeLinePrice(), price);
+    lines.Save();
+    QCOMPARE(lines.LinesTotal(), price);
+}
+
+void TestOrders::totals()
+{
+    DmFixture f;
+    TDmOrder dm;
+    TOrder &order = dm.Order();
+    order.NewOrder();
+    order.SetTotalAmount(123.0);
+    order.Save();
+    TOrderLines &lines = order.Lines();
+    QCOMPARE(lines.LineOrderId(), 0); // no lines: read as 0
+    lines.NewLine();
+    lines.SetLineOrderId(order.Id());
+    QCOMPARE(lines.LinesTotal(), -1.0); // nothing posted yet
+    order.UpdateTotalFromLines();
+    DM->CommitWork(dm.TMain);
+    QVERIFY(value(f, "select o_total_amt from orders where o_id = ?", {order.Id()}).isNull());
+
+    for (double p : {0.1, 0.2, 0.0002}) {
+        if (!lines.IsEditing()) {
+            lines.NewLine();
+            lines.SetLineOrderId(order.Id());
+        }
+        lines.Data()->FieldByName("ol_price").SetValue(p);
+        lines.Save();
+    }
+    QVERIFY(std::abs(lines.LinesTotal() - 0.3002) < 1e-12);
+    order.UpdateTotalFromLines();
+    DM->CommitWork(dm.TMain);
+    QVERIFY(std::abs(
+                value(f, "select o_total_amt from orders where o_id = ?", {order.Id()}).toDouble() -
+                0.3002) < 1e-12);
+}
+
+void TestOrders::authorisation_data()
+{
+    QTest::addColumn<QVariant>("level"); // invalid: NULL
+    QTest::addColumn<QVariant>("total");
+    QTest::addColumn<QString>("flagBefore");
+    QTest::addColumn<bool>("authorised");
+    QTest::newRow("total equals level") << QVariant(500.0) << QVariant(500.0) << "F" << true;
+    QTest::newRow("a penny over") << QVariant(500.0) << QVariant(500.01) << "T" << false;
+    QTest::newRow("well within") << QVariant(500.0) << QVariant(20.0) << "F" << true;
+    QTest::newRow("no level, zero total") << QVariant() << QVariant(0.0) << "F" << false;
+    QTest::newRow("no level, no total") << QVariant() << QVariant() << "T" << false;
+    QTest::newRow("zero level, no total") << QVariant(0.0) << QVariant() << "F" << true;
+}
+
+// The test is level >= total; a refusal writes "F" but leaves who and when alone.
+void TestOrders::authorisation()
+{
+    QFETCH(QVariant, level);
+    QFETCH(QVariant, total);
+    QFETCH(QString, flagBefore);
+    QFETCH(bool, authorised);
+    DmFixture f;
+    exec(f, "update users set u_authorisation_level = ? where u_id = 1", {level});
+    exec(f, "insert into users (u_id, u_user_name, u_name) values (7, 'other', 'Other User')");
+    const QDateTime earlier(QDate(2020, 1, 2), QTime(3, 4, 5));
+    exec(f,
+         "insert into orders (o_id, o_total_amt, o_authorised, o_authorised_user_id, "
+         "o_authorise_date) values (50, ?, ?, 7, ?)",
+         {total, flagBefore, earlier});
+    TDmOrder dm;
+    dm.Order().LoadOrder(50);
+    QCOMPARE(dm.Order().UserAuthorisationLevel(), level.isValid() ? level.toDouble() : -1.0);
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    QCOMPARE(dm.Order().CheckAuthorisation(), authorised);
+    dm.Order().Save();
+    DM->CommitWork(dm.TMain);
+    QCOMPARE(value(f, "select o_authorised from orders where o_id = 50").toString(),
+             QString(authorised ? "T" : "F"));
+    const qint64 who =
+        value(f, "select o_authorised_user_id from orders where o_id = 50").toLongLong();
+    const QDateTime when =
+        value(f, "select o_authorise_date from orders where o_id = 50").toDateTime();
+    if (authorised) {
+        QCOMPARE(who, 1);
+        QVERIFY(when >= before);
+    } else {
+        QCOMPARE(who, 7);
+        QCOMPARE(when, earlier);
+    }
+}
+
+void TestOrders::findExact()
+{
+    DmFixture f;
+    insertOrder(f, 1, "PO10001", "T", "F", QDateTime::currentDateTime());
+    exec(f, "update orders set o_requisition_number = 'REQ-7' where o_id = 1");
+    insertOrder(f, 2, "PO10002", "T", "F", QDateTime::currentDateTime());
+    TDmOrder dm;
+    TOrder &order = dm.Order();
+    order.LoadOrder(2);
+    QVERIFY(!order.FindOrderByNumber("PO1000"));
+    QCOMPARE(order.Id(), 2); // left as it was
+    QVERIFY(!order.FindOrderByNumber("po10001"));
+    QVERIFY(!order.FindOrderByNumber("PO10001' or '1'='1"));
+    QVERIFY(order.FindOrderByNumber("PO10001"));
+    QCOMPARE(order.Id(), 1);
+    QVERIFY(order.FindOrderByRequisition("REQ-7"));
+    QCOMPARE(order.OrderNumber(), QString("PO10001"));
+    QVERIFY(!order.FindOrderByRequisition("REQ"));
+    order.LoadOrder(-1);
+    QVERIFY(order.Data()->IsEmpty());
+}
+
+void TestOrders::unprintedAndAuthorisedLists()
+{
+    DmFixture f;
+    const QDate d(2026, 3, 1);
+    insertOrder(f, 1, "A-old", "T", "F", QDateTime(d, QTime(9, 0)));
+    insertOrder(f, 2, "B-new", "T", "F", QDateTime(d.addDays(5), QTime(9, 0)));
+    insertOrder(f, 3, "C-printed", "T", "T", QDateTime(d.addDays(9), QTime(9, 0)));
+    insertOrder(f, 4, "D-null-printed", "T", QVariant(), QDateTime(d.addDays(9), QTime(9, 0)));
+    insertOrder(f, 5, "E-unauthorised", "F", "F", QDateTime(d.addDays(9), QTime(9, 0)));
+    insertOrder(f, 6, "F-mid", "T", "", QDateTime(d.addDays(2), QTime(9, 0)));
+    insertOrder(f, 7, "G-null-authorised", QVariant(), "F", QDateTime(d.addDays(9), QTime(9, 0)));
+    TDmOrder dm;
+    dm.Order().LoadUnprintedOrders();
+    QCOMPARE(numbersOf(dm.Order()), (QStringList{"B-new", "F-mid", "A-old"}));
+    dm.Order().LoadAuthorisedOrders();
+    QStringList all = numbersOf(dm.Order());
+    all.sort();
+    QCOMPARE(all, (QStringList{"A-old", "B-new", "C-printed", "D-null-printed", "F-mid"}));
+}
+
+void TestOrders::authorisedUserName()
+{
+    DmFixture f;
+    exec(f, "insert into users (u_id, u_user_name, u_name) values (7, 'boss', 'The Boss')");
+    insertOrder(f, 1, "N1", "F", "F", QDateTime::currentDateTime());
+    insertOrder(f, 2, "N2", "T", "F", QDateTime::currentDateTime());
+    exec(f, "update orders set o_authorised_user_id = 7 where o_id = 2");
+    TDmOrder dm;
+    dm.Order().LoadOrder(1);
+    QCOMPARE(dm.Order().AuthorisedUserName(), QString());
+    dm.Order().LoadOrder(2);
+    QCOMPARE(dm.Order().AuthorisedUserName(), QString("The Boss"));
+}
+
+void TestOrders::linesFollowTheOrder()
+{
+    DmFixture f;
+    insertOrder(f, 1, "N1", "T", "F", QDateTime::currentDateTime());
+    insertOrder(f, 2, "N2", "T", "F", QDateTime::currentDateTime());
+    exec(f, "insert into order_lines (ol_id, ol_order_id, ol_item_desc) values (10, 1, 'one')");
+    exec(f, "insert into order_lines (ol_id, ol_order_id, ol_item_desc) values (11, 2, 'two')");
+    exec(f, "insert into order_lines (ol_id, ol_order_id, ol_item_desc) values (12, 2, 'three')");
+    exec(f, "insert into vendors (v_id, v_name) values (3, 'Acme')");
+    exec(f, "update orders set o_vendor_id = 3 where o_id = 2");
+    TDmOrder dm;
+    TOrder &order = dm.Order();
+    order.LoadOrder(1);
+    TOrderLines *lines = &order.Lines();
+    QCOMPARE(lines->LineOrderId(), 1);
+    lines->Data()->FetchAll();
+    QCOMPARE(lines->Data()->RecordCount(), 1);
+    order.LoadOrder(2);
+    QCOMPARE(&order.Lines(), lines); // the same object, reloaded
+    lines->Data()->FetchAll();
+    QCOMPARE(lines->Data()->RecordCount(), 2);
+    QCOMPARE(order.Vendor().VendorName(), QString("Acme"));
+    // A line being edited keeps the lines from being reloaded under it.
+    lines->Data()->Edit();
+    lines->Data()->FieldByName("ol_item_desc").SetValue("edited");
+    order.LoadOrder(1);
+    QCOMPARE(order.Lines().LineOrderId(), 2);
+    // The order id of a line is only set on a row being inserted or edited.
+    lines->Save();
+    QVERIFY_THROWS_EXCEPTION(std::exception, lines->SetLineOrderId(5));
+}
+
+void TestOrders::deleteWithLinesAndMarkPrinted()
+{
+    DmFixture f;
+    insertOrder(f, 1, "N1", "T", "F", QDateTime::currentDateTime());
+    insertOrder(f, 2, "N2", "T", "F", QDateTime::currentDateTime());
+    exec(f, "insert into order_lines (ol_id, ol_order_id) values (10, 1)");
+    exec(f, "insert into order_lines (ol_id, ol_order_id) values (11, 1)");
+    exec(f, "insert into order_lines (ol_id, ol_order_id) values (12, 2)");
+    TDmOrder dm;
+    dm.Order().LoadOrder(1);
+    dm.Order().Lines();
+    dm.Order().DeleteOrderWithLines();
+    dm.Order().MarkPrinted(2);
+    QCOMPARE(count(f, "select count(*) from orders"), 2); // nothing committed yet
+    DM->CommitWork(dm.TMain);
+    QCOMPARE(count(f, "select count(*) from orders"), 1);
+    QCOMPARE(count(f, "select count(*) from order_lines"), 1);
+    QCOMPARE(value(f, "select o_printed from orders where o_id = 2").toString(), QString("T"));
+}
+
+void TestOrders::firstOrderId()
+{
+    DmFixture f;
+    QCOMPARE(TOrder::FirstOrderId(), -1);
+    insertOrder(f, 42, "N42", "T", "F", QDateTime::currentDateTime());
+    insertOrder(f, 17, "N17", "T", "F", QDateTime::currentDateTime());
+    QCOMPARE(TOrder::FirstOrderId(), 17);
+}
+
+void TestOrders::person()
+{
+    DmFixture f;
+    TDmOrder dm;
+    TPerson person(nullptr, &DM->DB, &dm.TMain);
+    person.New();
+    person.SetPersonName("Pat Smith");
+    const qint64 id = person.PersonId();
+    person.Save();
+    DM->CommitWork(dm.TMain);
+    QVERIFY(id > 0);
+    QCOMPARE(value(f, "select op_name from order_people where op_id = ?", {id}).toString(),
+             QString("Pat Smith"));
+    QCOMPARE(value(f, "select op_user_id from order_people where op_id = ?", {id}).toLongLong(), 1);
+    QCOMPARE(dm.PeopleList().size(), size_t(1));
+}
+
+QTEST_GUILESS_MAIN(TestOrders)
+#include "tst_orders.moc"
