@@ -9,7 +9,8 @@ class TSetup : public TCBOBase {
 public:
     TSetup(QObject *owner, fb::Attachment *db, fb::Transaction *tr);
 
-    // The key's value; a missing key (or one holding "-1") is created empty.
+    // The key's value; a missing key (or one holding "-1") is created empty and
+    // committed at once.
     QString ReadParam(const QString &key);
     void WriteParam(const QString &key, const QString &value);
 
@@ -46,6 +47,7 @@ public:
     QString PriceFormat();
 
 private:
+    void createEmpty(const QString &key);
     bool readBool(const QString &key);
     void writeBool(const QString &key, bool value);
     int readInt(const QString &key, int fallback);

@@ -12,7 +12,7 @@ namespace {
 constexpr unsigned char kLockTimeoutSeconds = 10;
 }
 
-Transaction::Transaction(Attachment &db) : FDb(db)
+Transaction::Transaction(Attachment &db, Access access) : FDb(db), FAccess(access)
 {
     FDb.FTransactions.push_back(this);
 }
@@ -38,9 +38,10 @@ void Transaction::start()
     // A lock held by another transaction of this same program would be waited on
     // for ever (everything runs on one thread), so waits end after a while with
     // the server's lock-conflict error instead.
-    static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
-                                        isc_tpb_rec_version, isc_tpb_wait, isc_tpb_lock_timeout,
-                                        1, kLockTimeoutSeconds};
+    const unsigned char access = FAccess == Access::ReadOnly ? isc_tpb_read : isc_tpb_write;
+    const unsigned char tpb[] = {isc_tpb_version3, access, isc_tpb_read_committed,
+                                 isc_tpb_rec_version, isc_tpb_wait, isc_tpb_lock_timeout,
+                                 1, kLockTimeoutSeconds};
     Status st;
     Firebird::ITransaction *handle =
         FDb.handle()->startTransaction(&st, sizeof tpb, tpb);

@@ -24,7 +24,11 @@ protected:
 // Read committed, record version, wait: the server's usual defaults.
 class Transaction {
 public:
-    explicit Transaction(Attachment &db);
+    // A read-only transaction is refused every change by the server; reports read
+    // through one so that running them can never write.
+    enum class Access { ReadWrite, ReadOnly };
+
+    explicit Transaction(Attachment &db, Access access = Access::ReadWrite);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
@@ -37,6 +41,7 @@ public:
     void rollback();
     bool active() const { return FHandle != nullptr; }
     Attachment &database() const { return FDb; }
+    Access access() const { return FAccess; }
 
     // Closes every cursor and data set attached to this transaction.
     void closeClients();
@@ -50,6 +55,7 @@ private:
     void endOnDisconnect() noexcept;
 
     Attachment &FDb;
+    Access FAccess;
     Firebird::ITransaction *FHandle = nullptr;
     std::vector<TransactionClient *> FClients;
 };

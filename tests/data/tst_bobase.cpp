@@ -56,6 +56,7 @@ private slots:
     void createForUsesTheGlobalTransaction();
     void deleteRefusedByTheDatabase();
     void setupReadsAndWrites();
+    void setupMissingKeyInTwoTransactions();
     void setupIntegerKeys_data();
     void setupIntegerKeys();
     void amountFormatsFollowTheSetup();
@@ -199,6 +200,22 @@ void TestBoBase::setupReadsAndWrites()
     QCOMPARE(setup.ReadParam("ContactName"), QString());
     setup.WriteParam("UseAccCode", "true");
     QVERIFY(!setup.UseAccCode());
+}
+
+// Two screens reading the same missing key one after the other, both transactions open:
+// the second neither waits on the first nor fails on a duplicate key.
+void TestBoBase::setupMissingKeyInTwoTransactions()
+{
+    DmFixture f;
+    TDmBase first, second;
+    TSetup a(&first, &f.dm->DB, &first.TMain);
+    TSetup b(&second, &f.dm->DB, &second.TMain);
+    QCOMPARE(a.UnitDecimals(), 2);
+    QCOMPARE(b.UnitDecimals(), 2);
+    QCOMPARE(f.count("select count(*) from setup where s_name = 'UnitDecimals'"), 1);
+    first.TMain.rollback();
+    QCOMPARE(f.count("select count(*) from setup where s_name = 'UnitDecimals' and s_param = ''"),
+             1);
 }
 
 void TestBoBase::setupIntegerKeys_data()

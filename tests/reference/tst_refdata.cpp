@@ -93,7 +93,8 @@ void TestRefData::listDetailPattern()
 
     // Add and Save: the row is committed and listed.
     module->NewRow();
-    const qint64 id = module->Object().Data()->FieldByName(k.textColumn.section('_', 0, 0) + "_id").AsInteger();
+    const qint64 id =
+        module->Object().Data()->FieldByName(k.textColumn.section('_', 0, 0) + "_id").AsInteger();
     module->Object().Data()->FieldByName(k.textColumn).SetAsString("B-first");
     module->SaveRow();
     QVERIFY(module->TMain.active());
@@ -122,9 +123,12 @@ void TestRefData::listDetailPattern()
     module->LoadRow(id);
     QVERIFY(module->DeleteRow());
     module->SaveRow();
-    QCOMPARE(f.count(QString("select count(*) from %1").arg(
-                 kind == "vendor" ? "vendors" : kind == "job" ? "job_codes"
-                 : kind == "account" ? "account_codes" : kind == "vat" ? "vat_rate" : "sites")),
+    QCOMPARE(f.count(QString("select count(*) from %1")
+                         .arg(kind == "vendor"    ? "vendors"
+                              : kind == "job"     ? "job_codes"
+                              : kind == "account" ? "account_codes"
+                              : kind == "vat"     ? "vat_rate"
+                                                  : "sites")),
              0);
 }
 
@@ -181,8 +185,10 @@ void TestRefData::codesEnabledSwitch_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("key");
-    QTest::newRow("job codes") << "job" << "UseJobCode";
-    QTest::newRow("account codes") << "account" << "UseAccCode";
+    QTest::newRow("job codes") << "job"
+                               << "UseJobCode";
+    QTest::newRow("account codes") << "account"
+                                   << "UseAccCode";
 }
 
 void TestRefData::codesEnabledSwitch()
@@ -198,15 +204,24 @@ void TestRefData::codesEnabledSwitch()
     QVERIFY(!module->CodesEnabled());
     module->SetCodesEnabled(true);
     QVERIFY(module->CodesEnabled());
-    QCOMPARE(f.count(QString("select count(*) from setup where s_name = '%1'").arg(key)), 0);
+    // Nothing of the switch is committed before Save (reading the missing key only
+    // created it empty).
+    QCOMPARE(
+        f.count(
+            QString("select count(*) from setup where s_name = '%1' and s_param <> ''").arg(key)),
+        0);
     module->CancelRow(); // Cancel undoes the switch
     QVERIFY(!module->CodesEnabled());
     module->SetCodesEnabled(true);
     module->SaveRow();
-    QCOMPARE(f.count(QString("select count(*) from setup where s_name = '%1' and s_param = 'True'").arg(key)), 1);
+    QCOMPARE(f.count(QString("select count(*) from setup where s_name = '%1' and s_param = 'True'")
+                         .arg(key)),
+             1);
     module->SetCodesEnabled(false);
     module->SaveRow();
-    QCOMPARE(f.count(QString("select count(*) from setup where s_name = '%1' and s_param = 'False'").arg(key)), 1);
+    QCOMPARE(f.count(QString("select count(*) from setup where s_name = '%1' and s_param = 'False'")
+                         .arg(key)),
+             1);
 }
 
 void TestRefData::usersPasswordIsStoredHashed()
