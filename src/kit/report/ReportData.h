@@ -54,6 +54,9 @@ private:
     int FRow = -1;
     std::map<QString, std::function<std::unique_ptr<MemoryData>(const MemoryData &)>> FMakers;
     std::map<QString, std::unique_ptr<MemoryData>> FChildren;
+    // Set on a child made by addChild: first() makes its rows again for the parent's row.
+    const MemoryData *FParent = nullptr;
+    std::function<std::unique_ptr<MemoryData>(const MemoryData &)> FMake;
 };
 
 // A select statement in a given transaction, read from an open cursor as the report goes.

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "fb/Failure.h"
+
 #include <QByteArray>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
-#include <stdexcept>
 #include <vector>
 
 // The layout of a banded report: page set-up, bands and the elements on them.
@@ -16,17 +18,11 @@
 namespace kit::report {
 
 // Raised for a layout that cannot be read (bad JSON, unknown kinds) and for other
-// report failures; what() is the message shown to the user.
-class ReportError : public std::runtime_error {
+// report failures; message() is the text shown to the user. A Failure like every other
+// failure the system raises, so the application's error handling shows it as one.
+class ReportError : public Failure {
 public:
-    explicit ReportError(const QString &message)
-        : std::runtime_error(message.toStdString()), FMessage(message)
-    {
-    }
-    const QString &message() const { return FMessage; }
-
-private:
-    QString FMessage;
+    explicit ReportError(const QString &message) : Failure(message) {}
 };
 
 enum class BandKind {
@@ -61,7 +57,8 @@ struct Element {
     ElementKind kind = ElementKind::Label;
     QString name; // unique within a layout; how the designer lists and selects it
     QRectF rect;  // millimetres, relative to the band's top left at the left page margin
-    // Label: the text. Field: an optional template with "%1" for the value. System: see SystemValue.
+    // Label: the text. Field: an optional template with "%1" for the value. System: see
+    // SystemValue.
     QString text;
     // Field: a column of the band's data ("O_ORDER_NUMBER"), or "child.COLUMN" for a column
     // of a child data set of the current row ("vendor.V_NAME"); names ignore letter case.
@@ -103,7 +100,9 @@ struct PageSetup {
     QMarginsF margins{10, 10, 10, 10}; // millimetres
     bool operator==(const PageSetup &) const = default;
     QPageLayout pageLayout() const;
-    double bodyWidth() const; // millimetres between the left and right margins
+    double bodyWidth() const;  // millimetres between the left and right margins
+    double bodyHeight() const; // millimetres between the top and bottom margins
+    QSizeF paperSize() const;  // millimetres, turned by the orientation
 };
 
 struct ReportLayout {
@@ -120,5 +119,12 @@ struct ReportLayout {
     // layout of this engine. Unknown members are ignored; missing ones take their defaults.
     static ReportLayout fromJson(const QByteArray &json);
 };
+
+// Builders for layouts written in code: an element of the kind with its name, text or
+// field and place, everything else at its default.
+Element labelElement(const QString &name, const QString &text, const QRectF &rect);
+Element fieldElement(const QString &name, const QString &field, const QRectF &rect);
+Element lineElement(const QString &name, const QRectF &rect);
+Band makeBand(BandKind kind, double height, const QString &groupField = QString());
 
 } // namespace kit::report

@@ -23,9 +23,19 @@ bool printerSetup(QWidget *parent = nullptr);
 // save-as-PDF; modal, through execDialog), the application printer (when it has no usable
 // printer, the system print dialog is shown first, where printing to a file works), or a
 // PDF file chosen through the seam's save-file chooser. Returns the device the report
-// went to, None when the user cancelled a dialog.
+// went to, None when the user cancelled a dialog. A run that fails (a file or printer
+// that cannot be opened, a query error) raises its failure.
 ReportDevice runReport(const ReportLayout &layout, ReportData &data, ReportDevice device,
                        QWidget *parent = nullptr);
+
+// Prints to the application printer; the print dialog comes first when askFirst is set or
+// the printer is not usable without it. False when the dialog was cancelled.
+bool printToApplicationPrinter(const ReportLayout &layout, ReportData &data, QWidget *parent,
+                               bool askFirst);
+// Asks for a file through the seam's save-file chooser ("Save as PDF", PDF files; ".pdf" is
+// added to a name without a suffix) and writes the report there. Returns the file written,
+// empty when the user cancelled.
+QString saveReportAsPdf(const ReportLayout &layout, ReportData &data);
 
 // The output prompt: asks through a small dialog (run with execDialog) whether to
 // preview, print or write a PDF file, then runs the report there. None when cancelled.

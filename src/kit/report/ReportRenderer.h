@@ -3,7 +3,9 @@
 #include "ReportData.h"
 #include "ReportLayout.h"
 
+#include <QPicture>
 #include <QString>
+#include <vector>
 
 class QPagedPaintDevice;
 class QPainter;
@@ -24,6 +26,9 @@ public:
     int render(QPagedPaintDevice &device);
     // Writes the report to a PDF file; raises ReportError when the file cannot be written.
     int renderToPdf(const QString &fileName);
+    // Paints the pages into pictures for the preview and the designer, at most maxPages of
+    // them (0: all), each at the page's full size in points (1/72 inch).
+    std::vector<QPicture> renderPictures(int maxPages = 0);
     // Pages of the last run.
     int pageCount() const { return FPageCount; }
 
