@@ -4,6 +4,7 @@
 #include "ReportLayout.h"
 
 #include <QDialog>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -27,8 +28,20 @@ public:
     // shown through the seam and the designer stays open with the edits.
     void setSaveHandler(std::function<void(const ReportLayout &)> save);
 
+    // The columns the field box offers (the sample data's, where the caller knows them);
+    // the fields the layout already uses are always offered.
+    void setFieldNames(const QStringList &names);
+
     const ReportLayout &layout() const;
     bool isModified() const;
+
+    // Saves now; false when the save handler failed (its message has been shown).
+    bool save();
+
+public slots:
+    // Closing with unsaved changes asks whether to save them: Yes saves (and stays open
+    // when that fails), No drops them. The result is Accepted when the layout was saved.
+    void reject() override;
 
 private:
     struct Impl;
