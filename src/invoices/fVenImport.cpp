@@ -257,7 +257,7 @@ TFmVenImport::TFmVenImport(QWidget *owner)
     gVendors->installEventFilter(this);
 
     buildCommands();
-    hideRecordCommands();
+    HideRecordCommands();
     showLegend();
 
     connect(VendorModel, &TVenImportModel::edited, this, &TFmVenImport::SetPending);
@@ -323,28 +323,6 @@ void TFmVenImport::buildCommands()
     connect(DontImportVendor1, &QAction::triggered, this, [this] { DontImportVendor1Click(); });
     connect(SelectAllVendors1, &QAction::triggered, this, [this] { SelectAllVendors1Click(); });
     connect(UnSelectallVendors1, &QAction::triggered, this, [this] { UnSelectallVendors1Click(); });
-}
-
-void TFmVenImport::hideRecordCommands()
-{
-    // The screen adds and deletes no records of its own. The rights applied after
-    // the screen is shown switch Add and Delete on again; they are put back at once.
-    QList<QAction *> hidden{baAdd, baDelete};
-    for (QToolButton *button : {bAdd, bRemove})
-        if (auto *action =
-                qobject_cast<QAction *>(button->property("toolbarAction").value<QObject *>()))
-            hidden << action;
-    const QList<QAction *> bar = TB97->actions();
-    const qsizetype removeAt = bar.indexOf(hidden.last());
-    if (removeAt >= 0 && removeAt + 1 < bar.size() && bar[removeAt + 1]->isSeparator())
-        hidden << bar[removeAt + 1];
-    for (QAction *action : std::as_const(hidden)) {
-        action->setVisible(false);
-        connect(action, &QAction::changed, this, [action] {
-            if (action->isVisible())
-                action->setVisible(false);
-        });
-    }
 }
 
 void TFmVenImport::showLegend()

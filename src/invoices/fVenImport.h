@@ -127,7 +127,6 @@ protected:
 
 private:
     void buildCommands();
-    void hideRecordCommands();
     void showLegend();
     void gVendorsContextPopup(const QPoint &pos);
     void ReadFile(const QString &path);

@@ -45,6 +45,10 @@ public:
     QString TaxCaption() const; // "Plus VAT" or "Plus Tax"
 
     static kit::report::ReportLayout BuiltInLayout();
+    // The columns a layout can print: the order's, its lines' (in the lines sub-report,
+    // or as "lines.COLUMN" totals), its vendor's as "vendor.COLUMN", and our address
+    // block and tax wording.
+    static QStringList FieldNames();
 
 private:
     struct Impl;

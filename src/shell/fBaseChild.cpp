@@ -190,6 +190,34 @@ void TFmBaseChild::bCancelClick()
     SetEditState(false);
 }
 
+void TFmBaseChild::HideRecordCommands(bool saveAndCancel)
+{
+    QList<QToolButton *> buttons{bAdd, bRemove};
+    QList<QAction *> hidden{baAdd, baDelete};
+    if (saveAndCancel) {
+        buttons << bSave << bCancel;
+        hidden << baSave << baCancel;
+    }
+    const QList<QAction *> bar = TB97->actions();
+    for (QToolButton *button : std::as_const(buttons)) {
+        auto *action = qobject_cast<QAction *>(button->property("toolbarAction").value<QObject *>());
+        if (!action)
+            continue;
+        hidden << action;
+        const qsizetype at = bar.indexOf(action);
+        if (at >= 0 && at + 1 < bar.size() && bar[at + 1]->isSeparator() &&
+            (button == bRemove || button == bCancel))
+            hidden << bar[at + 1];
+    }
+    for (QAction *action : std::as_const(hidden)) {
+        action->setVisible(false);
+        connect(action, &QAction::changed, this, [action] {
+            if (action->isVisible())
+                action->setVisible(false);
+        });
+    }
+}
+
 void TFmBaseChild::bHelpClick()
 {
     Help::show(FHelpContext);

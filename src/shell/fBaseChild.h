@@ -75,6 +75,10 @@ public slots:
 
 protected:
     void setHelpContext(int context) { FHelpContext = context; }
+    // For screens without records of their own to add or remove: hides Add and Remove
+    // (and the separator after them), and with saveAndCancel also Save and Cancel. They
+    // stay hidden when the rights applied later switch them on.
+    void HideRecordCommands(bool saveAndCancel = false);
     // Runs a validation: the first failing check's message in an error box, false.
     bool RunChecks(const std::function<void()> &checks);
     std::unique_ptr<TDmBase> FDataModule;

@@ -12,6 +12,7 @@
 #include "kit/Help.h"
 #include "kit/Images.h"
 #include "kit/seam.h"
+#include "orders/fRepPO.h"
 
 #include <QAction>
 #include <QApplication>
@@ -266,6 +267,10 @@ bool TFmMain::Start()
     if (!DM->LogonDialog)
         DM->LogonDialog = [](bool changed, qint64 &userId) {
             return RunLogonDialog(changed, userId);
+        };
+    if (!DM->OrderPrinter)
+        DM->OrderPrinter = [](qint64 orderId, fb::Transaction &tr, bool toScreen) {
+            PrintOrderReport(int(orderId), tr, toScreen);
         };
     if (!DM->Connect())
         return false;
