@@ -1,12 +1,15 @@
 #include "Commands.h"
 
 #include "fRoles.h"
+#include "fSetup.h"
 #include "fUsers.h"
 #include "reference/fAccountCodes.h"
 #include "reference/fJobCodes.h"
 #include "reference/fVatRate.h"
 #include "reference/fVendor.h"
 #include "invoices/fVenImport.h"
+#include "orders/fReprintOrder.h"
+#include "orders/fReports.h"
 
 namespace {
 
@@ -36,7 +39,7 @@ const CommandList &Commands()
         {"obAccountCodes", "Account Codes Maintenance", "Account Codes Maintenance",
          "Maintenance", "Maintenance", "FmAccountCodes", 17, screen<TFmAccountCodes>()},
         {"obReprint", "Print && Reprint Purchase Orders", "Print & Reprint Purchase Orders",
-         "Main", "Main", "FmReprintOrder", 10, {}},
+         "Main", "Main", "FmReprintOrder", 10, screen<TFmRePrintOrder>()},
         {"obVatRate", "Vat Code Maintenance", "Vat Code Maintenance", "Maintenance",
          "Maintenance", "FmVatRate", 19, screen<TFmVatRate>()},
         {"obSearchPO", "Search for Purchase Orders", "Search for Purchase Orders", "Main", "Main",
@@ -44,7 +47,7 @@ const CommandList &Commands()
         {"obSearchInvoice", "Search for Invoices", "Search for Invoices", "Main", "Main",
          "FmSearchInvoice", 14, {}},
         {"obSetup", "Application Setup", "Application Setup", "Maintenance", "Maintenance",
-         "FmSetup", 22, {}},
+         "FmSetup", 22, screen<TFmSetup>()},
         {"obUsers", "User Maintenance", "User Maintenance", "Maintenance", "Maintenance",
          "FmUsers", 20, screen<TFmUsers>()},
         {"obRoles", "Permission Roles Maintenance", "Permission Roles Maintenance",
@@ -54,7 +57,8 @@ const CommandList &Commands()
          }},
         {"obAuthorise", "Authorise Purchase Orders", "Authorise Purchase Orders", "", "Main",
          "FmAuthorise", 12, {}},
-        {"opReports", "System Reports", "System Reports", "", "Reports", "FmReports", 0, {}},
+        {"opReports", "System Reports", "System Reports", "", "Reports", "FmReports", 0,
+         screen<TFmReports>()},
         {"obImportVen", "Import Vendors", "", "", "Import Data", "FmVenImport", 50,
          screen<TFmVenImport>()},
     };
