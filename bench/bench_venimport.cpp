@@ -18,6 +18,7 @@
 // (the sorted vendor list and the first vendor loaded) is compared with the bare
 // client fetching the same rows, and the screen itself is built when it exists.
 
+#include "BenchTiming.h"
 #include "data/data.h"
 #include "data/schema.h"
 #include "fb/Attachment.h"
@@ -54,38 +55,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Wall time and the CPU time of the whole process (the embedded engine's
-// threads included); on a shared machine the second moves less with the load.
-struct Stopwatch {
-    Clock::time_point wall = Clock::now();
-    std::clock_t cpu = std::clock();
-};
-
-struct Span {
-    double wall = 0;
-    double cpu = 0;
-    Span &operator+=(const Span &other)
-    {
-        wall += other.wall;
-        cpu += other.cpu;
-        return *this;
-    }
-};
-
-Span since(const Stopwatch &start)
-{
-    return {std::chrono::duration<double>(Clock::now() - start.wall).count(),
-            double(std::clock() - start.cpu) / CLOCKS_PER_SEC};
-}
-
-Span best(const Span &a, const Span &b)
-{
-    return {std::min(a.wall, b.wall), std::min(a.cpu, b.cpu)};
-}
-
-const Span kNone{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+using namespace bench;
 
 // A fixed pseudo-random sequence, so every run writes the same files.
 class Sequence {
@@ -123,18 +93,6 @@ QString vendorName(qint64 number)
         .arg(QLatin1String(kPlace[number % 12]), QLatin1String(kTrade[(number / 12) % 10]),
              QLatin1String(kKind[(number / 120) % 8]))
         .arg(number, 7, 10, QLatin1Char('0'));
-}
-
-qint64 singleInteger(fb::Attachment &db, const QString &sql)
-{
-    fb::TransactionScope scope(db);
-    fb::Statement s(db, sql);
-    s.openCursor(scope.transaction());
-    if (!s.fetchNext())
-        throw Failure(QStringLiteral("No row from: %1").arg(sql));
-    const qint64 value = s.column(0).toInt64();
-    s.closeCursor();
-    return value;
 }
 
 // ---------------------------------------------------------------------------
