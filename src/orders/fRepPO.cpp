@@ -351,8 +351,8 @@ ReportLayout TFmRepPO::BuiltInLayout()
     header.elements.push_back(orderDate);
 
     // Column positions of the lines.
-    const QRectF desc(0, 0, 92, 5), code(94, 0, 38, 5), unit(134, 0, 24, 5), qty(160, 0, 16, 5),
-        cost(178, 0, width - 178, 5);
+    const QRectF desc(0, 0, 88, 5), code(90, 0, 32, 5), unit(124, 0, 26, 5), qty(152, 0, 22, 5),
+        cost(176, 0, width - 176, 5);
 
     Band detail; // the order itself: its lines follow in the sub-report
     detail.kind = BandKind::Detail;

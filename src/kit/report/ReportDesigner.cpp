@@ -210,7 +210,13 @@ void ReportDesigner::Impl::showSelection()
     const DesignerSelection &s = model.selection();
     const QRectF box =
         s.hasElement() ? canvas->elementRect(s.band, s.element) : canvas->bandRect(s.band);
-    if (!box.isNull())
+    if (box.isNull())
+        return;
+    // A box wider or taller than the view is shown from its top left corner.
+    const QSize view = canvasScroll->viewport()->size();
+    if (box.width() + 20 > view.width() || box.height() + 20 > view.height())
+        canvasScroll->ensureVisible(int(box.left()), int(box.top()), 10, 10);
+    else
         canvasScroll->ensureVisible(int(box.center().x()), int(box.center().y()),
                                     int(box.width() / 2) + 10, int(box.height() / 2) + 10);
 }
