@@ -204,8 +204,8 @@ QString TDM::GetSQL(int number) const
     throw Failure(QStringLiteral("There is no statement number %1.").arg(number));
 }
 
-void TDM::FillList(const QString &sql, TPList &list, fb::Transaction &tr,
-                   const QStringList &codes, const QVariantList &values)
+void TDM::FillList(const QString &sql, TPList &list, fb::Transaction &tr, const QStringList &codes,
+                   const QVariantList &values)
 {
     try {
         fb::Statement query(DB, sql);
@@ -235,7 +235,8 @@ void TDM::fill(TPList &list, fb::Transaction &tr, const QString &sql)
 
 void TDM::JobCodeDescList(TPList &list, fb::Transaction &tr)
 {
-    fill(list, tr, QStringLiteral("select jc_id, jc_code, jc_desc from job_codes order by jc_code"));
+    fill(list, tr,
+         QStringLiteral("select jc_id, jc_code, jc_desc from job_codes order by jc_code"));
 }
 
 void TDM::VendorCodeList(TPList &list, fb::Transaction &tr)
@@ -361,11 +362,11 @@ void TDM::SiteList(TPList &list, fb::Transaction &tr)
     fill(list, tr, QStringLiteral("select s_id, s_name from sites order by s_name"));
 }
 
-void TDM::PrintOrder(qint64 orderId, fb::Transaction &tr, bool toScreen)
+bool TDM::PrintOrder(qint64 orderId, fb::Transaction &tr, bool toScreen)
 {
     if (!OrderPrinter)
         throw Failure(QStringLiteral("Printing is not available in this program."));
-    OrderPrinter(orderId, tr, toScreen);
+    return OrderPrinter(orderId, tr, toScreen);
 }
 
 void TDM::AuthoriseAll()
@@ -374,12 +375,12 @@ void TDM::AuthoriseAll()
     fb::Statement query(DB, QStringLiteral("update Orders set o_authorised = :1, "
                                            "o_authorise_date = :2, o_authorised_user_id = :3 "
                                            "where o_authorised = :4"));
-    Params::bind(query,
-                 {QStringLiteral("T"), QDate::currentDate().startOfDay(),
-                  QVariant::fromValue<qlonglong>(UserId), QStringLiteral("F")},
-                 {QStringLiteral("s"), QStringLiteral("d"), QStringLiteral("n"),
-                  QStringLiteral("s")},
-                 Params::Mode::Plain);
+    Params::bind(
+        query,
+        {QStringLiteral("T"), QDate::currentDate().startOfDay(),
+         QVariant::fromValue<qlonglong>(UserId), QStringLiteral("F")},
+        {QStringLiteral("s"), QStringLiteral("d"), QStringLiteral("n"), QStringLiteral("s")},
+        Params::Mode::Plain);
     query.execute(TGlobal);
     TGlobal.commit();
 }

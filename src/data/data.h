@@ -49,10 +49,10 @@ public:
     std::function<bool(bool defaultPasswordChanged, qint64 &userId)> LogonDialog;
 
     // Prints a purchase order (to a preview when toScreen is set, else to the printer)
-    // in the given transaction. The report library installs it; without one, printing
-    // fails with a message.
-    std::function<void(qint64 orderId, fb::Transaction &tr, bool toScreen)> OrderPrinter;
-    void PrintOrder(qint64 orderId, fb::Transaction &tr, bool toScreen);
+    // in the given transaction; false when the user cancelled on the way (a print
+    // dialog). The report library installs it; without one, printing fails with a message.
+    std::function<bool(qint64 orderId, fb::Transaction &tr, bool toScreen)> OrderPrinter;
+    bool PrintOrder(qint64 orderId, fb::Transaction &tr, bool toScreen);
 
     // Connects DB with the configured database, offering the setup dialog when
     // none is configured and after every failed attempt; false when cancelled.
@@ -81,8 +81,8 @@ public:
     const std::vector<Catalogue::Item> &SQLs() const;
 
     // Runs a select and appends one item per row: the first column is the key.
-    void FillList(const QString &sql, TPList &list, fb::Transaction &tr,
-                  const QStringList &codes, const QVariantList &values);
+    void FillList(const QString &sql, TPList &list, fb::Transaction &tr, const QStringList &codes,
+                  const QVariantList &values);
 
     void JobCodeDescList(TPList &list, fb::Transaction &tr);
     void VendorCodeList(TPList &list, fb::Transaction &tr);

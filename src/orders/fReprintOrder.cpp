@@ -243,11 +243,16 @@ void TFmRePrintOrder::ToolbarButton971Click()
     const QList<TPORef> queue = Queue();
     if (queue.isEmpty())
         return;
+    // A "Print?" tick changed in the grid is posted first, so that it cannot later
+    // overwrite the printed date the run writes.
+    dm->Order().Save();
     // The printed flags are written as each order goes to the printer; they stay
-    // pending until the user confirms the run.
+    // pending until the user confirms the run. Cancelling the print dialog ends the
+    // run there, without marking the order it was for.
     SetEditState(true);
     for (qsizetype i = queue.size() - 1; i >= 0; --i) {
-        DM->PrintOrder(queue[i].OrderId, dm->TMain, false);
+        if (!DM->PrintOrder(queue[i].OrderId, dm->TMain, false))
+            return;
         dm->MarkPrinted(queue[i].OrderId);
     }
     if (kit::confirmYesNo(tr("Did the Purchase Orders reprint without error?"))) {

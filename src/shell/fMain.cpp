@@ -1,18 +1,18 @@
 #include "fMain.h"
 
-#include "fBaseChild.h"
-#include "fError.h"
-#include "shell/DatabaseSetup.h"
-#include "shell/fLogon.h"
-#include "reference/fSites.h"
 #include "data/cConfig.h"
 #include "data/data.h"
+#include "fBaseChild.h"
+#include "fError.h"
 #include "kit/Application.h"
 #include "kit/ExceptionReporter.h"
 #include "kit/Help.h"
 #include "kit/Images.h"
 #include "kit/seam.h"
 #include "orders/fRepPO.h"
+#include "reference/fSites.h"
+#include "shell/DatabaseSetup.h"
+#include "shell/fLogon.h"
 
 #include <QAction>
 #include <QApplication>
@@ -199,7 +199,8 @@ void TFmMain::buildSideBar()
         list->setUniformItemSizes(true);
         for (const QString &name : group.commands) {
             QAction *action = CommandAction(name);
-            auto *item = new QListWidgetItem(action->icon(), FindCommand(name)->shownCaption(), list);
+            auto *item =
+                new QListWidgetItem(action->icon(), FindCommand(name)->shownCaption(), list);
             item->setData(Qt::UserRole, name);
             item->setToolTip(action->toolTip());
         }
@@ -270,7 +271,7 @@ bool TFmMain::Start()
         };
     if (!DM->OrderPrinter)
         DM->OrderPrinter = [](qint64 orderId, fb::Transaction &tr, bool toScreen) {
-            PrintOrderReport(int(orderId), tr, toScreen);
+            return PrintOrderReport(int(orderId), tr, toScreen) != kit::report::ReportDevice::None;
         };
     if (!DM->Connect())
         return false;
@@ -375,8 +376,10 @@ void TFmMain::OpenScreen(const Command &command)
 void TFmMain::bindStatusPane(TFmBaseChild *screen)
 {
     if (screen) {
-        connect(screen->GetDataSource(), &kit::TDataSource::stateChanged, this, &TFmMain::showStatus);
-        connect(screen->GetDataSource(), &kit::TDataSource::currentChanged, this, &TFmMain::showStatus);
+        connect(screen->GetDataSource(), &kit::TDataSource::stateChanged, this,
+                &TFmMain::showStatus);
+        connect(screen->GetDataSource(), &kit::TDataSource::currentChanged, this,
+                &TFmMain::showStatus);
     }
     showStatus();
 }

@@ -124,6 +124,7 @@ private slots:
     void reprintAnswers_data();
     void reprintAnswers();
     void printTickSaved();
+    void cancelledPrintEndsTheRun();
 
 private:
     std::unique_ptr<ScriptedSeam> FSeam;
@@ -381,8 +382,10 @@ void TestOrderReport::reprintQueueOrder()
     addOrder(f, 10, "PO10010", 1);
     QList<qint64> printed;
     DM->OrderPrinter = [&](qint64 id, fb::Transaction &, bool toScreen) {
-        QVERIFY(!toScreen);
+        if (toScreen)
+            qFatal("the reprint screen prints to the printer");
         printed << id;
+        return true;
     };
     TFmRePrintOrder screen(nullptr);
     QCOMPARE(screen.lbSelect->currentText(), QString("Unprinted Order"));
@@ -451,7 +454,7 @@ void TestOrderReport::reprintAnswers()
     QTemporaryDir dir;
     printToFile(dir.filePath("run.pdf"));
     DM->OrderPrinter = [](qint64 id, fb::Transaction &tr, bool toScreen) {
-        PrintOrderReport(int(id), tr, toScreen);
+        return PrintOrderReport(int(id), tr, toScreen) == ReportDevice::Printer;
     };
     TFmRePrintOrder screen(nullptr);
     const int row = fetched(screen.gPOs)->index(0, 0).data().toString() == "PO10002" ? 0 : 1;
@@ -497,6 +500,49 @@ void TestOrderReport::printTickSaved()
     QCOMPARE(value(f, "select o_printed from orders where o_id = 2").toString(), QString("F"));
     screen.lbSelect->setCurrentIndex(0);
     QCOMPARE(fetched(screen.gPOs)->rowCount(), 1);
+
+    // Ticked by hand, then printed before saving: the print's date survives the save.
+    QVERIFY(fetched(screen.gPOs)
+                ->setData(fetched(screen.gPOs)->index(0, 1), int(Qt::Checked), Qt::CheckStateRole));
+    QTemporaryDir dir;
+    printToFile(dir.filePath("ticked.pdf"));
+    DM->OrderPrinter = [](qint64 id, fb::Transaction &tr, bool toScreen) {
+        return PrintOrderReport(int(id), tr, toScreen) == ReportDevice::Printer;
+    };
+    screen.gPOs->selectAll();
+    screen.AddPOtoReprintQueue1Click();
+    FSeam->expect(MsgType::Confirmation, "Did the Purchase Orders reprint without error?",
+                  MsgButton::Yes);
+    screen.ToolbarButton971Click();
+    QCOMPARE(value(f, "select o_printed from orders where o_id = 2").toString(), QString("T"));
+    QVERIFY(!value(f, "select o_printed_date from orders where o_id = 2").isNull());
+    screen.FormClose();
+}
+
+// The user cancels the print dialog for the second order of the run: the run stops
+// there, that order and those after it stay unmarked, and no question is asked.
+void TestOrderReport::cancelledPrintEndsTheRun()
+{
+    DmFixture f;
+    addReferenceData(f);
+    addOrder(f, 2, "PO10002", 1);
+    addOrder(f, 3, "PO10003", 1);
+    addOrder(f, 4, "PO10004", 1);
+    QList<qint64> asked;
+    DM->OrderPrinter = [&](qint64 id, fb::Transaction &, bool) {
+        asked << id;
+        return asked.size() < 2;
+    };
+    TFmRePrintOrder screen(nullptr);
+    QAbstractItemModel *model = fetched(screen.gPOs);
+    QCOMPARE(model->rowCount(), 3);
+    screen.gPOs->selectAll();
+    screen.AddPOtoReprintQueue1Click();
+    screen.ToolbarButton971Click();
+    QCOMPARE(asked, (QList<qint64>{4, 3}));
+    screen.bSaveClick();
+    QCOMPARE(count(f, "select count(*) from orders where o_printed = 'T'"), 1);
+    QCOMPARE(value(f, "select o_printed from orders where o_id = 4").toString(), QString("T"));
     screen.FormClose();
 }
 
