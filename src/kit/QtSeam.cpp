@@ -8,7 +8,7 @@ namespace kit {
 
 namespace {
 
-// The spec's filters are written "Description (*.ext)|*.ext"; Qt wants only the
+// The system's file filters are written "Description (*.ext)|*.ext"; Qt wants only the
 // description part with its pattern.
 QString qtFilter(const QString &filter)
 {
