@@ -11,9 +11,14 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QMenu>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QToolBar>
 
 using kit::TGridColumn;
@@ -21,6 +26,24 @@ using kit::TGridColumn;
 namespace {
 
 enum OrderColumn { cNumber, cPrint, cId };
+
+bool printsToFile(const QPrinter &printer)
+{
+    return printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+}
+
+// The file an order of a run goes to when the printer writes files: beside the first
+// one, named after the order ("orders-PO10002.pdf"), with nothing in the number that
+// could lead elsewhere.
+QString fileForOrder(const QString &firstFile, const QString &orderNumber)
+{
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_-]"));
+    const QFileInfo first(firstFile);
+    const QString suffix = first.suffix().isEmpty() ? QStringLiteral("pdf") : first.suffix();
+    return first.dir().filePath(first.completeBaseName() + u'-' +
+                                QString(orderNumber).replace(unsafe, QStringLiteral("_")) + u'.' +
+                                suffix);
+}
 
 } // namespace
 
@@ -249,10 +272,22 @@ void TFmRePrintOrder::ToolbarButton971Click()
     // The printed flags are written as each order goes to the printer; they stay
     // pending until the user confirms the run. Cancelling the print dialog ends the
     // run there, without marking the order it was for.
+    // A printer that writes a file would replace it with every order of the run: the
+    // first order keeps the file chosen, the others get files of their own beside it.
     SetEditState(true);
+    QPrinter &printer = kit::report::applicationPrinter();
+    QString firstFile;
+    const auto restoreFile = qScopeGuard([&] {
+        if (!firstFile.isEmpty())
+            printer.setOutputFileName(firstFile);
+    });
     for (qsizetype i = queue.size() - 1; i >= 0; --i) {
+        if (!firstFile.isEmpty())
+            printer.setOutputFileName(fileForOrder(firstFile, queue[i].OrderNumber));
         if (!DM->PrintOrder(queue[i].OrderId, dm->TMain, false))
             return;
+        if (firstFile.isEmpty() && printsToFile(printer))
+            firstFile = printer.outputFileName();
         dm->MarkPrinted(queue[i].OrderId);
     }
     if (kit::confirmYesNo(tr("Did the Purchase Orders reprint without error?"))) {

@@ -435,9 +435,9 @@ void TestOrderReport::reprintAnswers_data()
     QTest::addColumn<bool>("cancelAfter");
     QTest::addColumn<QString>("flagInDatabase");
     QTest::addColumn<int>("listedAfter");
-    QTest::newRow("yes saves") << MsgButton::Yes << false << "T" << 1;
-    QTest::newRow("no, then cancel") << MsgButton::No << true << "F" << 2;
-    QTest::newRow("no, then save") << MsgButton::No << false << "T" << 1;
+    QTest::newRow("yes saves") << MsgButton::Yes << false << "T" << 0;
+    QTest::newRow("no, then cancel") << MsgButton::No << true << "F" << 3;
+    QTest::newRow("no, then save") << MsgButton::No << false << "T" << 0;
 }
 
 // Printed to the printer for real: the flag and date follow the answer to the question.
@@ -451,33 +451,39 @@ void TestOrderReport::reprintAnswers()
     addReferenceData(f);
     addOrder(f, 2, "PO10002", 1);
     addOrder(f, 3, "PO10003", 1);
+    addOrder(f, 4, "PO/10004", 1);
     QTemporaryDir dir;
     printToFile(dir.filePath("run.pdf"));
     DM->OrderPrinter = [](qint64 id, fb::Transaction &tr, bool toScreen) {
         return PrintOrderReport(int(id), tr, toScreen) == ReportDevice::Printer;
     };
     TFmRePrintOrder screen(nullptr);
-    const int row = fetched(screen.gPOs)->index(0, 0).data().toString() == "PO10002" ? 0 : 1;
-    screen.gPOs->selectionModel()->select(fetched(screen.gPOs)->index(row, 0),
-                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QCOMPARE(fetched(screen.gPOs)->rowCount(), 3);
+    screen.gPOs->selectAll();
     screen.AddPOtoReprintQueue1Click();
     FSeam->expect(MsgType::Confirmation, "Did the Purchase Orders reprint without error?", answer);
     screen.ToolbarButton971Click();
-    QVERIFY(pdfText(dir.filePath("run.pdf")).contains("PO10002"));
+    // The printer writes a file: the first order printed (the last in the queue) keeps
+    // the file, the others get files of their own beside it, their numbers made safe
+    // for a file name, so none replaces another.
+    QVERIFY(pdfText(dir.filePath("run.pdf")).contains("PO10003"));
+    QVERIFY(pdfText(dir.filePath("run-PO10002.pdf")).contains("PO10002"));
+    QVERIFY(pdfText(dir.filePath("run-PO_10004.pdf")).contains("PO/10004"));
+    QCOMPARE(kit::report::applicationPrinter().outputFileName(), dir.filePath("run.pdf"));
     if (answer == MsgButton::Yes) {
         QCOMPARE(screen.lbPOQ->count(), 0);
         QVERIFY(!screen.bSave->isEnabled());
     } else {
-        QCOMPARE(screen.lbPOQ->count(), 1);
+        QCOMPARE(screen.lbPOQ->count(), 3);
         QVERIFY(screen.bSave->isEnabled());
         if (cancelAfter)
             screen.bCancelClick();
         else
             screen.bSaveClick();
     }
-    QCOMPARE(value(f, "select o_printed from orders where o_id = 2").toString(), flagInDatabase);
-    QCOMPARE(value(f, "select o_printed_date from orders where o_id = 2").isNull(),
-             flagInDatabase == "F");
+    QCOMPARE(count(f, "select count(*) from orders where o_printed = ?", {flagInDatabase}), 3);
+    QCOMPARE(count(f, "select count(*) from orders where o_printed_date is null"),
+             flagInDatabase == "F" ? 3 : 0);
     QCOMPARE(fetched(screen.gPOs)->rowCount(), listedAfter);
     screen.FormClose();
 }
