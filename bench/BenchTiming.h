@@ -1,17 +1,23 @@
 #pragma once
 
-// What the benchmarks share: wall and CPU time of a piece of work, and a single value
-// read with the bare client.
+// What the benchmarks share: wall and CPU time of a piece of work, a single value read
+// with the bare client, and the handling of arguments and failures in main.
 
 #include "fb/Attachment.h"
 #include "fb/Failure.h"
+#include "fb/Master.h"
 #include "fb/Statement.h"
 #include "fb/Transaction.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
+#include <firebird/Interface.h>
+#include <functional>
 #include <limits>
+
+#include <QStringList>
 
 namespace bench {
 
@@ -60,6 +66,33 @@ inline qint64 singleInteger(fb::Attachment &db, const QString &sql)
     const qint64 value = s.column(0).toInt64();
     s.closeCursor();
     return value;
+}
+
+// The positive whole number given as argument index, or fallback when there is none;
+// anything else turns ok false.
+inline int positiveArgument(const QStringList &args, int index, int fallback, bool &ok)
+{
+    if (args.size() <= index)
+        return fallback;
+    bool good = false;
+    const int value = args[index].toInt(&good);
+    ok = ok && good && value > 0;
+    return value;
+}
+
+// Runs a benchmark, printing a failure as "name: message"; the exit code (1 on failure).
+inline int runReportingFailures(const char *name, const std::function<int()> &run)
+{
+    try {
+        return run();
+    } catch (const Failure &e) {
+        std::fprintf(stderr, "%s: %s\n", name, qPrintable(e.message()));
+    } catch (const Firebird::FbException &e) {
+        char text[1024];
+        fb::util()->formatStatus(text, sizeof text, e.getStatus());
+        std::fprintf(stderr, "%s: %s\n", name, text);
+    }
+    return 1;
 }
 
 } // namespace bench

@@ -503,22 +503,6 @@ PoRun printBareOrders(const QString &folder, int count)
 // ---------------------------------------------------------------------------
 // The un-invoiced orders report.
 
-// The report's own statement, word for word.
-QString unInvoicedSql()
-{
-    return QStringList{
-        QStringLiteral("select o.*, v.v_name, op_name"),
-        QStringLiteral("from orders o"),
-        QStringLiteral("  inner join vendors v on (o.o_vendor_id = v.v_id)"),
-        QStringLiteral("  left outer join order_people op on (o.o_ordered_by = op.op_id) "),
-        QStringLiteral("where not exists ( select * from invoices i "),
-        QStringLiteral("                   where i.i_order_id = o.o_id)"),
-        QStringLiteral("and   o.o_date between :fromdate and :todate"),
-        QStringLiteral("order by v.v_name, o.o_requisition_number"),
-    }
-        .join(QLatin1Char('\n'));
-}
-
 struct ReportRun {
     Span time;
     int pages = 0;
@@ -540,10 +524,12 @@ ReportRun printOurUnInvoiced(const QDate &from, const QDate &to, const QString &
 ReportRun printBareUnInvoiced(const QDate &from, const QDate &to, const QString &file)
 {
     ReportRun run;
+    // The report's own statement, word for word.
+    const QString sql = TFmRepUnInvoice(from, to).SQL();
     const Stopwatch start;
     fb::Transaction tr(DM->DB, fb::Transaction::Access::ReadOnly);
     tr.start();
-    fb::Statement query(DM->DB, unInvoicedSql());
+    fb::Statement query(DM->DB, sql);
     query.setDateTime(query.positionsOf(QStringLiteral("fromdate")).front(),
                       TSysReport::RangeStart(from));
     query.setDateTime(query.positionsOf(QStringLiteral("todate")).front(),
@@ -870,12 +856,7 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     bool ok = args.size() <= 3;
     auto number = [&args, &ok](int index, int fallback) {
-        if (args.size() <= index)
-            return fallback;
-        bool good = false;
-        const int value = args[index].toInt(&good);
-        ok = ok && good && value > 0;
-        return value;
+        return positiveArgument(args, index, fallback, ok);
     };
     const int orders = number(1, 200000);
     const int repeats = number(2, 1);
@@ -883,14 +864,5 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: bench_report [ORDERS [REPEATS]]\n");
         return 2;
     }
-    try {
-        return run(orders, repeats);
-    } catch (const Failure &e) {
-        std::fprintf(stderr, "bench_report: %s\n", qPrintable(e.message()));
-    } catch (const Firebird::FbException &e) {
-        char text[1024];
-        fb::util()->formatStatus(text, sizeof text, e.getStatus());
-        std::fprintf(stderr, "bench_report: %s\n", text);
-    }
-    return 1;
+    return runReportingFailures("bench_report", [&] { return run(orders, repeats); });
 }

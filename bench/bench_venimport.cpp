@@ -491,12 +491,7 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     bool ok = true;
     auto number = [&args, &ok](int index, int fallback) {
-        if (args.size() <= index)
-            return fallback;
-        bool good = false;
-        const int value = args[index].toInt(&good);
-        ok = ok && good && value > 0;
-        return value;
+        return positiveArgument(args, index, fallback, ok);
     };
     const int existing = number(1, 50000);
     const int small = number(2, 50000);
@@ -506,14 +501,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: bench_venimport [EXISTING [SMALL LARGE [REPEATS]]]\n");
         return 2;
     }
-    try {
-        return run(existing, small, large, repeats);
-    } catch (const Failure &e) {
-        std::fprintf(stderr, "bench_venimport: %s\n", qPrintable(e.message()));
-    } catch (const Firebird::FbException &e) {
-        char text[1024];
-        fb::util()->formatStatus(text, sizeof text, e.getStatus());
-        std::fprintf(stderr, "bench_venimport: %s\n", text);
-    }
-    return 1;
+    return runReportingFailures("bench_venimport",
+                                [&] { return run(existing, small, large, repeats); });
 }

@@ -6,38 +6,10 @@ TDmOrder::TDmOrder(QObject *owner) : TDmBase(owner), FOrder(this, &DM->DB, &TMai
 
 TDmOrder::~TDmOrder() = default;
 
-TPList TDmOrder::VendorList()
+TPList TDmOrder::list(void (TDM::*fill)(TPList &, fb::Transaction &))
 {
     TPList list;
-    DM->VendorList(list, TMain);
-    return list;
-}
-
-TPList TDmOrder::VendorCodeList()
-{
-    TPList list;
-    DM->VendorCodeList(list, TMain);
-    return list;
-}
-
-TPList TDmOrder::PeopleList()
-{
-    TPList list;
-    DM->PeopleList(list, TMain);
-    return list;
-}
-
-TPList TDmOrder::AccountCodeList()
-{
-    TPList list;
-    DM->AccountCodeList(list, TMain);
-    return list;
-}
-
-TPList TDmOrder::JobCodeList()
-{
-    TPList list;
-    DM->JobCodeList(list, TMain);
+    (DM->*fill)(list, TMain);
     return list;
 }
 

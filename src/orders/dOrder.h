@@ -15,11 +15,11 @@ public:
 
     TOrder &Order() { return FOrder; }
 
-    TPList VendorList();
-    TPList VendorCodeList();
-    TPList PeopleList();
-    TPList AccountCodeList();
-    TPList JobCodeList();
+    TPList VendorList() { return list(&TDM::VendorList); }
+    TPList VendorCodeList() { return list(&TDM::VendorCodeList); }
+    TPList PeopleList() { return list(&TDM::PeopleList); }
+    TPList AccountCodeList() { return list(&TDM::AccountCodeList); }
+    TPList JobCodeList() { return list(&TDM::JobCodeList); }
 
     // Settings read in this module's transaction.
     int UnitDecimals();
@@ -27,5 +27,8 @@ public:
     QString PriceFormat();
 
 private:
+    // One of the data module's lists, read in this module's transaction.
+    TPList list(void (TDM::*fill)(TPList &, fb::Transaction &));
+
     TOrder FOrder;
 };

@@ -77,9 +77,7 @@ void TFmReports::setUpDates()
 
 void TFmReports::loadVendors()
 {
-    TPList vendors;
-    DM->VendorList(vendors, DmOrder()->TMain);
-    kit::FillComboGrid(cbVendor, vendors, {tr("Vendor Name")});
+    kit::FillComboGrid(cbVendor, DmOrder()->VendorList(), {tr("Vendor Name")});
 }
 
 int TFmReports::AccrualsKind() const

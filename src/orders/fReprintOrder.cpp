@@ -187,10 +187,10 @@ void TFmRePrintOrder::FillList()
         dm->LoadUnprintedOrders();
     else
         dm->LoadAuthorisedOrders();
+    // Binding the data source shows the current order's lines (ldsDataChange).
     TData *orders = dm->Order().Data();
     lds->SetDataSet(orders);
     gPOs->setDataSet(orders);
-    gLines->setDataSet(dm->Order().Lines().Data());
     gPOs->clearSelection();
 }
 
