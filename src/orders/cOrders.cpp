@@ -289,8 +289,10 @@ double TOrder::UserAuthorisationLevel()
 
 bool TOrder::CheckAuthorisation()
 {
-    const double total = TotalAmount();
-    const double level = UserAuthorisationLevel();
+    // The database sums the lines as doubles, so a total shown as 1,000.00 may be
+    // 1000.0000000000001: both sides are compared as the amounts they stand for.
+    const Currency total = Currency::fromDouble(TotalAmount());
+    const Currency level = Currency::fromDouble(UserAuthorisationLevel());
     if (level >= total) {
         SetAuthorised(true);
         SetAuthorisedUserId(loggedOnUser());

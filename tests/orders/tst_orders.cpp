@@ -203,21 +203,37 @@ void TestOrders::authorisation_data()
 {
     QTest::addColumn<QVariant>("level"); // invalid: NULL
     QTest::addColumn<QVariant>("total");
+    QTest::addColumn<QList<double>>("lines"); // when given, the database sums them
     QTest::addColumn<QString>("flagBefore");
     QTest::addColumn<bool>("authorised");
-    QTest::newRow("total equals level") << QVariant(500.0) << QVariant(500.0) << "F" << true;
-    QTest::newRow("a penny over") << QVariant(500.0) << QVariant(500.01) << "T" << false;
-    QTest::newRow("well within") << QVariant(500.0) << QVariant(20.0) << "F" << true;
-    QTest::newRow("no level, zero total") << QVariant() << QVariant(0.0) << "F" << false;
-    QTest::newRow("no level, no total") << QVariant() << QVariant() << "T" << false;
-    QTest::newRow("zero level, no total") << QVariant(0.0) << QVariant() << "F" << true;
+    QTest::newRow("total equals level")
+        << QVariant(500.0) << QVariant(500.0) << QList<double>() << "F" << true;
+    QTest::newRow("a penny over") << QVariant(500.0) << QVariant(500.01) << QList<double>() << "T"
+                                  << false;
+    QTest::newRow("well within") << QVariant(500.0) << QVariant(20.0) << QList<double>() << "F"
+                                 << true;
+    QTest::newRow("no level, zero total")
+        << QVariant() << QVariant(0.0) << QList<double>() << "F" << false;
+    QTest::newRow("no level, no total")
+        << QVariant() << QVariant() << QList<double>() << "T" << false;
+    QTest::newRow("zero level, no total")
+        << QVariant(0.0) << QVariant() << QList<double>() << "F" << true;
+    // Summed as doubles these come to 1000.0000000000001 and 7.000000000000001.
+    QTest::newRow("three lines summing to the level")
+        << QVariant(1000.0) << QVariant() << QList<double>{123.85, 754.45, 121.70} << "F" << true;
+    QTest::newRow("ten lines of 0.70 against 7.00")
+        << QVariant(7.0) << QVariant() << QList<double>(10, 0.70) << "F" << true;
+    QTest::newRow("ten lines of 0.70 against 6.9999")
+        << QVariant(6.9999) << QVariant() << QList<double>(10, 0.70) << "T" << false;
 }
 
-// The test is level >= total; a refusal writes "F" but leaves who and when alone.
+// The test is level >= total as 4-decimal amounts; a refusal writes "F" but leaves
+// who and when alone.
 void TestOrders::authorisation()
 {
     QFETCH(QVariant, level);
     QFETCH(QVariant, total);
+    QFETCH(QList<double>, lines);
     QFETCH(QString, flagBefore);
     QFETCH(bool, authorised);
     DmFixture f;
@@ -228,8 +244,15 @@ void TestOrders::authorisation()
          "insert into orders (o_id, o_total_amt, o_authorised, o_authorised_user_id, "
          "o_authorise_date) values (50, ?, ?, 7, ?)",
          {total, flagBefore, earlier});
+    for (int i = 0; i < lines.size(); ++i)
+        exec(f, "insert into order_lines (ol_id, ol_order_id, ol_price) values (?, 50, ?)",
+             {100 + i, lines[i]});
     TDmOrder dm;
     dm.Order().LoadOrder(50);
+    if (!lines.isEmpty()) {
+        dm.Order().UpdateTotalFromLines();
+        dm.Order().LoadOrder(50);
+    }
     QCOMPARE(dm.Order().UserAuthorisationLevel(), level.isValid() ? level.toDouble() : -1.0);
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     QCOMPARE(dm.Order().CheckAuthorisation(), authorised);
