@@ -24,6 +24,7 @@ void TVendorImport::ImportCsv(const QString &path,
     try {
         while (reader.next(fields)) {
             TImportRow row;
+            row.v_line = reader.line();
             row.v_name = cut(0);
             row.v_contact = cut(1);
             for (int i = 0; i < 5; ++i)
@@ -51,6 +52,41 @@ void TVendorImport::sortByName()
     });
 }
 
+void TVendorImport::MarkNotLoadable(int nameSize)
+{
+    for (TImportRow &row : FRows) {
+        if (row.v_name.trimmed().isEmpty())
+            row.v_reason = QStringLiteral("No vendor name");
+        else if (nameSize > 0 && row.v_name.size() > nameSize)
+            row.v_reason = QStringLiteral("Vendor name longer than %1 characters").arg(nameSize);
+        else
+            row.v_reason.clear();
+        if (!row.isLoadable())
+            row.v_add = false;
+    }
+}
+
+TImportCounts TVendorImport::Counts() const
+{
+    TImportCounts counts;
+    counts.read = Count();
+    for (const TImportRow &row : FRows) {
+        if (!row.isLoadable())
+            ++counts.notLoadable;
+        else if (row.isDuplicate())
+            ++counts.duplicates;
+        else
+            ++counts.fresh;
+    }
+    return counts;
+}
+
+int TVendorImport::TickedCount() const
+{
+    return int(std::count_if(FRows.begin(), FRows.end(),
+                             [](const TImportRow &row) { return row.v_add && row.isLoadable(); }));
+}
+
 void TVendorImport::MarkDuplicates(const TPList &vendors)
 {
     // The first row (in name order) of each name, ignoring letter case: one hash
@@ -58,7 +94,8 @@ void TVendorImport::MarkDuplicates(const TPList &vendors)
     QHash<QString, int> firstRow;
     firstRow.reserve(Count());
     for (int i = Count() - 1; i >= 0; --i)
-        firstRow.insert(FRows[size_t(i)].v_name.toCaseFolded(), i);
+        if (FRows[size_t(i)].isLoadable())
+            firstRow.insert(FRows[size_t(i)].v_name.toCaseFolded(), i);
     for (const TPListItem &vendor : vendors) {
         const QString name = vendor.Texts.value(0);
         const auto it = firstRow.constFind(name.toCaseFolded());
@@ -76,7 +113,7 @@ void TVendorImport::MarkDuplicates(const TPList &vendors)
 void TVendorImport::SetAll(bool add)
 {
     for (TImportRow &row : FRows)
-        row.v_add = add;
+        row.v_add = add && row.isLoadable();
 }
 
 void TVendorImport::RemoveRow(int index)
@@ -92,31 +129,49 @@ QString TVendorImport::AddressOf(const TImportRow &row)
     return lines.join(QStringLiteral("\r\n"));
 }
 
-int TVendorImport::Save(TDmVendor &module)
+TImportSaved TVendorImport::Save(TDmVendor &module, const std::function<bool(int, int)> &progress)
 {
     TVendor &vendor = module.Vendor;
     std::vector<std::pair<size_t, qint64>> created;
-    int written = 0;
+    TImportSaved saved;
+    const int toWrite = progress ? TickedCount() : 0;
     try {
         for (size_t i = 0; i < FRows.size(); ++i) {
             const TImportRow &row = FRows[i];
-            if (!row.v_add)
+            if (!row.v_add || !row.isLoadable())
                 continue;
-            if (row.isDuplicate())
-                vendor.LoadVendor(row.v_db_id);
-            else
-                vendor.New();
-            vendor.SetVendorName(row.v_name);
-            vendor.SetContactName1(row.v_contact);
-            vendor.SetAddress(AddressOf(row));
-            vendor.SetPhone1(row.v_phone);
-            vendor.SetFax1(row.v_fax);
-            const qint64 id = vendor.VendorId();
-            vendor.SetVendorCode(QString::number(id));
-            vendor.Save();
-            if (!row.isDuplicate())
-                created.emplace_back(i, id);
-            ++written;
+            try {
+                if (row.isDuplicate())
+                    vendor.LoadVendor(row.v_db_id);
+                else
+                    vendor.New();
+                vendor.SetVendorName(row.v_name);
+                vendor.SetContactName1(row.v_contact);
+                vendor.SetAddress(AddressOf(row));
+                vendor.SetPhone1(row.v_phone);
+                vendor.SetFax1(row.v_fax);
+                const qint64 id = vendor.VendorId();
+                vendor.SetVendorCode(QString::number(id));
+                vendor.Save();
+                if (row.isDuplicate())
+                    ++saved.updated;
+                else
+                    created.emplace_back(i, id);
+            } catch (const Failure &e) {
+                throw TImportRowRefused(
+                    int(i), QStringLiteral("Vendor \"%1\" (row %2 of the preview, line %3 of the "
+                                           "file) was refused by the database:\n%4\nNothing "
+                                           "has been saved.")
+                                .arg(row.v_name)
+                                .arg(i + 1)
+                                .arg(row.v_line)
+                                .arg(e.message()));
+            }
+            const int done = saved.updated + int(created.size());
+            if (progress && !progress(done, toWrite)) {
+                module.CancelVendor();
+                return TImportSaved{0, 0, true};
+            }
         }
         module.SaveVendor();
     } catch (...) {
@@ -130,5 +185,6 @@ int TVendorImport::Save(TDmVendor &module)
         FRows[index].v_dup = u'Y';
         FRows[index].v_db_id = id;
     }
-    return written;
+    saved.created = int(created.size());
+    return saved;
 }

@@ -34,6 +34,7 @@ const char *const kCaptions[] = {
     QT_TRANSLATE_NOOP("TVenImportModel", "Address 5"),
     QT_TRANSLATE_NOOP("TVenImportModel", "Phone"),
     QT_TRANSLATE_NOOP("TVenImportModel", "Fax"),
+    QT_TRANSLATE_NOOP("TVenImportModel", "Reason"),
 };
 static_assert(std::size(kCaptions) == TVenImportModel::ColumnCount);
 
@@ -48,6 +49,8 @@ const QString &textOf(const TImportRow &row, int column)
         return row.v_phone;
     case TVenImportModel::cFax:
         return row.v_fax;
+    case TVenImportModel::cReason:
+        return row.v_reason;
     default:
         return row.v_address[column - TVenImportModel::cAddress1];
     }
@@ -109,6 +112,8 @@ QVariant TVenImportModel::data(const QModelIndex &index, int role) const
         if (index.column() != cImport)
             return QVariant();
         return int(row.v_add ? Qt::Checked : Qt::Unchecked);
+    case Qt::ToolTipRole:
+        return row.isLoadable() ? QVariant() : QVariant(row.v_reason);
     case Qt::BackgroundRole: {
         const QColor colour = StateColour(StateOf(row));
         return colour.isValid() ? QVariant(QBrush(colour)) : QVariant();
@@ -135,14 +140,15 @@ Qt::ItemFlags TVenImportModel::flags(const QModelIndex &index) const
     if (!isRow(index))
         return Qt::NoItemFlags;
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    if (index.column() == cImport)
+    if (index.column() == cImport && FImport.Rows()[size_t(index.row())].isLoadable())
         result |= Qt::ItemIsUserCheckable;
     return result;
 }
 
 bool TVenImportModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!isRow(index) || index.column() != cImport || role != Qt::CheckStateRole)
+    if (!isRow(index) || index.column() != cImport || role != Qt::CheckStateRole ||
+        !FImport.Rows()[size_t(index.row())].isLoadable())
         return false;
     SetAdd(index.row(), value.toInt() == Qt::Checked);
     return true;
@@ -162,6 +168,8 @@ bool TVenImportModel::removeRows(int row, int count, const QModelIndex &parent)
 
 TVenImportModel::RowState TVenImportModel::StateOf(const TImportRow &row)
 {
+    if (!row.isLoadable())
+        return RowState::DoNotLoad;
     if (row.isDuplicate())
         return row.v_add ? RowState::UpdateVendor : RowState::DuplicateVendor;
     return row.v_add ? RowState::NewVendor : RowState::DoNotLoad;
@@ -189,7 +197,8 @@ QColor TVenImportModel::StateColour(RowState state)
 
 void TVenImportModel::SetAdd(int row, bool add)
 {
-    if (row < 0 || row >= FImport.Count())
+    // A row that cannot be loaded keeps its state: nothing changes, nothing is pending.
+    if (row < 0 || row >= FImport.Count() || !FImport.Rows()[size_t(row)].isLoadable())
         return;
     FImport.SetAdd(row, add);
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1),
@@ -240,6 +249,7 @@ TFmVenImport::TFmVenImport(QWidget *owner)
     lDuplicateVendor = ui->lDuplicateVendor;
     lUpdateVendor = ui->lUpdateVendor;
     lDoNotLoad = ui->lDoNotLoad;
+    lCounts = ui->lCounts;
 
     VendorModel = new TVenImportModel(FImport, this);
     VendorModel->setObjectName(QStringLiteral("VendorModel"));
@@ -254,6 +264,7 @@ TFmVenImport::TFmVenImport(QWidget *owner)
     gVendors->setColumnWidth(TVenImportModel::cImport, 60);
     gVendors->setColumnWidth(TVenImportModel::cName, 220);
     gVendors->setColumnWidth(TVenImportModel::cContact, 150);
+    gVendors->setColumnWidth(TVenImportModel::cReason, 260);
     gVendors->installEventFilter(this);
 
     buildCommands();
@@ -370,11 +381,24 @@ void TFmVenImport::ImportfromCSVFile1Click()
     if (FImporting || !DmVendor())
         return;
     VendorModel->Change([this] { FImport.Clear(); });
+    lCounts->clear();
     const QString path = kit::Seam::instance().openFileName(tr("Import from CSV File"), QString(),
                                                             tr("Comma Seperated File (CSV)|*.csv"));
     if (!path.isEmpty())
         ReadFile(path);
     MarkDuplicates();
+    if (FImport.Count() > 0)
+        ShowReadCounts();
+}
+
+void TFmVenImport::ShowReadCounts()
+{
+    const TImportCounts counts = FImport.Counts();
+    lCounts->setText(tr("Rows read: %1 (new: %2, duplicates: %3, not loadable: %4).")
+                         .arg(counts.read)
+                         .arg(counts.fresh)
+                         .arg(counts.duplicates)
+                         .arg(counts.notLoadable));
 }
 
 void TFmVenImport::ReadFile(const QString &path)
@@ -423,6 +447,8 @@ void TFmVenImport::MarkDuplicates()
     TDmVendor *dm = DmVendor();
     if (!dm)
         return;
+    if (FImport.Count() > 0)
+        FImport.MarkNotLoadable(dm->Vendor.NameSize());
     TPList vendors;
     DM->FillList(QStringLiteral("select v_id, v_name from vendors order by v_name"), vendors,
                  dm->TMain, {}, {});
@@ -485,16 +511,59 @@ bool TFmVenImport::eventFilter(QObject *watched, QEvent *event)
 
 void TFmVenImport::bSaveClick()
 {
+    // A file being read or a save under way finishes first.
+    if (FImporting)
+        return;
     TFmBaseChild::bSaveClick();
     TDmVendor *dm = DmVendor();
     if (!dm)
         return;
+    TImportSaved saved;
     try {
-        FImport.Save(*dm);
+        saved = SaveRows(*dm);
+    } catch (const TImportRowRefused &refused) {
+        SetEditState(true);
+        const QModelIndex row = VendorModel->index(refused.Row(), TVenImportModel::cName);
+        gVendors->setCurrentIndex(row);
+        gVendors->scrollTo(row);
+        lCounts->setText(tr("Nothing was saved."));
+        kit::showError(refused.message());
+        return;
     } catch (...) {
         SetEditState(true);
         throw;
     }
+    if (saved.cancelled) {
+        SetEditState(true);
+        lCounts->setText(tr("Save cancelled: nothing was saved."));
+        return;
+    }
     // Rows saved as new vendors are duplicates now: their colour changes.
     VendorModel->Refresh();
+    lCounts->setText(tr("Vendors created: %1, updated: %2.").arg(saved.created).arg(saved.updated));
+}
+
+TImportSaved TFmVenImport::SaveRows(TDmVendor &dm)
+{
+    FImporting = true;
+    const auto done = qScopeGuard([this] { FImporting = false; });
+    const int rows = FImport.TickedCount();
+    if (rows < ProgressSaveRows)
+        return FImport.Save(dm);
+    QProgressDialog progress(tr("Saving Vendor Data"), tr("Cancel"), 0, rows, this);
+    progress.setObjectName(QStringLiteral("SaveProgressDialog"));
+    progress.setWindowTitle(tr("Saving Vendor Data"));
+    // Modal for the whole application, as while reading: the preview being saved
+    // cannot change under the save.
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoReset(false);
+    progress.show();
+    return FImport.Save(dm, [&progress](int written, int total) {
+        if (written % 64 != 0 && written != total)
+            return true;
+        progress.setValue(written);
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    });
 }

@@ -35,6 +35,7 @@ public:
         cAddress5,
         cPhone,
         cFax,
+        cReason,
         ColumnCount
     };
     // What saving does with a row, as the legend names it.
@@ -84,6 +85,9 @@ public:
     // Files at least this large are read under a progress window that can stop them;
     // smaller ones take no noticeable time.
     static constexpr qint64 ProgressFileSize = 256 * 1024;
+    // Saves of at least this many rows run under a progress window that can stop
+    // them before the commit.
+    static constexpr int ProgressSaveRows = 1000;
 
     explicit TFmVenImport(QWidget *owner);
     ~TFmVenImport() override;
@@ -94,6 +98,8 @@ public:
     QLabel *lDuplicateVendor;
     QLabel *lUpdateVendor;
     QLabel *lDoNotLoad;
+    // What the last read or save did, in counts of rows.
+    QLabel *lCounts;
     // The tool bar button "Import Data" and its drop-down.
     QToolButton *tbImport;
     QMenu *pmImport;
@@ -130,11 +136,15 @@ private:
     void showLegend();
     void gVendorsContextPopup(const QPoint &pos);
     void ReadFile(const QString &path);
+    // Marks the rows that cannot be loaded and the existing vendors.
     void MarkDuplicates();
+    TImportSaved SaveRows(TDmVendor &dm);
+    void ShowReadCounts();
     int FocusedRow() const;
     void SetPending();
 
     std::unique_ptr<Ui::FmVenImportClient> ui;
     TVendorImport FImport;
+    // A file is being read or the preview saved.
     bool FImporting = false;
 };

@@ -9,7 +9,27 @@ namespace kit {
 
 namespace {
 constexpr qint64 kChunk = 1 << 16;
+
+// Windows-1252 differs from Latin-1 only in 0x80-0x9F, where it has printable
+// characters (the euro sign, curly quotes, dashes) instead of control codes. The
+// five bytes it leaves undefined keep their Latin-1 meaning.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QString fromWindows1252(const QByteArray &bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        *out++ = byte >= 0x80 && byte < 0xA0 ? QChar(kWindows1252High[byte - 0x80]) : QChar(byte);
+    }
+    return text;
 }
+} // namespace
 
 CsvReader::CsvReader(QIODevice *device) : FDevice(device) {}
 
@@ -43,7 +63,7 @@ QString CsvReader::decode(const QByteArray &bytes) const
     QString text = utf8(bytes);
     if (!utf8.hasError())
         return text;
-    return QString::fromLatin1(bytes);
+    return fromWindows1252(bytes);
 }
 
 bool CsvReader::next(QStringList &fields)

@@ -10,7 +10,7 @@ namespace kit {
 // Reads comma-separated text one record at a time: fields may be enclosed in
 // double quotes (holding commas, line breaks and doubled quotes), lines end with
 // CR LF, LF or CR, a UTF-8 byte-order mark is skipped, and text that is not
-// valid UTF-8 is read as Latin-1. Blank lines are skipped. A file that is not
+// valid UTF-8 is read as Windows-1252. Blank lines are skipped. A file that is not
 // text, or a quote that never closes, fails with a message naming the line.
 class CsvReader {
 public:

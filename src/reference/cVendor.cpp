@@ -59,3 +59,12 @@ void TVendor::SetFax1(const QString &value)
 {
     setCut(QStringLiteral("v_fax1"), value);
 }
+
+int TVendor::NameSize()
+{
+    return SelectValue(QStringLiteral("select f.rdb$character_length from rdb$relation_fields r "
+                                      "join rdb$fields f on f.rdb$field_name = r.rdb$field_source "
+                                      "where r.rdb$relation_name = :1 and r.rdb$field_name = :2"),
+                       {QStringLiteral("VENDORS"), QStringLiteral("V_NAME")}, {"s", "s"})
+        .toInt();
+}

@@ -17,6 +17,9 @@ public:
     void SetContactName1(const QString &value);
     void SetPhone1(const QString &value);
     void SetFax1(const QString &value);
+    // The characters v_name holds, as the database declares it (the name is not cut:
+    // a longer one is refused).
+    int NameSize();
 
 private:
     void setCut(const QString &field, const QString &value);

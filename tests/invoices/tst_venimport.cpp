@@ -49,8 +49,11 @@ private slots:
     void csvCopesWithHugeInput();
     void previewRowsAndMapping();
     void duplicateRule();
+    void notLoadableRows_data();
+    void notLoadableRows();
     void saveCreatesAndUpdates();
-    void failedSaveCommitsNothing();
+    void failedSaveCommitsNothingAndNamesTheRow();
+    void stoppedSaveCommitsNothing();
 };
 
 void TestVenImport::csvRecords_data()
@@ -59,22 +62,28 @@ void TestVenImport::csvRecords_data()
     QTest::addColumn<QList<QStringList>>("records");
     QTest::newRow("CR LF lines") << QByteArray("a,b\r\nc,d\r\n")
                                  << QList<QStringList>{{"a", "b"}, {"c", "d"}};
-    QTest::newRow("LF lines, no final break") << QByteArray("a,b\nc")
-                                              << QList<QStringList>{{"a", "b"}, {"c"}};
+    QTest::newRow("LF lines, no final break")
+        << QByteArray("a,b\nc") << QList<QStringList>{{"a", "b"}, {"c"}};
     QTest::newRow("quoted comma and doubled quotes")
         << QByteArray("\"Smith, Jones & Co\",\"He said \"\"hi\"\"\",x\r\n")
         << QList<QStringList>{{"Smith, Jones & Co", "He said \"hi\"", "x"}};
     QTest::newRow("line break inside quotes") << QByteArray("\"1 High St\r\nFlat 2\",b\r\n")
                                               << QList<QStringList>{{"1 High St\r\nFlat 2", "b"}};
-    QTest::newRow("byte-order mark skipped") << QByteArray("\xEF\xBB\xBFName,x\n")
-                                             << QList<QStringList>{{"Name", "x"}};
+    QTest::newRow("byte-order mark skipped")
+        << QByteArray("\xEF\xBB\xBFName,x\n") << QList<QStringList>{{"Name", "x"}};
     QTest::newRow("empty fields kept") << QByteArray(",,\n") << QList<QStringList>{{"", "", ""}};
-    QTest::newRow("blank lines skipped") << QByteArray("a\r\n\r\n\nb\n")
-                                         << QList<QStringList>{{"a"}, {"b"}};
+    QTest::newRow("blank lines skipped")
+        << QByteArray("a\r\n\r\n\nb\n") << QList<QStringList>{{"a"}, {"b"}};
     QTest::newRow("UTF-8 text") << QByteArray("Caf\xC3\xA9 \xC2\xA3,x\n")
                                 << QList<QStringList>{{QString::fromUtf8("Café £"), "x"}};
-    QTest::newRow("Latin-1 text") << QByteArray("Caf\xE9,x\n")
-                                  << QList<QStringList>{{QString::fromUtf8("Café"), "x"}};
+    QTest::newRow("Windows-1252 letters")
+        << QByteArray("Caf\xE9,x\n") << QList<QStringList>{{QString::fromUtf8("Café"), "x"}};
+    QTest::newRow("Windows-1252 euro, curly quotes, dashes")
+        << QByteArray("\x80"
+                      "5 \x96 \x93"
+                      "Best\x94 \x97 O\x92"
+                      "Brien\x85,x\n")
+        << QList<QStringList>{{QString::fromUtf8("€5 – “Best” — O’Brien…"), "x"}};
     QTest::newRow("SQL-looking text is only text")
         << QByteArray("x'; drop table vendors; --,y\n")
         << QList<QStringList>{{"x'; drop table vendors; --", "y"}};
@@ -127,32 +136,32 @@ void TestVenImport::previewRowsAndMapping()
 {
     QTemporaryDir dir;
     TVendorImport import;
-    const QString path = writeFile(
-        dir, "Name,Contact,Address 1\r\n\"Smith, Jones & Co\",Ann,1 High St\r\nbeta," +
-                 QByteArray(300, 'c') + ",a1,a2,a3,a4,a5,0123,0456,ignored\r\n");
+    const QString path =
+        writeFile(dir, "Name,Contact,Address 1\r\n\"Smith, Jones & Co\",Ann,1 High St\r\nbeta," +
+                           QByteArray(300, 'c') + ",a1,a2,a3,a4,a5,0123,0456,ignored\r\n");
     qint64 lastSeen = -1;
     import.ImportCsv(path, [&](qint64 done, qint64) {
         lastSeen = done;
-        return true;
-    });
-    QCOMPARE(lastSeen, QFileInfo(path).size());
-    QCOMPARE(import.Count(), 3);
-    // Kept in name order; the title line is a vendor like any other.
-    QCOMPARE(import.Rows()[0].v_name, QStringLiteral("beta"));
-    QCOMPARE(import.Rows()[1].v_name, QStringLiteral("Name"));
-    QCOMPARE(import.Rows()[2].v_name, QStringLiteral("Smith, Jones & Co"));
-    const TImportRow &beta = import.Rows()[0];
-    QCOMPARE(beta.v_contact.size(), 250);
-    QCOMPARE(beta.v_fax, QStringLiteral("0456"));
-    QVERIFY(beta.v_add);
-    QCOMPARE(beta.v_dup, QChar(u'N'));
-    QCOMPARE(TVendorImport::AddressOf(import.Rows()[2]), QStringLiteral("1 High St\r\n\r\n\r\n\r\n"));
-    QCOMPARE(TVendorImport::AddressOf(beta), QStringLiteral("a1\r\na2\r\na3\r\na4\r\na5"));
+    return true;
+});
+QCOMPARE(lastSeen, QFileInfo(path).size());
+QCOMPARE(import.Count(), 3);
+// Kept in name order; the title line is a vendor like any other.
+QCOMPARE(import.Rows()[0].v_name, QStringLiteral("beta"));
+QCOMPARE(import.Rows()[1].v_name, QStringLiteral("Name"));
+QCOMPARE(import.Rows()[2].v_name, QStringLiteral("Smith, Jones & Co"));
+const TImportRow &beta = import.Rows()[0];
+QCOMPARE(beta.v_contact.size(), 250);
+QCOMPARE(beta.v_fax, QStringLiteral("0456"));
+QVERIFY(beta.v_add);
+QCOMPARE(beta.v_dup, QChar(u'N'));
+QCOMPARE(TVendorImport::AddressOf(import.Rows()[2]), QStringLiteral("1 High St\r\n\r\n\r\n\r\n"));
+QCOMPARE(TVendorImport::AddressOf(beta), QStringLiteral("a1\r\na2\r\na3\r\na4\r\na5"));
 
-    // A file that cannot be read leaves the preview as it was.
-    const QString bad = writeFile(dir, "x\n\"open\n");
-    QVERIFY_THROWS_EXCEPTION(Failure, import.ImportCsv(bad));
-    QCOMPARE(import.Count(), 3);
+// A file that cannot be read leaves the preview as it was.
+const QString bad = writeFile(dir, "x\n\"open\n");
+QVERIFY_THROWS_EXCEPTION(Failure, import.ImportCsv(bad));
+QCOMPARE(import.Count(), 3);
 }
 
 void TestVenImport::duplicateRule()
@@ -164,7 +173,11 @@ void TestVenImport::duplicateRule()
     import.MarkDuplicates(vendors);
     QStringList marks;
     for (const TImportRow &row : import.Rows())
-        marks << QString("%1:%2:%3:%4").arg(row.v_name).arg(row.v_dup).arg(row.v_add).arg(row.v_db_id);
+        marks << QString("%1:%2:%3:%4")
+                     .arg(row.v_name)
+                     .arg(row.v_dup)
+                     .arg(row.v_add)
+                     .arg(row.v_db_id);
     // Letter-case differences are new vendors; of a name twice only the first is marked.
     QCOMPARE(marks, (QStringList{"ACME LTD:N:1:0", "acme ltd:N:1:0", "Beta:Y:0:8", "Beta:N:1:0",
                                  "Gamma:N:1:0"}));
@@ -189,37 +202,127 @@ void TestVenImport::saveCreatesAndUpdates()
     import.MarkDuplicates(module.ListVendors());
     QVERIFY(import.Rows()[0].isDuplicate());
     import.SetAdd(0, true); // "Update Vendor"
-    QCOMPARE(import.Save(module), 2);
+    const TImportSaved saved = import.Save(module);
+    QCOMPARE(saved.created, 1);
+    QCOMPARE(saved.updated, 1);
+    QVERIFY(!saved.cancelled);
     QCOMPARE(f.count("select count(*) from vendors"), 2);
-    QCOMPARE(f.count("select count(*) from vendors where v_cfacs_code = cast(v_id as varchar(20))"), 2);
+    QCOMPARE(f.count("select count(*) from vendors where v_cfacs_code = cast(v_id as varchar(20))"),
+             2);
     TSimpleData q(&DM->DB, &module.TMain);
     q.Prepare("select v_contact_name1, v_phone1, v_phone2, v_contact_name2, v_address "
-              "from vendors where v_id = :1", {existing}, {"n"});
+              "from vendors where v_id = :1",
+              {existing}, {"n"});
     q.Execute();
     QCOMPARE(q.Field(0).AsString(), QStringLiteral("New Contact"));
     QCOMPARE(q.Field(1).AsString(), QStringLiteral("0111"));
     QCOMPARE(q.Field(2).AsString(), QStringLiteral("keep-2"));
     QCOMPARE(q.Field(3).AsString(), QStringLiteral("keep-contact"));
     QCOMPARE(q.Field(4).AsString(), QStringLiteral("1 Road\r\n\r\n\r\n\r\n"));
-    QCOMPARE(f.count("select char_length(v_fax1) from vendors where v_name = 'Fresh Supplies'"), 30);
+    QCOMPARE(f.count("select char_length(v_fax1) from vendors where v_name = 'Fresh Supplies'"),
+             30);
 
     // A second save updates the vendors just made instead of making them again.
-    QCOMPARE(import.Save(module), 2);
+    const TImportSaved again = import.Save(module);
+    QCOMPARE(again.created, 0);
+    QCOMPARE(again.updated, 2);
     QCOMPARE(f.count("select count(*) from vendors"), 2);
 }
 
-void TestVenImport::failedSaveCommitsNothing()
+void TestVenImport::notLoadableRows_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("reason"); // empty: loadable
+    QTest::newRow("empty name") << QByteArray() << "No vendor name";
+    QTest::newRow("blanks only") << QByteArray("   ") << "No vendor name";
+    QTest::newRow("as long as the column") << QByteArray(50, 'N') << "";
+    QTest::newRow("one character more")
+        << QByteArray(51, 'N') << "Vendor name longer than 50 characters";
+    QTest::newRow("longer than the preview keeps")
+        << QByteArray(300, 'N') << "Vendor name longer than 50 characters";
+    QTest::newRow("50 letters that take 100 bytes") << QString(50, QChar(0x00E9)).toUtf8() << "";
+}
+
+// Rows the database would refuse are unticked with their reason before Save, and
+// stay so whatever is ticked; the rest load.
+void TestVenImport::notLoadableRows()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, reason);
+    DmFixture f;
+    TDmVendor module;
+    QCOMPARE(module.Vendor.NameSize(), 50);
+    QTemporaryDir dir;
+    TVendorImport import;
+    import.ImportCsv(writeFile(dir, "Alpha\r\n\"" + name + "\",Contact\r\n"));
+    import.MarkNotLoadable(module.Vendor.NameSize());
+    import.MarkDuplicates(module.ListVendors());
+    const int row = import.Rows()[0].v_name == "Alpha" ? 1 : 0;
+    QCOMPARE(import.Rows()[size_t(row)].v_reason, reason);
+    QCOMPARE(import.Rows()[size_t(row)].v_line, 2);
+    QCOMPARE(import.Rows()[size_t(row)].v_add, reason.isEmpty());
+    const TImportCounts counts = import.Counts();
+    QCOMPARE(counts.read, 2);
+    QCOMPARE(counts.fresh, reason.isEmpty() ? 2 : 1);
+    QCOMPARE(counts.duplicates, 0);
+    QCOMPARE(counts.notLoadable, reason.isEmpty() ? 0 : 1);
+    import.SetAll(true);
+    import.SetAdd(row, true);
+    QCOMPARE(import.Rows()[size_t(row)].v_add, reason.isEmpty());
+    QCOMPARE(import.TickedCount(), reason.isEmpty() ? 2 : 1);
+    const TImportSaved saved = import.Save(module);
+    QCOMPARE(saved.created, reason.isEmpty() ? 2 : 1);
+    QCOMPARE(f.count("select count(*) from vendors"), reason.isEmpty() ? 2 : 1);
+    QCOMPARE(f.count("select count(*) from vendors where v_name = 'Alpha'"), 1);
+}
+
+void TestVenImport::failedSaveCommitsNothingAndNamesTheRow()
 {
     DmFixture f;
     TDmVendor module;
     QTemporaryDir dir;
     TVendorImport import;
-    import.ImportCsv(writeFile(dir, "Alpha\n" + QByteArray(60, 'Z') + "\n"));
+    // Not marked first: the database is left to refuse the long name.
+    import.ImportCsv(writeFile(dir, QByteArray(60, 'Z') + "\nAlpha\n"));
     import.MarkDuplicates(module.ListVendors());
-    QVERIFY_THROWS_EXCEPTION(fb::FbError, import.Save(module)); // the name is too long
+    try {
+        import.Save(module);
+        QFAIL("the long name was saved");
+    } catch (const TImportRowRefused &e) {
+        QCOMPARE(e.Row(), 1);
+        QVERIFY2(e.message().startsWith("Vendor \"" + QString(60, u'Z') +
+                                        "\" (row 2 of the preview, line 1 of the file) was "
+                                        "refused by the database:\n"),
+                 qPrintable(e.message()));
+        QVERIFY2(e.message().contains("string right truncation"), qPrintable(e.message()));
+        QVERIFY(e.message().endsWith("\nNothing has been saved."));
+    }
     QCOMPARE(f.count("select count(*) from vendors"), 0);
     module.SaveVendor(); // a later save commits nothing of it
     QCOMPARE(f.count("select count(*) from vendors"), 0);
+}
+
+void TestVenImport::stoppedSaveCommitsNothing()
+{
+    DmFixture f;
+    TDmVendor module;
+    QTemporaryDir dir;
+    TVendorImport import;
+    import.ImportCsv(writeFile(dir, "Alpha\nBeta\nGamma\n"));
+    import.MarkDuplicates(module.ListVendors());
+    QList<std::pair<int, int>> calls;
+    const TImportSaved saved = import.Save(module, [&calls](int written, int total) {
+        calls.append({written, total});
+        return written < 2;
+    });
+    QVERIFY(saved.cancelled);
+    QCOMPARE(saved.created, 0);
+    QCOMPARE(calls, (QList<std::pair<int, int>>{{1, 3}, {2, 3}}));
+    QCOMPARE(f.count("select count(*) from vendors"), 0);
+    // The rows are still new ones: the next save makes all three.
+    QVERIFY(!import.Rows()[0].isDuplicate());
+    QCOMPARE(import.Save(module).created, 3);
+    QCOMPARE(f.count("select count(*) from vendors"), 3);
 }
 
 QTEST_GUILESS_MAIN(TestVenImport)

@@ -41,7 +41,6 @@ Q_DECLARE_METATYPE(TVenImportModel::RowState)
 
 namespace {
 
-
 // A committed vendor; returns its id.
 qlonglong addVendor(DmFixture &f, const QString &name)
 {
@@ -187,13 +186,16 @@ private slots:
     void deleteKeyAsksFirst_data();
     void deleteKeyAsksFirst();
     void saveCreatesAndUpdatesVendors();
-    void failedSaveCommitsNothingAndStaysPending();
+    void notLoadableRowsAreMarkedBeforeSave();
+    void refusedRowIsNamedAndNothingIsSaved();
     void brokenFileShowsTheLine_data();
     void brokenFileShowsTheLine();
     void noFileChosenStillMarksDuplicates();
     void markingRunsEvenWithoutAFile();
     void largeFileShowsProgress_data();
     void largeFileShowsProgress();
+    void largeSaveShowsProgress_data();
+    void largeSaveShowsProgress();
     void modelPassesTheTester();
 };
 
@@ -206,8 +208,9 @@ void TestVenImportScreen::screenFrame()
     QVERIFY(s.fm->GroupBox1->findChild<QTableView *>("gVendors"));
     QCOMPARE(s.fm->gVendors->model(), s.model);
     QCOMPARE(s.fm->gVendors->selectionBehavior(), QAbstractItemView::SelectRows);
-    const QStringList captions{"Import",    "Vendor Name", "Contact Name", "Address 1", "Address 2",
-                               "Address 3", "Address 4",   "Address 5",    "Phone",     "Fax"};
+    const QStringList captions{"Import",    "Vendor Name", "Contact Name", "Address 1",
+                               "Address 2", "Address 3",   "Address 4",    "Address 5",
+                               "Phone",     "Fax",         "Reason"};
     QCOMPARE(s.model->columnCount(), int(captions.size()));
     for (int c = 0; c < captions.size(); ++c)
         QCOMPARE(s.model->headerData(c, Qt::Horizontal).toString(), captions[c]);
@@ -560,32 +563,80 @@ void TestVenImportScreen::saveCreatesAndUpdatesVendors()
     QVERIFY(!s.fm->FModified);
 }
 
-void TestVenImportScreen::failedSaveCommitsNothingAndStaysPending()
+void TestVenImportScreen::notLoadableRowsAreMarkedBeforeSave()
 {
     Screen s;
+    addVendor(s.f, "Acme Ltd");
     // The database holds vendor names of 50 characters; the preview keeps 250.
-    s.importText("Alpha\r\n" + QByteArray(60, 'Z') + "\r\n");
-    QVERIFY_THROWS_EXCEPTION(fb::FbError, s.fm->bSaveClick());
+    s.importText("Alpha\r\n" + QByteArray(60, 'Z') + "\r\n,Nameless contact\r\nAcme Ltd\r\n");
+    QVERIFY(s.seam.shown().empty());
+    QCOMPARE(s.names(), (QStringList{"", "Acme Ltd", "Alpha", QString(60, u'Z')}));
+    QCOMPARE(s.fm->lCounts->text(),
+             QStringLiteral("Rows read: 4 (new: 1, duplicates: 1, not loadable: 2)."));
+    const QString tooLong = "Vendor name longer than 50 characters";
+    const QStringList reasons{"No vendor name", "", "", tooLong};
+    for (int r = 0; r < 4; ++r) {
+        const QModelIndex reason = s.model->index(r, TVenImportModel::cReason);
+        QCOMPARE(reason.data().toString(), reasons[r]);
+        QCOMPARE(s.model->index(r, TVenImportModel::cName).data(Qt::ToolTipRole).toString(),
+                 reasons[r]);
+        QCOMPARE(bool(s.model->flags(s.model->index(r, TVenImportModel::cImport)) &
+                      Qt::ItemIsUserCheckable),
+                 reasons[r].isEmpty());
+    }
+    QCOMPARE(s.ticks(), QStringLiteral("FFTF"));
+    QCOMPARE(s.colour(0), colourOf(State::DoNotLoad));
+    QCOMPARE(s.colour(3), colourOf(State::DoNotLoad));
+    // Nothing ticks them: not the pop-up's commands, not a double click.
+    s.fm->SelectAllVendors1->trigger();
+    QCOMPARE(s.ticks(), QStringLiteral("FTTF"));
+    s.fm->gVendors->setCurrentIndex(s.model->index(3, TVenImportModel::cName));
+    s.fm->ImportVendor1->trigger();
+    QCOMPARE(s.ticks(), QStringLiteral("FTTF"));
+    QVERIFY(!s.model->setData(s.model->index(0, TVenImportModel::cImport), Qt::Checked,
+                              Qt::CheckStateRole) &&
+            s.ticks() == QStringLiteral("FTTF"));
+
+    s.fm->baSave->trigger();
+    QVERIFY(s.seam.shown().empty());
+    QVERIFY(!s.fm->FModified);
+    QCOMPARE(s.fm->lCounts->text(), QStringLiteral("Vendors created: 1, updated: 1."));
+    QCOMPARE(s.f.count("select count(*) from vendors"), 2);
+    QCOMPARE(s.f.count("select count(*) from vendors where v_name = 'Alpha'"), 1);
+}
+
+void TestVenImportScreen::refusedRowIsNamedAndNothingIsSaved()
+{
+    Screen s;
+    // A rule of the database that the preview cannot know beforehand.
+    exec(s.f, "alter table vendors add constraint ck_vendors_test check (v_name <> 'Bad Co')");
+    s.importText("Alpha\r\nCharlie\r\nBad Co,Contact\r\n");
+    QCOMPARE(s.names(), (QStringList{"Alpha", "Bad Co", "Charlie"}));
+    QCOMPARE(s.ticks(), QStringLiteral("TTT"));
+    s.seam.expectPrefix(MsgType::Error,
+                        "Vendor \"Bad Co\" (row 2 of the preview, line 3 of the file) was "
+                        "refused by the database:\n");
+    s.fm->bSaveClick();
+    QVERIFY(s.seam.allExpectedShown());
+    const QString told = s.seam.shown().back().text;
+    QVERIFY2(told.contains("CK_VENDORS_TEST"), qPrintable(told));
+    QVERIFY(told.endsWith("\nNothing has been saved."));
+    // All or nothing: Alpha, posted before the refusal, is not kept either.
+    QCOMPARE(s.f.count("select count(*) from vendors"), 0);
+    QCOMPARE(s.fm->gVendors->currentIndex().row(), 1);
+    QCOMPARE(s.fm->lCounts->text(), QStringLiteral("Nothing was saved."));
     QVERIFY(s.fm->FModified);
     QVERIFY(s.fm->bSave->isEnabled());
     QVERIFY(s.fm->bCancel->isEnabled());
-    QCOMPARE(s.f.count("select count(*) from vendors"), 0);
-    QCOMPARE(s.ticks(), QStringLiteral("TT"));
     QCOMPARE(s.colour(0), colourOf(State::NewVendor));
 
-    // Cancel is the framework's part only: the preview stays, nothing is written.
-    s.fm->baCancel->trigger();
-    QVERIFY(!s.fm->FModified);
-    QVERIFY(!s.fm->bSave->isEnabled());
-    QCOMPARE(s.model->rowCount(), 2);
-    QCOMPARE(s.f.count("select count(*) from vendors"), 0);
-
-    // Without the long name the next save loads Alpha once.
-    s.fm->gVendors->setCurrentIndex(s.model->index(1, 0));
+    // Without the refused row the next save loads the others once.
     s.fm->DontImportVendor1->trigger();
     s.fm->bSaveClick();
-    QCOMPARE(s.f.count("select count(*) from vendors"), 1);
-    QCOMPARE(s.f.count("select count(*) from vendors where v_name = 'Alpha'"), 1);
+    QCOMPARE(s.seam.shown().size(), size_t(1));
+    QCOMPARE(s.f.count("select count(*) from vendors"), 2);
+    QCOMPARE(s.f.count("select count(*) from vendors where v_name = 'Bad Co'"), 0);
+    QVERIFY(!s.fm->FModified);
 }
 
 void TestVenImportScreen::brokenFileShowsTheLine_data()
@@ -709,6 +760,67 @@ void TestVenImportScreen::largeFileShowsProgress()
         QCOMPARE(s.colour(4), colourOf(State::DuplicateVendor));
         QCOMPARE(s.colour(5), colourOf(State::NewVendor));
         QVERIFY(s.fm->FModified);
+    }
+}
+
+void TestVenImportScreen::largeSaveShowsProgress_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("saved to the end") << false;
+    QTest::newRow("cancelled before the commit") << true;
+}
+
+void TestVenImportScreen::largeSaveShowsProgress()
+{
+    QFETCH(bool, cancel);
+    Screen s;
+    const int count = TFmVenImport::ProgressSaveRows + 100;
+    s.importText(numberedVendors(count));
+    QCOMPARE(s.model->rowCount(), count);
+
+    struct Seen {
+        bool during = false;
+        QString title;
+        bool visible = false;
+        Qt::WindowModality modality = Qt::NonModal;
+        qint64 committed = -1;
+    } seen;
+    QPointer<TFmVenImport> screen(s.fm);
+    DmFixture *fixture = &s.f;
+    QTimer::singleShot(0, [&seen, screen, cancel, fixture] {
+        if (!screen)
+            return;
+        auto *dialog = screen->findChild<QProgressDialog *>("SaveProgressDialog");
+        if (!dialog)
+            return;
+        seen.during = true;
+        seen.title = dialog->windowTitle();
+        seen.visible = dialog->isVisible();
+        seen.modality = dialog->windowModality();
+        seen.committed = fixture->count("select count(*) from vendors");
+        if (cancel)
+            dialog->cancel();
+    });
+    s.fm->baSave->trigger();
+    QVERIFY(seen.during);
+    QCOMPARE(seen.title, QStringLiteral("Saving Vendor Data"));
+    QVERIFY(seen.visible);
+    QCOMPARE(seen.modality, Qt::ApplicationModal);
+    QCOMPARE(seen.committed, 0);
+    QVERIFY(!s.fm->findChild<QProgressDialog *>("SaveProgressDialog"));
+    QVERIFY(s.seam.shown().empty());
+    if (cancel) {
+        QCOMPARE(s.f.count("select count(*) from vendors"), 0);
+        QCOMPARE(s.fm->lCounts->text(), QStringLiteral("Save cancelled: nothing was saved."));
+        QVERIFY(s.fm->FModified);
+        QVERIFY(s.fm->bSave->isEnabled());
+        QCOMPARE(s.colour(0), colourOf(State::NewVendor));
+    } else {
+        QCOMPARE(s.f.count("select count(*) from vendors"), count);
+        QCOMPARE(s.fm->lCounts->text(),
+                 QStringLiteral("Vendors created: %1, updated: 0.").arg(count));
+        QVERIFY(!s.fm->FModified);
+        QCOMPARE(s.colour(0), colourOf(State::UpdateVendor));
     }
 }
 
