@@ -16,12 +16,22 @@ class TFmVatRate : public TFmRefBase {
     Q_OBJECT
 
 public:
+    // Rates such as 0.08875 (8.875 %) need five; six leave room.
+    static constexpr int RateDecimals = 6;
+
     explicit TFmVatRate(QWidget *owner);
     ~TFmVatRate() override;
 
     // Null once the screen has been closed.
     TDmVatRate *DmVatRate() const;
 
+public slots:
+    // A rate above 1 (more than 100 %) is most likely a percentage typed as such:
+    // it is saved only once the user confirms it.
+    void bSaveClick() override;
+
 private:
+    bool RateConfirmed();
+
     std::unique_ptr<Ui::FmVatRateClient> ui;
 };
