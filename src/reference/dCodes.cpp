@@ -4,8 +4,7 @@
 
 TDmCodes::TDmCodes(QObject *owner, const QString &listSql, const QString &setupKey)
     : TDmReference(owner, listSql, false), FSetupKey(setupKey)
-{
-}
+{}
 
 bool TDmCodes::CodesEnabled()
 {
@@ -24,14 +23,14 @@ TDmJobCodes::TDmJobCodes(QObject *owner)
                QStringLiteral("UseJobCode")),
       JobCode(this, &DM->DB, &TMain)
 {
-    SetObject(&JobCode, [this](qint64 id) { JobCode.LoadJobCode(id); });
+    SetObject(&JobCode, QStringLiteral("job code"), [this](qint64 id) { JobCode.LoadJobCode(id); });
 }
 
 TDmAccountCodes::TDmAccountCodes(QObject *owner)
-    : TDmCodes(owner,
-               QStringLiteral("select ac_id, ac_code from account_codes order by ac_code"),
+    : TDmCodes(owner, QStringLiteral("select ac_id, ac_code from account_codes order by ac_code"),
                QStringLiteral("UseAccCode")),
       AccountCode(this, &DM->DB, &TMain)
 {
-    SetObject(&AccountCode, [this](qint64 id) { AccountCode.LoadAccountCode(id); });
+    SetObject(&AccountCode, QStringLiteral("account code"),
+              [this](qint64 id) { AccountCode.LoadAccountCode(id); });
 }

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class Failure;
+
 // What the five reference-data modules share: a list of (id, text) rows, and
 // one business object loaded, added, saved, cancelled and deleted in the
 // module's transaction.
@@ -20,18 +22,25 @@ public:
     void SaveRow();
     // Rolls the transaction back and starts it again; the row is closed.
     void CancelRow();
-    // Deletes the current row; a refusal shows the integrity message and gives false.
+    // Deletes the current row; a refusal shows the integrity message, naming the
+    // table that still refers to the row, and gives false.
     bool DeleteRow();
 
     TCBOBase &Object() const { return *FObject; }
 
 protected:
     TDmReference(QObject *owner, const QString &listSql, bool sortList);
-    void SetObject(TCBOBase *object, std::function<void(qint64)> load);
+    // noun names one row in the integrity message ("this vendor").
+    void SetObject(TCBOBase *object, const QString &noun, std::function<void(qint64)> load);
 
 private:
+    // "Orders" for a refusal by a reference from orders; empty when the database's
+    // words name no reference.
+    QString ReferringTable(const Failure &refusal);
+
     QString FListSql;
     bool FSortList;
     TCBOBase *FObject = nullptr;
+    QString FNoun;
     std::function<void(qint64)> FLoad;
 };

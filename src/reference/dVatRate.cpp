@@ -5,5 +5,5 @@ TDmVatRate::TDmVatRate(QObject *owner)
                    false),
       VatRate(this, &DM->DB, &TMain)
 {
-    SetObject(&VatRate, [this](qint64 id) { VatRate.LoadVatRate(id); });
+    SetObject(&VatRate, QStringLiteral("VAT code"), [this](qint64 id) { VatRate.LoadVatRate(id); });
 }

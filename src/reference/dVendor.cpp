@@ -5,5 +5,5 @@ TDmVendor::TDmVendor(QObject *owner)
     : TDmReference(owner, QStringLiteral("select v_id, v_name from vendors "), true),
       Vendor(this, &DM->DB, &TMain)
 {
-    SetObject(&Vendor, [this](qint64 id) { Vendor.LoadVendor(id); });
+    SetObject(&Vendor, QStringLiteral("vendor"), [this](qint64 id) { Vendor.LoadVendor(id); });
 }

@@ -3,11 +3,11 @@
 #include "data/PasswordHash.h"
 
 TDmUsers::TDmUsers(QObject *owner)
-    : TDmReference(owner, QStringLiteral("select u_id, u_user_name from users order by u_user_name"),
-                   false),
+    : TDmReference(
+          owner, QStringLiteral("select u_id, u_user_name from users order by u_user_name"), false),
       User(this, &DM->DB, &TMain)
 {
-    SetObject(&User, [this](qint64 id) { User.Load(id); });
+    SetObject(&User, QStringLiteral("user"), [this](qint64 id) { User.Load(id); });
 }
 
 void TDmUsers::LoadUser(qint64 id)
@@ -34,7 +34,8 @@ void TDmUsers::SaveUser()
     if (!FTypedPassword.isEmpty()) {
         if (!User.IsEditing())
             User.Edit();
-        User.Data()->FieldByName(QStringLiteral("u_password"))
+        User.Data()
+            ->FieldByName(QStringLiteral("u_password"))
             .SetAsString(PasswordHash::hash(FTypedPassword));
     }
     SaveRow();

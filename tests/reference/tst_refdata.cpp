@@ -114,7 +114,8 @@ void TestRefData::listDetailPattern()
     // A row still in use is refused with the integrity message and stays.
     module->LoadRow(id);
     exec(*module, k.useSql, {id});
-    seam.expect(MsgType::Error, "Cannot delete this record due to integrity contraints.");
+    // (The screens' test shows the line naming the referring table.)
+    seam.expectPrefix(MsgType::Error, "Cannot delete this record due to integrity contraints.\n");
     QVERIFY(!module->DeleteRow());
     QVERIFY(seam.allExpectedShown());
     QCOMPARE(int(module->ListRows().size()), 1);

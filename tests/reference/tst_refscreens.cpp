@@ -38,7 +38,10 @@
 #include <QTextBrowser>
 #include <QToolButton>
 
+using kit::MsgButton;
 using kit::MsgType;
+
+Q_DECLARE_METATYPE(kit::MsgButton)
 
 namespace {
 
@@ -193,7 +196,6 @@ void addKinds(bool withUsers)
         QTest::newRow("user") << QStringLiteral("user");
 }
 
-
 QString stored(DmFixture &f, const QString &key)
 {
     return value(f, "select s_param from setup where s_name = :1", {key}).toString();
@@ -320,6 +322,8 @@ private slots:
     void everySaveFillsTheCodeList();
     void vendorListIsSortedByName();
     void vatRateIsANumber();
+    void vatRateTyping_data();
+    void vatRateTyping();
     void sitesAddressScrolls();
 
     void userPasswordHashIsNeverShown();
@@ -549,7 +553,16 @@ void TestRefScreens::refusedDeleteShowsTheIntegrityMessage()
     h.open();
     const qint64 before = h.rows();
 
-    h.seam.expect(MsgType::Error, kIntegrity);
+    // The table that still refers to the row follows the message's own words.
+    static const std::map<QString, QString> referrers = {
+        {"vendor", "Orders still refer to this vendor."},
+        {"job", "Order lines still refer to this job code."},
+        {"account", "Order lines still refer to this account code."},
+        {"vat", "Invoice lines still refer to this VAT code."},
+        {"site", "Users still refer to this site."},
+        {"user", "Orders still refer to this user."},
+    };
+    h.seam.expect(MsgType::Error, kIntegrity + "\n" + referrers.at(kind));
     h.fm->bRemoveClick();
     QVERIFY(h.seam.allExpectedShown());
     QCOMPARE(h.seam.shown().size(), size_t(1));
@@ -754,6 +767,66 @@ void TestRefScreens::vatRateIsANumber()
     QCOMPARE(h.first()->text(), QStringLiteral("SR"));
     const FormatLocale locale = FormatLocale::system();
     QCOMPARE(rate->text(), QStringLiteral("0") + locale.decimalPoint + QStringLiteral("175"));
+}
+
+void TestRefScreens::vatRateTyping_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");    // the edit's text after typing
+    QTest::addColumn<MsgButton>("answer"); // None: no question is asked
+    QTest::addColumn<QVariant>("stored");  // invalid: nothing saved
+    QTest::newRow("8.875 %") << "0.08875"
+                             << "0.08875" << MsgButton::None << QVariant(0.08875);
+    QTest::newRow("six decimals at most") << "0.1234567"
+                                          << "0.123456" << MsgButton::None << QVariant(0.123456);
+    QTest::newRow("exactly 1 asks nothing") << "1"
+                                            << "1" << MsgButton::None << QVariant(1.0);
+    QTest::newRow("20%abc: only the number is typed, and confirmed")
+        << "20%abc"
+        << "20" << MsgButton::Yes << QVariant(20.0);
+    QTest::newRow("above 1, not confirmed") << "1.5"
+                                            << "1.5" << MsgButton::No << QVariant();
+}
+
+// Typed rates are numbers of up to six decimals; a rate above 1 (more than 100 %)
+// is saved only when the user confirms it.
+void TestRefScreens::vatRateTyping()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(MsgButton, answer);
+    QFETCH(QVariant, stored);
+    Harness h("vat");
+    h.open();
+    h.fm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.fm));
+    h.fm->bAddClick();
+    QTest::keyClicks(h.first(), "SR");
+    auto *rate = h.fm->findChild<kit::TDBCurrencyEdit *>("eRate");
+    QVERIFY(rate);
+    rate->setFocus();
+    QTest::keyClicks(rate, typed);
+    QString point = shown;
+    point.replace(u'.', FormatLocale::system().decimalPoint);
+    QCOMPARE(rate->text(), point);
+    if (answer != MsgButton::None)
+        h.seam.expectPrefix(MsgType::Confirmation,
+                            "A rate is a fraction of the net amount: 0.2 is 20 %.\nSave the rate ",
+                            answer);
+    h.first()->setFocus();
+    h.fm->bSaveClick();
+    QVERIFY(h.seam.allExpectedShown());
+    if (stored.isValid()) {
+        QVERIFY(!h.fm->FModified);
+        QCOMPARE(value(h.f, "select vr_rate from vat_rate where vr_code = :1", {"SR"}).toDouble(),
+                 stored.toDouble());
+    } else {
+        // Still being typed: nothing saved, Save offered again, the rate to correct.
+        QVERIFY(h.fm->FModified);
+        QVERIFY(h.fm->bSave->isEnabled());
+        QCOMPARE(h.fm->focusWidget(), rate);
+        QCOMPARE(h.rows(), 0);
+    }
 }
 
 void TestRefScreens::sitesAddressScrolls()
