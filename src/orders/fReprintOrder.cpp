@@ -100,6 +100,11 @@ TFmRePrintOrder::TFmRePrintOrder(QWidget *owner)
     });
     gLines->setColumnHidden(4, !DM->UseAccCode);
     gLines->setColumnHidden(5, !DM->UseJobCode);
+    // The amounts and codes are as wide as they need; the description takes the
+    // rest of the width the window gives the grid.
+    gLines->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    gLines->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    gPOs->horizontalHeader()->setSectionResizeMode(cNumber, QHeaderView::Stretch);
 
     ui->eOrderNumber->setDataSource(lds);
     ui->eOrderNumber->setDataField("o_order_number");

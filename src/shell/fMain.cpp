@@ -30,6 +30,7 @@
 #include <QToolBar>
 #include <QToolBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -187,6 +188,11 @@ void TFmMain::buildMenus()
         ->setObjectName(QStringLiteral("About2"));
 }
 
+namespace {
+// Side-bar entries carry their command's name and the form it opens.
+constexpr int FormNameRole = Qt::UserRole + 1;
+} // namespace
+
 void TFmMain::buildSideBar()
 {
     for (const SideBarGroup &group : SideBarGroups()) {
@@ -202,12 +208,16 @@ void TFmMain::buildSideBar()
             auto *item =
                 new QListWidgetItem(action->icon(), FindCommand(name)->shownCaption(), list);
             item->setData(Qt::UserRole, name);
+            item->setData(FormNameRole, FindCommand(name)->formName);
             item->setToolTip(action->toolTip());
         }
         connect(list, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
             QAction *action = CommandAction(item->data(Qt::UserRole).toString());
             if (action && action->isEnabled())
                 action->trigger();
+            // The click selected the entry; when the open screen stayed (its close
+            // question was cancelled, say), the selection goes back to it.
+            showCurrentInSideBar();
         });
         connect(list, &QListWidget::itemClicked, list, &QListWidget::itemActivated);
         dxSideBar1->addItem(list, group.caption);
@@ -231,6 +241,7 @@ void TFmMain::buildSitesEntry()
     if (auto *group = findChild<QListWidget *>(QStringLiteral("SideBar_Maintenance"))) {
         auto *item = new QListWidgetItem(sites->icon(), sites->text(), group);
         item->setData(Qt::UserRole, sites->objectName());
+        item->setData(FormNameRole, QStringLiteral("FmSites"));
         item->setToolTip(sites->toolTip());
     }
     syncSideBar();
@@ -242,6 +253,26 @@ void TFmMain::obSitesExecute()
         QStringLiteral("obSetup"), tr("Sites"), tr("Maintain Sites"), QStringLiteral("Maintenance"),
         QStringLiteral("Maintenance"), QStringLiteral("FmSites"), 0,
         [](QWidget *owner, const CommandList &) -> TFmBaseChild * { return new TFmSites(owner); }});
+}
+
+void TFmMain::showCurrentInSideBar()
+{
+    const QString current = CurrentFormName();
+    for (QListWidget *list : FSideLists) {
+        QListWidgetItem *shown = nullptr;
+        for (int i = 0; i < list->count() && !current.isEmpty(); ++i)
+            if (list->item(i)
+                    ->data(FormNameRole)
+                    .toString()
+                    .compare(current, Qt::CaseInsensitive) == 0)
+                shown = list->item(i);
+        if (shown) {
+            list->setCurrentItem(shown);
+        } else {
+            list->clearSelection();
+            list->setCurrentItem(nullptr);
+        }
+    }
 }
 
 void TFmMain::syncSideBar()
@@ -345,6 +376,7 @@ void TFmMain::CloseCurrentScreen()
     FCurrent = nullptr;
     FCurrentFormName.clear();
     delete screen;
+    showCurrentInSideBar();
 }
 
 void TFmMain::OpenScreen(const QString &commandName)
@@ -370,7 +402,12 @@ void TFmMain::OpenScreen(const Command &command)
     screen->show();
     bindStatusPane(screen);
     screen->ApplyPermissions(command.name);
-    FMergedMenu = menuBar()->insertMenu(FAboutMenu->menuAction(), screen->MainMenu1);
+    // A screen whose rights or kind leave its menu without a command adds no menu.
+    const QList<QAction *> entries = screen->MainMenu1->actions();
+    if (std::any_of(entries.begin(), entries.end(),
+                    [](const QAction *a) { return a->isVisible() && !a->isSeparator(); }))
+        FMergedMenu = menuBar()->insertMenu(FAboutMenu->menuAction(), screen->MainMenu1);
+    showCurrentInSideBar();
 }
 
 void TFmMain::bindStatusPane(TFmBaseChild *screen)

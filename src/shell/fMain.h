@@ -70,6 +70,8 @@ private:
     void buildSideBar();
     void buildSitesEntry();
     void syncSideBar();
+    // Selects the side-bar entry of the screen that is open, and no other.
+    void showCurrentInSideBar();
     void bindStatusPane(TFmBaseChild *screen);
     void showStatus();
     void FormDestroy();

@@ -141,7 +141,9 @@ TFmRoles::TFmRoles(QWidget *owner, const CommandList &commands)
     PermissionModel->setSortRole(Qt::EditRole);
     tlPermissions->setModel(PermissionModel);
     tlPermissions->setColumnHidden(cActionName, true);
-    tlPermissions->header()->setSectionResizeMode(cName, QHeaderView::Stretch);
+    // Each column as wide as its widest entry or heading, so that commands such as
+    // "Search Orders" and "Search Invoices" read in full; a narrow window scrolls.
+    tlPermissions->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tlPermissions->header()->setStretchLastSection(false);
     buildMenu();
 

@@ -5,18 +5,25 @@
 #include "data/cData.h"
 #include "data/cSimpleData.h"
 #include "data/data.h"
+#include "kit/GridModel.h"
+#include "orders/fReprintOrder.h"
 #include "shell/Commands.h"
 #include "shell/fBaseChild.h"
 #include "shell/fMain.h"
+#include "shell/fRoles.h"
 #include "support/DmFixture.h"
 #include "support/ScriptedSeam.h"
 
 #include <QAction>
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QTest>
+#include <QToolBox>
 #include <QToolButton>
+#include <QTreeView>
 
 using kit::MsgButton;
 using kit::MsgType;
@@ -54,7 +61,13 @@ public:
 
 Command testCommand(const QString &name, const QString &formName)
 {
-    return Command{name, name, name, QString(), QString(), formName, 0,
+    return Command{name,
+                   name,
+                   name,
+                   QString(),
+                   QString(),
+                   formName,
+                   0,
                    [formName](QWidget *owner, const CommandList &) -> TFmBaseChild * {
                        return new TFmTest(owner, formName);
                    }};
@@ -82,6 +95,22 @@ bool actionShown(QAction *a)
     return a->isVisible();
 }
 
+QStringList menuTitles(TFmMain &main)
+{
+    QStringList menus;
+    for (QAction *a : main.menuBar()->actions())
+        menus << a->text();
+    return menus;
+}
+
+// The main window as a user sees it on a 1400 x 1000 display.
+void showLarge(TFmMain &main)
+{
+    main.resize(1400, 1000);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+}
+
 } // namespace
 
 class TestMain : public QObject {
@@ -100,6 +129,12 @@ private slots:
     void closeIsRefusedWithUnsavedChanges();
     void changePasswordAppliesTheNewUsersRights();
     void placementIsSavedAndRestored();
+    void screenMenuOnlyWithCommands_data();
+    void screenMenuOnlyWithCommands();
+    void sideBarShowsTheOpenScreen_data();
+    void sideBarShowsTheOpenScreen();
+    void rolesColumnsShowTheirContent();
+    void reprintGridsTakeTheirSpace();
 };
 
 void TestMain::commandTableDrivesMenusAndSideBar()
@@ -165,9 +200,11 @@ void TestMain::screenRights_data()
     QTest::addColumn<QVariant>("del");
     QTest::addColumn<QString>("shown"); // which of Add, Delete, Save, Cancel stay
     QTest::newRow("full rights") << QVariant("T") << QVariant("T") << QVariant("T") << "ADSC";
-    QTest::newRow("no modify hides all four") << QVariant("F") << QVariant("T") << QVariant("T") << "";
+    QTest::newRow("no modify hides all four")
+        << QVariant("F") << QVariant("T") << QVariant("T") << "";
     QTest::newRow("modify without add") << QVariant("T") << QVariant("F") << QVariant("T") << "DSC";
-    QTest::newRow("modify without delete") << QVariant("T") << QVariant("T") << QVariant("f") << "ASC";
+    QTest::newRow("modify without delete")
+        << QVariant("T") << QVariant("T") << QVariant("f") << "ASC";
     QTest::newRow("no row") << QVariant() << QVariant() << QVariant() << "";
 }
 
@@ -199,6 +236,7 @@ void TestMain::screenRights()
 void TestMain::sameCommandLeavesTheScreen()
 {
     DmFixture f;
+    setPermission(f, "obTest", "T");
     TFmMain main;
     main.OpenScreen(testCommand("obTest", "FmTest"));
     QPointer<TFmBaseChild> first = main.CurrentScreen();
@@ -237,11 +275,13 @@ void TestMain::switchingAsksAboutUnsavedChanges()
                 answer);
     main.OpenScreen(testCommand("obOther", "FmOther"));
     QVERIFY(seam.allExpectedShown());
-    QCOMPARE(main.CurrentFormName(), switched ? QStringLiteral("FmOther") : QStringLiteral("FmTest"));
+    QCOMPARE(main.CurrentFormName(),
+             switched ? QStringLiteral("FmOther") : QStringLiteral("FmTest"));
     QCOMPARE(f.count("select count(*) from vendors"), 0);
     if (!switched)
-        QCOMPARE(static_cast<TFmTest *>(main.CurrentScreen())->data->FieldByName("v_name").AsString(),
-                 QStringLiteral("Unsaved vendor"));
+        QCOMPARE(
+            static_cast<TFmTest *>(main.CurrentScreen())->data->FieldByName("v_name").AsString(),
+            QStringLiteral("Unsaved vendor"));
 }
 
 void TestMain::pendingStateFollowsEditsUntilSaveOrCancel()
@@ -307,10 +347,12 @@ void TestMain::changePasswordAppliesTheNewUsersRights()
         q.Prepare("insert into roles (r_id, r_name) values (2, 'Clerk')", {}, {});
         q.Execute();
         q.Prepare("insert into permissions (p_id, p_role_id, p_name, p_can_view) "
-                  "values (gen_id(p_id, 1), 2, 'obRoles', 'F')", {}, {});
+                  "values (gen_id(p_id, 1), 2, 'obRoles', 'F')",
+                  {}, {});
         q.Execute();
         q.Prepare("insert into users (u_id, u_role_id, u_name, u_user_name) "
-                  "values (2, 2, 'Clerk', 'clerk')", {}, {});
+                  "values (2, 2, 'Clerk', 'clerk')",
+                  {}, {});
         q.Execute();
         scope.commit();
     }
@@ -349,6 +391,178 @@ void TestMain::placementIsSavedAndRestored()
     TFmMain again;
     QVERIFY(again.Start());
     QCOMPARE(again.geometry().size(), QSize(800, 600));
+}
+
+void TestMain::screenMenuOnlyWithCommands_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("update"); // the role's modify right on it
+    QTest::addColumn<QString>("menu");   // empty: none merged
+    QTest::newRow("reports: no record commands, none of its own") << "opReports"
+                                                                  << "T"
+                                                                  << "";
+    QTest::newRow("vendor import: its import commands") << "obImportVen"
+                                                        << "T"
+                                                        << "Import";
+    QTest::newRow("roles, with the right to modify") << "obRoles"
+                                                     << "T"
+                                                     << "Roles";
+    QTest::newRow("roles, view only: every record command hidden") << "obRoles"
+                                                                   << "F"
+                                                                   << "";
+}
+
+// A screen without menu entries adds no menu to the main window.
+void TestMain::screenMenuOnlyWithCommands()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, update);
+    QFETCH(QString, menu);
+    DmFixture f;
+    ScriptedSeam seam;
+    setPermission(f, command, "T", update);
+    TFmMain main;
+    main.OpenScreen(command);
+    QVERIFY(main.CurrentScreen());
+    QStringList expected{"&File", "&Main", "M&aintenance", "&About"};
+    if (!menu.isEmpty())
+        expected.insert(3, menu);
+    QCOMPARE(menuTitles(main), expected);
+    // Closing the screen takes away what it added, and nothing else.
+    main.CloseCurrentScreen();
+    QCOMPARE(menuTitles(main), (QStringList{"&File", "&Main", "M&aintenance", "&About"}));
+}
+
+void TestMain::sideBarShowsTheOpenScreen_data()
+{
+    QTest::addColumn<MsgButton>("answer");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("close question cancelled") << MsgButton::Cancel << "obRoles";
+    QTest::newRow("close question answered OK") << MsgButton::Ok << "obVendors";
+}
+
+void TestMain::sideBarShowsTheOpenScreen()
+{
+    QFETCH(MsgButton, answer);
+    QFETCH(QString, selected);
+    DmFixture f;
+    ScriptedSeam seam;
+    TFmMain main;
+    showLarge(main);
+    auto *list = main.findChild<QListWidget *>("SideBar_Maintenance");
+    QVERIFY(list);
+    main.findChild<QToolBox *>("dxSideBar1")->setCurrentWidget(list);
+    const auto itemOf = [list](const QString &name) -> QListWidgetItem * {
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->data(Qt::UserRole).toString() == name)
+                return list->item(i);
+        return nullptr;
+    };
+    const auto click = [list, &itemOf](const QString &name) {
+        QListWidgetItem *item = itemOf(name);
+        QVERIFY(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualItemRect(item).center());
+    };
+    const auto shown = [list]() -> QStringList {
+        QStringList names;
+        for (QListWidgetItem *item : list->selectedItems())
+            names << item->data(Qt::UserRole).toString();
+        if (list->currentItem())
+            names << "current " + list->currentItem()->data(Qt::UserRole).toString();
+        return names;
+    };
+
+    click("obRoles");
+    QCOMPARE(main.CurrentFormName(), QStringLiteral("FmRoles"));
+    QCOMPARE(shown(), (QStringList{"obRoles", "current obRoles"}));
+    main.CurrentScreen()->baAdd->trigger();
+    QVERIFY(main.CurrentScreen()->FModified);
+    seam.expectPrefix(MsgType::Confirmation, "Data was not saved.", answer);
+    click("obVendors");
+    QVERIFY(seam.allExpectedShown());
+    QCOMPARE(main.CurrentFormName(),
+             answer == MsgButton::Ok ? QStringLiteral("FmVendor") : QStringLiteral("FmRoles"));
+    QCOMPARE(shown(), (QStringList{selected, "current " + selected}));
+
+    // A screen opened from the menu is shown there too; with none open, nothing is.
+    if (answer == MsgButton::Cancel)
+        main.CurrentScreen()->baCancel->trigger();
+    main.CommandAction("obVatRate")->trigger();
+    QCOMPARE(shown(), (QStringList{"obVatRate", "current obVatRate"}));
+    main.CloseCurrentScreen();
+    QCOMPARE(shown(), QStringList());
+}
+
+// The roles grid's columns are as wide as what they show, so that the two "Search
+// for ..." rows read in full.
+void TestMain::rolesColumnsShowTheirContent()
+{
+    DmFixture f;
+    ScriptedSeam seam;
+    TFmMain main;
+    showLarge(main);
+    main.OpenScreen("obRoles");
+    auto *roles = qobject_cast<TFmRoles *>(main.CurrentScreen());
+    QVERIFY(roles);
+    QTreeView *grid = roles->tlPermissions;
+    QTRY_VERIFY(grid->isVisible() && grid->model()->rowCount() > 0);
+    QStringList captions;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        captions << grid->model()->index(r, TFmRoles::cName).data().toString();
+    QVERIFY(captions.contains("Search for Purchase Orders") &&
+            captions.contains("Search for Invoices"));
+    for (int c = TFmRoles::cName; c <= TFmRoles::cCanDelete; ++c) {
+        const int needed = std::max(static_cast<QAbstractItemView *>(grid)->sizeHintForColumn(c),
+                                    grid->header()->sectionSizeHint(c));
+        QVERIFY2(grid->columnWidth(c) >= needed,
+                 qPrintable(QString("column %1 is %2 pixels wide, its content needs %3")
+                                .arg(c)
+                                .arg(grid->columnWidth(c))
+                                .arg(needed)));
+    }
+}
+
+// On the print and reprint screen the order's lines take the width between the
+// order list and the queue, and the description takes what the amounts leave.
+void TestMain::reprintGridsTakeTheirSpace()
+{
+    DmFixture f;
+    ScriptedSeam seam;
+    exec(f, "insert into vendors (v_id, v_name) values (1, 'Acme Supplies')");
+    exec(f,
+         "insert into orders (o_id, o_vendor_id, o_order_number, o_order_date, o_total_amt, "
+         "o_user_id, o_authorised, o_printed) values (1, 1, 'PO10001', ?, 12.5, 1, 'T', 'F')",
+         {QDateTime(QDate(2026, 3, 14), QTime(10, 30))});
+    const QString description = "Ergonomic office chair with adjustable lumbar support";
+    exec(f,
+         "insert into order_lines (ol_id, ol_order_id, ol_item_desc, ol_unit_price, "
+         "ol_quantity, ol_price) values (1, 1, ?, 12.5, 1, 12.5)",
+         {description});
+    TFmMain main;
+    showLarge(main);
+    main.OpenScreen("obReprint");
+    auto *reprint = qobject_cast<TFmRePrintOrder *>(main.CurrentScreen());
+    QVERIFY(reprint);
+    kit::TDBGrid *lines = reprint->gLines;
+    QTRY_VERIFY(lines->isVisible() && lines->model()->rowCount() > 0);
+    const QString info = QString("screen %1, orders %2, lines %3, queue %4")
+                             .arg(reprint->GroupBox1->width())
+                             .arg(reprint->gPOs->width())
+                             .arg(lines->width())
+                             .arg(reprint->lbPOQ->width());
+    // The lines get what the order list and the queue leave.
+    QVERIFY2(lines->width() > 2 * reprint->gPOs->width(), qPrintable(info));
+    QVERIFY2(lines->width() > reprint->GroupBox1->width() / 2, qPrintable(info));
+    int used = 0;
+    for (int c = 0; c < lines->model()->columnCount(); ++c)
+        if (!lines->isColumnHidden(c))
+            used += lines->columnWidth(c);
+    QVERIFY2(
+        used >= lines->viewport()->width() - 1,
+        qPrintable(info + QString(", columns %1 of %2").arg(used).arg(lines->viewport()->width())));
+    QVERIFY2(lines->columnWidth(0) >= lines->fontMetrics().horizontalAdvance(description),
+             qPrintable(info + QString(", description %1").arg(lines->columnWidth(0))));
 }
 
 QTEST_MAIN(TestMain)
