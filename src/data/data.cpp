@@ -4,7 +4,7 @@
 #include "cField.h"
 #include "cParams.h"
 #include "cSetup.h"
-#include "fb/Failure.h"
+#include "fb/Errors.h"
 #include "fb/Statement.h"
 #include "kit/seam.h"
 #include "shell/cPermission.h"
@@ -64,6 +64,25 @@ void TDM::showConnectionFailure()
                            .arg(name, name));
 }
 
+namespace {
+
+// A local file that exists and is free but still cannot be opened: the engine's
+// own words say why, or the setup dialog would come up with no reason given.
+void showWhyFileCannotBeOpened(const fb::FbError &error)
+{
+    const QString name = Config().DatabaseName();
+    if (IsClientServer() || !QFileInfo::exists(name) || IsFileLocked(name))
+        return;
+    if (dynamic_cast<const fb::NotADatabase *>(&error))
+        kit::showError(
+            QStringLiteral("File %1 is not a Firebird database.\n%2").arg(name, error.message()));
+    else
+        kit::showError(QStringLiteral("File %1 could not be opened as a database.\n%2")
+                           .arg(name, error.message()));
+}
+
+} // namespace
+
 bool TDM::Connect()
 {
     if (Config().DBPath().isEmpty() && !RunDatabaseSetup())
@@ -73,8 +92,9 @@ bool TDM::Connect()
             TSPConfig &config = Config();
             DB.connect(config.DatabaseName(), config.DBUser(), config.DBPassword());
             return true;
-        } catch (const fb::FbError &) {
+        } catch (const fb::FbError &e) {
             showConnectionFailure();
+            showWhyFileCannotBeOpened(e);
             if (!RunDatabaseSetup())
                 return false;
         }
@@ -222,8 +242,10 @@ void TDM::FillList(const QString &sql, TPList &list, fb::Transaction &tr, const 
             list.push_back(std::move(item));
         }
     } catch (const Failure &e) {
-        kit::showWarning(QStringLiteral("Error in SQL.\n") + sql +
-                         QStringLiteral("\nError reported was : ") + e.message());
+        // A lost connection is no fault of the statement; the application says what happened.
+        if (!dynamic_cast<const fb::ConnectionLost *>(&e))
+            kit::showWarning(QStringLiteral("Error in SQL.\n") + sql +
+                             QStringLiteral("\nError reported was : ") + e.message());
         throw;
     }
 }

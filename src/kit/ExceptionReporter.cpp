@@ -319,7 +319,7 @@ QString ComposeReport(const std::exception *error, const QObject *receiver, cons
     return report;
 }
 
-bool AppendReport(const QString &logFile, const QString &report, qint64 maxSize)
+bool AppendReport(const QString &logFile, const QString &report, qint64 maxSize, QString *why)
 {
     QByteArray entry = report.toUtf8();
     if (!entry.endsWith('\n'))
@@ -348,29 +348,39 @@ bool AppendReport(const QString &logFile, const QString &report, qint64 maxSize)
     }
 
     QSaveFile out(logFile);
+    const auto failed = [&out, why] {
+        if (why)
+            *why = out.errorString();
+        return false;
+    };
     // In a folder we may not create files in, an in-place write still keeps the report.
     out.setDirectWriteFallback(true);
     if (!out.open(QIODevice::WriteOnly))
-        return false;
+        return failed();
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (out.write(kept) != kept.size() || out.write(entry) != entry.size()) {
+        const bool result = failed();
         out.cancelWriting();
-        return false;
+        return result;
     }
-    return out.commit();
+    return out.commit() || failed();
 }
 
-bool WriteReport(const std::exception *error, const QObject *receiver,
-                 const Context &context) noexcept
+bool WriteReport(const std::exception *error, const QObject *receiver, const Context &context,
+                 QString *why) noexcept
 {
     QString report;
     try {
         report = ComposeReport(error, receiver, context);
-        if (AppendReport(LogFileName(), report))
+        if (AppendReport(LogFileName(), report, MaxLogSize, why))
             return true;
     } catch (...) {
         // Falls through to the standard error stream below.
+        if (why)
+            why->clear();
     }
+    if (why && why->isEmpty())
+        *why = QStringLiteral("the report could not be composed");
     const QByteArray text =
         report.isEmpty()
             ? QByteArray("Tavermoss: an error report could not be composed\n")

@@ -39,13 +39,16 @@ QString ComposeReport(const std::exception *error, const QObject *receiver, cons
 
 // Appends a report to logFile, first dropping the oldest whole reports as far as
 // needed to keep the file under maxSize bytes. The file is replaced atomically and
-// readable by its owner only. False when it could not be written.
-bool AppendReport(const QString &logFile, const QString &report, qint64 maxSize = MaxLogSize);
+// readable by its owner only. False when it could not be written, with the reason in
+// *why when given.
+bool AppendReport(const QString &logFile, const QString &report, qint64 maxSize = MaxLogSize,
+                  QString *why = nullptr);
 
 // ComposeReport and AppendReport to LogFileName(). Never throws: the caller is
-// itself handling a failure.
-bool WriteReport(const std::exception *error, const QObject *receiver,
-                 const Context &context) noexcept;
+// itself handling a failure. False when the report could not be written, with the
+// reason in *why when given (the report then goes to the standard error stream).
+bool WriteReport(const std::exception *error, const QObject *receiver, const Context &context,
+                 QString *why = nullptr) noexcept;
 
 // The stack where error was thrown, most recent call first, one frame a line;
 // for nullptr, the stack of the latest throw of the exception type being

@@ -1,6 +1,6 @@
 #include "dReference.h"
 
-#include "fb/Failure.h"
+#include "fb/Errors.h"
 #include "kit/seam.h"
 
 #include <QRegularExpression>
@@ -56,6 +56,9 @@ bool TDmReference::DeleteRow()
     try {
         FObject->Delete();
         return true;
+    } catch (const fb::ConnectionLost &) {
+        // Not a refusal of the database: the application says what happened.
+        throw;
     } catch (const Failure &refusal) {
         QString text = QStringLiteral("Cannot delete this record due to integrity contraints.");
         const QString table = ReferringTable(refusal);

@@ -13,7 +13,8 @@
 #include <QStyle>
 #include <QUrl>
 
-TFmError::TFmError(QWidget *parent) : TFmBaseDiag(parent), ui(std::make_unique<Ui::FmErrorClient>())
+TFmError::TFmError(QWidget *parent, const QString &logFailure)
+    : TFmBaseDiag(parent), ui(std::make_unique<Ui::FmErrorClient>())
 {
     setObjectName(QStringLiteral("FmError"));
     ui->setupUi(Body);
@@ -33,6 +34,15 @@ TFmError::TFmError(QWidget *parent) : TFmBaseDiag(parent), ui(std::make_unique<U
 
     lLog->setText(kit::ExceptionReporter::LogFileName());
     lLog->installEventFilter(this);
+    lLogFailure = ui->lLogFailure;
+    if (!logFailure.isEmpty()) {
+        // Saying "was saved" here would send support looking for a report that is not there.
+        ui->Label2->setText(
+            tr("An expected error has occured in Tavermoss. The error could not be saved to:"));
+        lLogFailure->setText(tr("The log could not be written: %1").arg(logFailure));
+        lLogFailure->setVisible(true);
+        ui->Label4->setText(tr("ticket and say what you were doing when the error came."));
+    }
     // The blank after the link keeps "support" and "ticket" apart.
     lSupport->setText(
         QStringLiteral("<a href=\"%1\">support</a>&nbsp;").arg(SupportUrl().toHtmlEscaped()));

@@ -18,7 +18,8 @@ class TFmError : public TFmBaseDiag {
     Q_OBJECT
 
 public:
-    explicit TFmError(QWidget *parent = nullptr);
+    // logFailure: why the report could not be written to the log, empty when it was.
+    explicit TFmError(QWidget *parent = nullptr, const QString &logFailure = QString());
     ~TFmError() override;
 
     // The support page behind the "support" link: the setting SupportUrl, or our
@@ -29,6 +30,8 @@ public:
 
     // The full path of the log file, clickable.
     QLabel *lLog;
+    // Why the log could not be written; hidden when it was.
+    QLabel *lLogFailure;
     QLabel *lSupport;
 
     bool Validate() override { return true; }

@@ -4,8 +4,10 @@
 #include "data/data.h"
 #include "fBaseChild.h"
 #include "fError.h"
+#include "fb/Errors.h"
 #include "kit/Application.h"
 #include "kit/ExceptionReporter.h"
+#include "kit/FileWriteFailure.h"
 #include "kit/Help.h"
 #include "kit/Images.h"
 #include "kit/seam.h"
@@ -304,18 +306,44 @@ bool TFmMain::Start()
         DM->OrderPrinter = [](qint64 orderId, fb::Transaction &tr, bool toScreen) {
             return PrintOrderReport(int(orderId), tr, toScreen) != kit::report::ReportDevice::None;
         };
-    if (!DM->Connect())
+    if (!DM->Connect() || !StartSession())
         return false;
-    DM->LoadCodingFlags();
-    if (!DM->Logon())
-        return false;
-    ApplyViewPermissions();
     WindowGeometry geometry(this);
     Config().RestoreWindow(geometry);
     QSettings layout(DM->SystemIniPath(), QSettings::IniFormat);
     FSplitter->restoreState(layout.value(QStringLiteral("FmMain/Splitter")).toByteArray());
     FStarted = true;
     return true;
+}
+
+bool TFmMain::StartSession()
+{
+    for (;;) {
+        try {
+            DM->LoadCodingFlags();
+            if (!DM->Logon())
+                return false;
+            ApplyViewPermissions();
+            return true;
+        } catch (const std::exception &e) {
+            // Before the main window runs nothing would catch it: the program would end.
+            ReportUnusableDatabase(e);
+        }
+        if (!DM->RunDatabaseSetup() || !DM->Reconnect())
+            return false;
+    }
+}
+
+void TFmMain::ReportUnusableDatabase(const std::exception &error)
+{
+    kit::ExceptionReporter::Context context;
+    context.userId = DM->UserId;
+    kit::ExceptionReporter::WriteReport(&error, this, context);
+    const auto *failure = dynamic_cast<const Failure *>(&error);
+    kit::showError(tr("Tavermoss cannot work with the database %1.\n%2\n"
+                      "Choose the database in the database setup.")
+                       .arg(Config().DatabaseName(),
+                            failure ? failure->message() : QString::fromUtf8(error.what())));
 }
 
 void TFmMain::ApplyViewPermissions()
@@ -485,12 +513,12 @@ void TFmMain::DatabaseSetup1Click()
                            tr("Connect to Database %1 now?").arg(after)))
         return;
     CloseCurrentScreen();
-    if (!DM->Reconnect()) {
+    // Another database has other users: the logon comes again, as at the start.
+    if (!DM->Reconnect() || !StartSession()) {
         FExiting = true;
         QApplication::exit(0);
         return;
     }
-    ApplyViewPermissions();
 }
 
 void TFmMain::Help1Click()
@@ -506,6 +534,23 @@ void TFmMain::About2Click()
 
 void TFmMain::AppException(const std::exception *error, QObject *sender)
 {
+    // A failure while a dialog of this handler is open (a timer of the screen, say) is
+    // logged, but one dialog at a time is enough.
+    static bool showing = false;
+    if (const auto *file = dynamic_cast<const FileWriteFailure *>(error)) {
+        // The user can choose another place: nothing unexpected happened.
+        kit::showWarning(file->message());
+        return;
+    }
+    if (const auto *lost = dynamic_cast<const fb::ConnectionLost *>(error)) {
+        if (showing)
+            return;
+        showing = true;
+        const auto shown = qScopeGuard([] { showing = false; });
+        ConnectionLost(*lost);
+        return;
+    }
+
     kit::ExceptionReporter::Context context;
     context.screen = CurrentFormName();
     if (DM && DM->UserId != 0) {
@@ -514,14 +559,56 @@ void TFmMain::AppException(const std::exception *error, QObject *sender)
         // here could fail for the very reason being reported.
         context.userName = Config().LastLogin();
     }
-    kit::ExceptionReporter::WriteReport(error, sender, context);
+    QString logFailure;
+    if (kit::ExceptionReporter::WriteReport(error, sender, context, &logFailure))
+        logFailure.clear();
 
-    // A failure while the dialog is open (a timer of the screen, say) is logged,
-    // but one dialog at a time is enough.
-    static bool showing = false;
     if (showing)
         return;
     showing = true;
     const auto shown = qScopeGuard([] { showing = false; });
-    TFmBaseDiag::Execute<TFmError>(this);
+    TFmBaseDiag::Execute<TFmError>(this, logFailure);
+}
+
+void TFmMain::ConnectionLost(const fb::FbError &error)
+{
+    const QString where = Config().DatabaseName();
+    QString text =
+        IsClientServer()
+            ? tr("The connection to the database server was lost (database %1).").arg(where)
+            : tr("The connection to the database %1 was lost.").arg(where);
+    text += u'\n' + error.message();
+    if (FCurrent && FCurrent->FModified)
+        text += tr("\n\nThe changes on the screen could not be saved; they are still shown.");
+    if (!FStarted) {
+        // Still starting: the start-up goes on from its own dialogs.
+        kit::showError(text);
+        return;
+    }
+    text += tr("\n\nConnect again now?\n"
+               "Yes: connect again and log on (the screen is closed).\n"
+               "No: quit Tavermoss.\n"
+               "Cancel: leave everything as it is for now.");
+    const kit::MsgButton answer = kit::Seam::instance().message(
+        kit::MsgType::Error, text,
+        kit::MsgButton::Yes | kit::MsgButton::No | kit::MsgButton::Cancel);
+    if (answer == kit::MsgButton::Yes)
+        // Later, from the event loop: the screen is closed, and the event that failed
+        // may still be on its way through one of its widgets.
+        QMetaObject::invokeMethod(this, &TFmMain::ReconnectAfterLoss, Qt::QueuedConnection);
+    else if (answer == kit::MsgButton::No)
+        Exit1Click();
+}
+
+void TFmMain::ReconnectAfterLoss()
+{
+    // A dialog of the screen that is still open is closed first, and its own loop left.
+    if (QWidget *modal = QApplication::activeModalWidget()) {
+        modal->close();
+        QMetaObject::invokeMethod(this, &TFmMain::ReconnectAfterLoss, Qt::QueuedConnection);
+        return;
+    }
+    CloseCurrentScreen();
+    if (!DM->Reconnect() || !StartSession())
+        Exit1Click();
 }

@@ -16,6 +16,9 @@ class QToolBar;
 class QToolBox;
 class QListWidget;
 class TFmBaseChild;
+namespace fb {
+class FbError;
+}
 
 // The main window: starts the system (connection, coding flags, logon, view
 // rights, placement), offers every command in the side bar and the menu, and
@@ -30,6 +33,11 @@ public:
     // The start-up sequence; false when the application must end (no database or
     // no logon).
     bool Start();
+    // On the connected database: reads the coding flags, runs the logon and applies
+    // the view rights. A failure on the way (a database that is not a Tavermoss
+    // database, a refused statement, a lost server) is said in words and the database
+    // setup offered, until it works; false when the setup or the logon is cancelled.
+    bool StartSession();
 
     // Opens the screen of a command (the body of every command handler).
     void OpenScreen(const QString &commandName);
@@ -38,8 +46,14 @@ public:
     void ApplyViewPermissions();
     // The application's exception handler: writes the report of a failure that no
     // screen handled to the log, then shows the "Unexpected Error" dialog. The
-    // application and the screen in use carry on.
+    // application and the screen in use carry on. Failures whose cause is known are
+    // said in words instead: a file that could not be written (a warning), and a lost
+    // connection to the database (see ConnectionLost).
     void AppException(const std::exception *error, QObject *sender);
+    // Says that the connection to the database was lost, while the screen still shows
+    // its unsaved changes, and offers to connect again (with a new logon), to quit,
+    // or to leave things as they are for now.
+    void ConnectionLost(const fb::FbError &error);
     // Closes and removes the shown screen without asking.
     void CloseCurrentScreen();
 
@@ -75,6 +89,8 @@ private:
     void bindStatusPane(TFmBaseChild *screen);
     void showStatus();
     void FormDestroy();
+    void ReportUnusableDatabase(const std::exception &error);
+    void ReconnectAfterLoss();
 
     QToolBar *FDockMain;
     QToolBar *MainTB;

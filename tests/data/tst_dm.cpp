@@ -11,10 +11,11 @@
 #include "support/DmFixture.h"
 #include "support/ScriptedSeam.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
-#include <sys/file.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 using kit::MsgButton;
@@ -88,6 +89,8 @@ private slots:
     void connectLocal();
     void connectWithEmptyPathAsksFirst();
     void connectReportsLockedFile();
+    void connectSaysWhyAFileIsNoDatabase_data();
+    void connectSaysWhyAFileIsNoDatabase();
     void connectClientServer();
 };
 
@@ -426,6 +429,56 @@ void TestDm::connectReportsLockedFile()
     dm.DatabaseSetupDialog = [](bool) { return false; };
     QVERIFY(!dm.Connect());
     QVERIFY(seam.allExpectedShown());
+    resetConfigForTests();
+}
+
+void TestDm::connectSaysWhyAFileIsNoDatabase_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("a text file") << QByteArray("root:x:0:0:root:/root:/bin/bash\n") << false;
+    QTest::newRow("an empty file") << QByteArray() << false;
+    QTest::newRow("pages of zeros") << QByteArray(32768, '\0') << false;
+    QTest::newRow("a folder") << QByteArray() << true;
+}
+
+void TestDm::connectSaysWhyAFileIsNoDatabase()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, folder);
+    QTemporaryDir configDir;
+    useFreshConfig(configDir);
+    ModeFolder mode(true);
+    const QString path = configDir.filePath("other program.db");
+    if (folder) {
+        QVERIFY(QDir().mkdir(path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    }
+    Config().SetDBPath(path);
+    ScriptedSeam seam;
+    const QString reason = QStringLiteral("File %1 is not a Firebird database.\n").arg(path);
+    seam.expectPrefix(MsgType::Error, reason);
+    TDM dm;
+    int dialogs = 0;
+    dm.DatabaseSetupDialog = [&](bool) {
+        ++dialogs;
+        return false;
+    };
+    QVERIFY(!dm.Connect());
+    QCOMPARE(dialogs, 1);
+    QVERIFY(seam.allExpectedShown());
+    // The engine's own words follow, naming the file.
+    const QString engine = seam.shown().back().text.mid(reason.size());
+    QVERIFY2(engine.contains(path), qPrintable(engine));
+    // The file is left as it was.
+    if (!folder) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+    }
     resetConfigForTests();
 }
 

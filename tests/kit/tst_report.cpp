@@ -6,6 +6,7 @@
 #include "fb/Statement.h"
 #include "fb/Transaction.h"
 #include "kit/DialogRunner.h"
+#include "kit/FileWriteFailure.h"
 #include "kit/format.h"
 #include "kit/report/ReportBands.h"
 #include "kit/report/ReportData.h"
@@ -32,6 +33,7 @@
 #include <QTest>
 #include <QXmlStreamReader>
 #include <map>
+#include <unistd.h>
 
 using namespace kit::report;
 
@@ -504,7 +506,8 @@ private slots:
     void textWidths_data();
     void textWidths();
     void pictures();
-    void unwritablePdf();
+    void unwritableFile_data();
+    void unwritableFile();
 
     void queryData();
     void queryReport();
@@ -1149,16 +1152,51 @@ void TestReport::pictures()
     QVERIFY(inked > 1000);
 }
 
-void TestReport::unwritablePdf()
+void TestReport::unwritableFile_data()
 {
+    QTest::addColumn<QString>("path");   // relative: inside the test's folder
+    QTest::addColumn<bool>("toPrinter"); // a printer that prints to the file, else a PDF file
+    QTest::addColumn<QString>("reason");
+    for (bool printer : {false, true}) {
+        const char *to = printer ? "printer" : "pdf";
+        QTest::addRow("%s, no such folder", to)
+            << "no/such/folder/out.pdf" << printer << "No such file or directory";
+        QTest::addRow("%s, a folder in its place", to)
+            << "a folder.pdf" << printer << "Is a directory";
+        QTest::addRow("%s, in /proc", to)
+            << "/proc/tavermoss-report.pdf" << printer << "No such file or directory";
+        if (::geteuid() != 0) // the owner of everything may write anywhere
+            QTest::addRow("%s, a read-only folder", to)
+                << "read-only/out.pdf" << printer << "Permission denied";
+    }
+}
+
+void TestReport::unwritableFile()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, toPrinter);
+    QFETCH(QString, reason);
+    if (QDir::isRelativePath(path))
+        path = file(path);
+    QDir().mkpath(file(QStringLiteral("a folder.pdf")));
+    QDir().mkpath(file(QStringLiteral("read-only")));
+    QFile::setPermissions(file(QStringLiteral("read-only")),
+                          QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     MemoryData data;
     const ReportLayout layout = vendorLayout();
-    const QString path = file(QStringLiteral("no/such/folder/out.pdf"));
     try {
-        ReportRenderer(layout, data).renderToPdf(path);
+        if (toPrinter) {
+            applicationPrinter().setOutputFileName(path);
+            ReportRenderer(layout, data).render(applicationPrinter());
+        } else {
+            ReportRenderer(layout, data).renderToPdf(path);
+        }
         QFAIL("No error for a file that cannot be written");
-    } catch (const ReportError &e) {
-        QVERIFY2(e.message().contains(QDir::toNativeSeparators(path)), qPrintable(e.message()));
+    } catch (const FileWriteFailure &e) {
+        QCOMPARE(e.fileName(), QDir::toNativeSeparators(path));
+        QCOMPARE(e.reason(), reason);
+        QCOMPARE(e.message(), QStringLiteral("The file \"%1\" could not be written: %2")
+                                  .arg(QDir::toNativeSeparators(path), reason));
     }
 }
 
@@ -1541,7 +1579,7 @@ void TestReport::preview()
 
     // A file that cannot be written is reported and the preview stays.
     seam.queueFileName(file(QStringLiteral("missing/folder/x.pdf")));
-    seam.expectPrefix(kit::MsgType::Error, QStringLiteral("The file "));
+    seam.expectPrefix(kit::MsgType::Warning, QStringLiteral("The file "));
     QVERIFY(!preview.saveAsPdf());
     QVERIFY(seam.allExpectedShown());
 

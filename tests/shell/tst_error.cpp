@@ -7,6 +7,7 @@
 #include "kit/DialogRunner.h"
 #include "kit/ExceptionReporter.h"
 #include "kit/FileManager.h"
+#include "kit/FileWriteFailure.h"
 #include "shell/fBaseChild.h" // fMain.h uses it whole
 #include "shell/fError.h"
 #include "shell/fMain.h"
@@ -19,6 +20,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -49,7 +51,7 @@ const QString InitialPasswordMarker = QStringLiteral("Marker-InitialPassword-93a
 // An object whose event handler fails the way a screen's handler can.
 class Thrower : public QObject {
 public:
-    enum Kind { Standard, NotStandard, Rethrown };
+    enum Kind { Standard, NotStandard, Rethrown, FileNotWritten };
     static constexpr QEvent::Type Fail = QEvent::Type(QEvent::User + 17);
 
     Kind FKind = Standard;
@@ -71,6 +73,8 @@ public:
                 // A handler that gives up passes the failure on unchanged.
                 throw;
             }
+        case FileNotWritten:
+            throw FileWriteFailure(FMessage, QStringLiteral("No such file or directory"));
         }
         return true;
     }
@@ -197,6 +201,8 @@ private slots:
     void rethrownFailureKeepsItsThrowSite();
     void failureWhileDialogIsOpenIsLoggedOnly();
     void failureAfterMainWindowIsGoneIsLogged();
+    void logThatCannotBeWrittenIsSaid();
+    void fileThatCannotBeWrittenIsAWarning();
     void reportNamesScreenAndUser_data();
     void reportNamesScreenAndUser();
     void reportWithoutRecordedStack();
@@ -225,6 +231,8 @@ private:
         QString className;
         QString log;
         QByteArray logAtShow;
+        QString saved;      // what the dialog says of the log
+        QString logFailure; // empty while hidden
     };
     std::vector<Shown> FShown;
     std::function<void()> FWhileShown;
@@ -247,8 +255,11 @@ void TestError::init()
     FWhileShown = nullptr;
     kit::setDialogRunner([this](QDialog &dialog) {
         auto *error = qobject_cast<TFmError *>(&dialog);
-        FShown.push_back({QString::fromLatin1(dialog.metaObject()->className()),
-                          error ? error->lLog->text() : QString(), readLog()});
+        auto *saved = dialog.findChild<QLabel *>(QStringLiteral("Label2"));
+        FShown.push_back(
+            {QString::fromLatin1(dialog.metaObject()->className()),
+             error ? error->lLog->text() : QString(), readLog(), saved ? saved->text() : QString(),
+             error && !error->lLogFailure->isHidden() ? error->lLogFailure->text() : QString()});
         if (FWhileShown)
             FWhileShown();
         if (!error)
@@ -404,6 +415,54 @@ void TestError::failureAfterMainWindowIsGoneIsLogged()
     const QStringList reports = reportsOf(readLog());
     QCOMPARE(reports.size(), 1);
     QVERIFY(reports[0].contains(QStringLiteral("\n  during shut-down\n")));
+}
+
+void TestError::logThatCannotBeWrittenIsSaid()
+{
+    // A folder where the log should be: not even the owner of everything can write it.
+    QVERIFY(QDir().mkpath(RE::LogFileName()));
+    auto removed = qScopeGuard([] { QDir(RE::LogFileName()).removeRecursively(); });
+    Thrower thrower;
+    QVERIFY(!thrower.fail());
+
+    QCOMPARE(FShown.size(), size_t(1));
+    QCOMPARE(FShown[0].saved,
+             QStringLiteral("An expected error has occured in Tavermoss. The error could not be "
+                            "saved to:"));
+    QCOMPARE(FShown[0].log, RE::LogFileName());
+    const QString prefix = QStringLiteral("The log could not be written: ");
+    QVERIFY2(FShown[0].logFailure.startsWith(prefix) && FShown[0].logFailure.size() > prefix.size(),
+             qPrintable(FShown[0].logFailure));
+
+    // The reason is the one the writing gave.
+    QString why;
+    QVERIFY(!RE::WriteReport(nullptr, nullptr, {}, &why));
+    QCOMPARE(FShown[0].logFailure, prefix + why);
+
+    // With the log writable again, the dialog says it was saved.
+    removed.dismiss();
+    QDir(RE::LogFileName()).removeRecursively();
+    QVERIFY(!thrower.fail());
+    QCOMPARE(FShown.size(), size_t(2));
+    QCOMPARE(FShown[1].saved, QStringLiteral("An expected error has occured in Tavermoss. The "
+                                             "error was saved to:"));
+    QVERIFY(FShown[1].logFailure.isEmpty());
+}
+
+void TestError::fileThatCannotBeWrittenIsAWarning()
+{
+    Thrower thrower;
+    thrower.FKind = Thrower::FileNotWritten;
+    thrower.FMessage = QStringLiteral("/no/such/folder/Report.pdf");
+    FSeam->expect(kit::MsgType::Warning,
+                  QStringLiteral("The file \"/no/such/folder/Report.pdf\" could not be written: "
+                                 "No such file or directory"));
+    QVERIFY(!thrower.fail());
+    QVERIFY(FSeam->allExpectedShown());
+    FSeam->clear();
+    // Not an unexpected error: no dialog and no report.
+    QCOMPARE(FShown.size(), size_t(0));
+    QVERIFY(readLog().isEmpty());
 }
 
 void TestError::reportNamesScreenAndUser_data()

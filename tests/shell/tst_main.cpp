@@ -7,6 +7,10 @@
 #include "data/data.h"
 #include "kit/GridModel.h"
 #include "orders/fReprintOrder.h"
+#include "data/schema.h"
+#include "fb/Statement.h"
+#include "kit/Application.h"
+#include "kit/ExceptionReporter.h"
 #include "shell/Commands.h"
 #include "shell/fBaseChild.h"
 #include "shell/fMain.h"
@@ -17,13 +21,23 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolBox>
 #include <QToolButton>
 #include <QTreeView>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using kit::MsgButton;
 using kit::MsgType;
@@ -55,6 +69,14 @@ public:
         TFmBaseChild::bCancelClick();
         DM->RollbackWork(DataModule()->TMain);
         data->Open();
+    }
+    void bSaveClick() override
+    {
+        // Posted and committed first: when that fails, the screen keeps its changes.
+        if (data->GetState() != TData::State::Browse)
+            data->Post();
+        DM->CommitWork(DataModule()->TMain);
+        TFmBaseChild::bSaveClick();
     }
     TData *data;
 };
@@ -110,6 +132,106 @@ void showLarge(TFmMain &main)
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
 }
+// The program folder decides the mode: with the engine link local, without it
+// client/server.
+struct ModeFolder {
+    QTemporaryDir dir;
+    explicit ModeFolder(bool local)
+    {
+        if (local)
+            QFile::link(QStringLiteral(FIREBIRD_ENGINE_PLUGIN),
+                        dir.filePath(QStringLiteral("libEngine12.so")));
+        setProgramFolderForTests(dir.path());
+    }
+    ~ModeFolder() { setProgramFolderForTests(QString()); }
+};
+
+// Runs a piece of work from an event sent through the application, as the event
+// loop delivers a user's click.
+class EventRelay : public QObject {
+public:
+    static constexpr QEvent::Type Run = QEvent::Type(QEvent::User + 23);
+    explicit EventRelay(std::function<void()> work) : FWork(std::move(work)) {}
+    bool event(QEvent *e) override
+    {
+        if (e->type() != Run)
+            return QObject::event(e);
+        FWork();
+        return true;
+    }
+    void deliver()
+    {
+        QEvent e(Run);
+        QCoreApplication::sendEvent(this, &e);
+    }
+
+private:
+    std::function<void()> FWork;
+};
+
+// A Firebird server of the test's own on a loopback port, which the test may stop
+// under a running client (the shared test server must stay up for the others).
+class PrivateServer {
+public:
+    PrivateServer() { FPort = freePort(); }
+    ~PrivateServer() { stop(); }
+
+    // Starts (or starts again: the database in the folder is kept, the SYSDBA password
+    // is new) and points the configuration at it.
+    bool start()
+    {
+        const QString out = run({QStringLiteral("start"), FDir.path(), QString::number(FPort)});
+        static const QRegularExpression line(QStringLiteral(R"(^export (\w+)=(.*)$)"),
+                                             QRegularExpression::MultilineOption);
+        for (auto m = line.globalMatch(out); m.hasNext();) {
+            const QRegularExpressionMatch v = m.next();
+            FVars[v.captured(1)] = v.captured(2);
+        }
+        if (password().isEmpty())
+            return false;
+        Config().SetDBPath(host());
+        Config().SetDBAlias(FVars.value(QStringLiteral("TAVERMOSS_TEST_ALIAS")));
+        Config().SetDBPort(FPort);
+        Config().SetDBUser(FVars.value(QStringLiteral("TAVERMOSS_TEST_USER")));
+        Config().SetDBPassword(password());
+        return true;
+    }
+    void stop() { run({QStringLiteral("stop"), FDir.path()}); }
+
+    QString host() const { return FVars.value(QStringLiteral("TAVERMOSS_TEST_SERVER")); }
+    QString password() const { return FVars.value(QStringLiteral("TAVERMOSS_TEST_PASSWORD")); }
+    int port() const { return FPort; }
+
+private:
+    static int freePort()
+    {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            const int port = 30000 + int(QRandomGenerator::global()->bounded(10000));
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(quint16(port));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            const bool free =
+                ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+            ::close(fd);
+            if (free)
+                return port;
+        }
+        return 0;
+    }
+    QString run(const QStringList &arguments)
+    {
+        QProcess script;
+        script.start(QStringLiteral(TAVERMOSS_TEST_SOURCE "/../scripts/fbserver"), arguments);
+        script.waitForFinished(60000);
+        return QString::fromLocal8Bit(script.readAllStandardOutput());
+    }
+
+    QTemporaryDir FDir;
+    int FPort = 0;
+    QHash<QString, QString> FVars;
+};
 
 } // namespace
 
@@ -135,6 +257,10 @@ private slots:
     void sideBarShowsTheOpenScreen();
     void rolesColumnsShowTheirContent();
     void reprintGridsTakeTheirSpace();
+    void startSaysWhyADatabaseCannotBeUsed_data();
+    void startSaysWhyADatabaseCannotBeUsed();
+    void lostServerIsSaidInWords_data();
+    void lostServerIsSaidInWords();
 };
 
 void TestMain::commandTableDrivesMenusAndSideBar()
@@ -565,5 +691,192 @@ void TestMain::reprintGridsTakeTheirSpace()
              qPrintable(info + QString(", description %1").arg(lines->columnWidth(0))));
 }
 
-QTEST_MAIN(TestMain)
+void TestMain::startSaysWhyADatabaseCannotBeUsed_data()
+{
+    // What is done to a new database before the start; empty: a Firebird database
+    // without any of our tables, as isql-fb makes it.
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("sqlWarning"); // the list filler's own warning comes first
+    QTest::newRow("no tables: the coding flags fail") << "" << false;
+    QTest::newRow("no password column: the logon fails")
+        << "alter table users drop u_password" << false;
+    QTest::newRow("no permissions table: the rights fail") << "drop table permissions" << true;
+}
+
+void TestMain::startSaysWhyADatabaseCannotBeUsed()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, sqlWarning);
+    DmFixture f;
+    ModeFolder mode(true);
+    QTemporaryDir otherDir;
+    const QString other = otherDir.filePath("other.fdb");
+    if (damage.isEmpty()) {
+        fb::Attachment made;
+        made.create(other, QStringLiteral("SYSDBA"), QString());
+    } else {
+        TestDatabase damaged;
+        fb::TransactionScope scope(damaged.db());
+        damaged.db().executeImmediate(scope.transaction(), damage);
+        scope.commit();
+        damaged.db().disconnect();
+        QVERIFY(QFile::copy(damaged.path(), other));
+    }
+    f.dm->DB.disconnect();
+    f.dm->UserId = 0;
+    int logons = 0;
+    f.dm->LogonDialog = [&](bool, qint64 &userId) {
+        ++logons;
+        userId = 1;
+        return true;
+    };
+    ScriptedSeam seam;
+    const QString reason =
+        QStringLiteral("Tavermoss cannot work with the database %1.\n").arg(other);
+
+    // The failure is said in words and the setup offered; cancelling it ends the start.
+    Config().SetDBPath(other);
+    int setups = 0;
+    f.dm->DatabaseSetupDialog = [&](bool) {
+        ++setups;
+        return false;
+    };
+    if (sqlWarning)
+        seam.expectPrefix(MsgType::Warning, "Error in SQL.\n");
+    seam.expectPrefix(MsgType::Error, reason);
+    {
+        TFmMain main;
+        QVERIFY(!main.Start());
+    }
+    QVERIFY(seam.allExpectedShown());
+    QCOMPARE(setups, 1);
+    QVERIFY(seam.shown().back().text.endsWith("\nChoose the database in the database setup."));
+    QVERIFY(QFileInfo(kit::ExceptionReporter::LogFileName()).size() > 0);
+
+    // Choosing our database there goes on with the start on it.
+    f.dm->DB.disconnect();
+    logons = 0;
+    f.dm->DatabaseSetupDialog = [&](bool) {
+        Config().SetDBPath(f.database.path());
+        return true;
+    };
+    if (sqlWarning)
+        seam.expectPrefix(MsgType::Warning, "Error in SQL.\n");
+    seam.expectPrefix(MsgType::Error, reason);
+    TFmMain main;
+    QVERIFY(main.Start());
+    QVERIFY(seam.allExpectedShown());
+    QCOMPARE(f.dm->DB.connectionString(), f.database.path());
+    QCOMPARE(f.dm->UserId, 1);
+    QVERIFY(main.CommandAction("obRoles")->isEnabled());
+    QVERIFY(logons >= 1);
+}
+
+void TestMain::lostServerIsSaidInWords_data()
+{
+    QTest::addColumn<MsgButton>("answer");
+    QTest::newRow("Cancel keeps the screen and its changes") << MsgButton::Cancel;
+    QTest::newRow("No quits") << MsgButton::No;
+    QTest::newRow("Yes connects again through the setup and the logon") << MsgButton::Yes;
+}
+
+void TestMain::lostServerIsSaidInWords()
+{
+    QFETCH(MsgButton, answer);
+    QTemporaryDir configDir;
+    useFreshConfig(configDir);
+    ModeFolder mode(false);
+    PrivateServer server;
+    QVERIFY2(server.start(), "The private Firebird server did not start");
+    {
+        fb::Attachment made;
+        Schema::createDatabase(made, Config().DatabaseName(), Config().DBUser(),
+                               Config().DBPassword(), TestDatabase::superPassword());
+    }
+    TDM dm;
+    int logons = 0;
+    dm.LogonDialog = [&](bool, qint64 &userId) {
+        ++logons;
+        userId = 1;
+        return true;
+    };
+    int setups = 0;
+    dm.DatabaseSetupDialog = [&](bool clientServer) {
+        // The user waits for the server to come back and confirms its settings.
+        ++setups;
+        return clientServer && server.start();
+    };
+    ScriptedSeam seam;
+    TFmMain main;
+    QVERIFY(main.Start());
+    main.show();
+    main.OpenScreen(testCommand("obRoles", "FmTest"));
+    auto *screen = static_cast<TFmTest *>(main.CurrentScreen());
+    screen->baAdd->trigger();
+    screen->data->FieldByName("v_name").SetAsString("Unsaved vendor");
+
+    server.stop();
+    const QString where =
+        TSPConfig::BuildConnectionString(server.host(), QStringLiteral("tavtest"), server.port());
+    seam.expectPrefix(
+        MsgType::Error,
+        QStringLiteral("The connection to the database server was lost (database %1).\n")
+            .arg(where),
+        answer);
+    if (answer == MsgButton::Yes)
+        seam.expect(
+            MsgType::Error,
+            QStringLiteral("Could not connect to Alias: tavtest on Host/IP: %1 on Port: %2.\n"
+                           "Check the Host/IP %1 exists and is reachable.\n"
+                           "Check Port %2 is open on THIS workstation and on %1.\n"
+                           "Check Alias tavtest is correctly defined on %1.")
+                .arg(server.host(), QString::number(server.port())));
+    // Save, delivered as an event: the failure reaches the application's handler as
+    // it does from a click. (A real click would do the same, but unwinding through
+    // Qt's button and action code leaks a few bytes that the leak checker counts.)
+    EventRelay relay([screen] { screen->bSaveClick(); });
+    relay.deliver();
+    if (answer == MsgButton::Yes)
+        QTRY_COMPARE_WITH_TIMEOUT(logons, 2, 60000);
+    QVERIFY(seam.allExpectedShown());
+    const QString said = seam.shown().front().text;
+    QVERIFY2(
+        said.contains("\n\nThe changes on the screen could not be saved; they are still shown."),
+        qPrintable(said));
+    QVERIFY2(said.contains("\n\nConnect again now?\n"), qPrintable(said));
+    QVERIFY(QFileInfo(kit::ExceptionReporter::LogFileName()).size() <= 0);
+
+    if (answer == MsgButton::Cancel) {
+        QCOMPARE(main.CurrentScreen(), screen);
+        QVERIFY(screen->FModified);
+        QCOMPARE(screen->data->FieldByName("v_name").AsString(), QStringLiteral("Unsaved vendor"));
+        QVERIFY(main.isVisible());
+    } else if (answer == MsgButton::No) {
+        QVERIFY(!main.isVisible());
+    } else {
+        QCOMPARE(setups, 1);
+        QCOMPARE(logons, 2);
+        QVERIFY(main.isVisible());
+        QVERIFY(!main.CurrentScreen());
+        // Connected again; the unsaved vendor was never stored.
+        fb::TransactionScope scope(dm.DB);
+        fb::Statement count(dm.DB, "select count(*) from vendors");
+        count.openCursor(scope.transaction());
+        QVERIFY(count.fetchNext());
+        QCOMPARE(count.column(0).toInt64(), 0);
+    }
+}
+
+// QTEST_MAIN would make a plain QApplication; failures of the screens must reach
+// the application's handler as in the program.
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tavermoss"));
+    TestMain test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_main.moc"

@@ -2,6 +2,7 @@
 
 #include "ReportOutput.h"
 #include "ReportRenderer.h"
+#include "kit/FileWriteFailure.h"
 #include "kit/seam.h"
 
 #include <QAction>
@@ -181,6 +182,8 @@ bool ReportPreview::printReport()
 {
     try {
         return printToApplicationPrinter(d->layout, d->data, this, true);
+    } catch (const FileWriteFailure &e) {
+        showWarning(e.message());
     } catch (const Failure &e) {
         showError(e.message());
     }
@@ -191,6 +194,8 @@ bool ReportPreview::saveAsPdf()
 {
     try {
         return !saveReportAsPdf(d->layout, d->data).isEmpty();
+    } catch (const FileWriteFailure &e) {
+        showWarning(e.message());
     } catch (const Failure &e) {
         showError(e.message());
     }

@@ -3,6 +3,7 @@
 #include "ReportBands.h"
 #include "ReportFormat.h"
 #include "ReportPages.h"
+#include "kit/FileWriteFailure.h"
 
 #include <QDir>
 #include <QFile>
@@ -699,12 +700,28 @@ QPointF prepareDevice(QPagedPaintDevice &device, const PageSetup &page, double s
 
 } // namespace
 
+namespace {
+
+// Opening the file first gives the system's reason when it cannot be written; the
+// painter would only say that it could not begin.
+void requireWritable(const QString &fileName)
+{
+    QFile probe(fileName);
+    if (!probe.open(QIODevice::WriteOnly))
+        throw FileWriteFailure(QDir::toNativeSeparators(fileName), probe.errorString());
+}
+
+} // namespace
+
 ReportRenderer::ReportRenderer(const ReportLayout &layout, ReportData &data)
     : FLayout(layout), FData(data)
 {}
 
 int ReportRenderer::render(QPagedPaintDevice &device)
 {
+    if (auto *printer = dynamic_cast<QPrinter *>(&device);
+        printer && !printer->outputFileName().isEmpty())
+        requireWritable(printer->outputFileName());
     const double scale = device.logicalDpiX() / 25.4;
     const QPointF origin = prepareDevice(device, FLayout.page, scale);
     FontCache fonts(&device, device.logicalDpiY());
@@ -721,12 +738,7 @@ int ReportRenderer::render(QPagedPaintDevice &device)
 
 int ReportRenderer::renderToPdf(const QString &fileName)
 {
-    {
-        QFile probe(fileName);
-        if (!probe.open(QIODevice::WriteOnly))
-            throw ReportError(QStringLiteral("The file \"%1\" cannot be written: %2")
-                                  .arg(QDir::toNativeSeparators(fileName), probe.errorString()));
-    }
+    requireWritable(fileName);
     QPdfWriter writer(fileName);
     writer.setResolution(kPdfResolution);
     writer.setTitle(FLayout.name);

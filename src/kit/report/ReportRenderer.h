@@ -22,9 +22,11 @@ public:
     ReportRenderer(const ReportLayout &layout, ReportData &data);
 
     // Paints every page onto the device (a QPrinter or a QPdfWriter), starting a new page
-    // on it for each page after the first. Returns the number of pages.
+    // on it for each page after the first. Returns the number of pages. A printer that
+    // writes a file it cannot write raises FileWriteFailure.
     int render(QPagedPaintDevice &device);
-    // Writes the report to a PDF file; raises ReportError when the file cannot be written.
+    // Writes the report to a PDF file; raises FileWriteFailure when the file cannot be
+    // written.
     int renderToPdf(const QString &fileName);
     // Paints the pages into pictures for the preview and the designer, at most maxPages of
     // them (0: all), each at the page's full size in points (1/72 inch).
