@@ -1,5 +1,6 @@
 #include "data.h"
 
+#include "SchemaUpgrade.h"
 #include "cConfig.h"
 #include "cField.h"
 #include "cParams.h"
@@ -91,7 +92,10 @@ bool TDM::Connect()
         try {
             TSPConfig &config = Config();
             DB.connect(config.DatabaseName(), config.DBUser(), config.DBPassword());
-            return true;
+            if (SchemaVersionAccepted())
+                return true;
+            if (!RunDatabaseSetup())
+                return false;
         } catch (const fb::FbError &e) {
             showConnectionFailure();
             showWhyFileCannotBeOpened(e);
@@ -100,6 +104,23 @@ bool TDM::Connect()
         }
     }
     return true;
+}
+
+bool TDM::SchemaVersionAccepted()
+{
+    const QString name = Config().DatabaseName();
+    QString problem;
+    try {
+        problem = SchemaUpgrade::versionProblem(DB, name);
+    } catch (const Failure &e) {
+        problem = QStringLiteral("The schema version of the database %1 could not be read:\n%2")
+                      .arg(name, e.message());
+    }
+    if (problem.isEmpty())
+        return true;
+    DB.disconnect();
+    kit::showError(problem);
+    return false;
 }
 
 bool TDM::Reconnect()

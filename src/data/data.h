@@ -55,7 +55,8 @@ public:
     bool PrintOrder(qint64 orderId, fb::Transaction &tr, bool toScreen);
 
     // Connects DB with the configured database, offering the setup dialog when
-    // none is configured and after every failed attempt; false when cancelled.
+    // none is configured and after every failed attempt (a database of another
+    // schema version counts as one); false when cancelled.
     bool Connect();
     bool Reconnect();
     bool RunDatabaseSetup();
@@ -117,6 +118,9 @@ public:
 private:
     void fill(TPList &list, fb::Transaction &tr, const QString &sql);
     void showConnectionFailure();
+    // Whether the connected database has the schema version this program needs; when
+    // not, says so, disconnects and returns false. Nothing in the database is changed.
+    bool SchemaVersionAccepted();
 };
 
 // The one data module of the process; set while a TDM exists.

@@ -1,6 +1,7 @@
 #include "schema.h"
 
 #include "PasswordHash.h"
+#include "SchemaUpgrade.h"
 #include "fb/Attachment.h"
 #include "fb/Failure.h"
 #include "fb/SqlParams.h"
@@ -65,6 +66,7 @@ void createDatabase(fb::Attachment &db, const QString &connectionString, const Q
                                 "where r_name = 'Administrator'"));
     super.setString(0, PasswordHash::hash(superPassword));
     super.execute(rows.transaction());
+    SchemaUpgrade::writeVersion(db, rows.transaction(), SchemaUpgrade::currentVersion());
     rows.commit();
 }
 

@@ -15,8 +15,8 @@ QString script();
 const QStringList &generators();
 
 // Creates a new database at connectionString from the schema script and adds the
-// Super user with the given initial password (stored as its hash). Leaves db
-// connected to the new database.
+// Super user with the given initial password (stored as its hash), and records the
+// current schema version. Leaves db connected to the new database.
 void createDatabase(fb::Attachment &db, const QString &connectionString, const QString &user,
                     const QString &password, const QString &superPassword);
 

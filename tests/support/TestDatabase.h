@@ -21,6 +21,11 @@ public:
     // The Super user's password in test databases.
     static QString superPassword();
 
+    // Makes a database at path as the first release made them: from the version 1
+    // schema (tests/data/fixtures/schema-v1.sql), with no schema version recorded.
+    // Leaves db connected to it.
+    static void createVersionOne(fb::Attachment &db, const QString &path);
+
     // The loopback server that scripts/test starts; empty host when none runs.
     struct Server {
         QString host;

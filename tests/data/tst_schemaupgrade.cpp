@@ -1,0 +1,328 @@
+// Schema versions: upgrading a database made by the first release, steps applied in
+// order and once, refusals that change nothing, and the application's check at connect.
+
+#include "data/SchemaUpgrade.h"
+#include "data/cConfig.h"
+#include "data/data.h"
+#include "fb/Failure.h"
+#include "fb/Statement.h"
+#include "fb/Transaction.h"
+#include "support/DmFixture.h"
+#include "support/ScriptedSeam.h"
+#include "support/TestDatabase.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using SchemaUpgrade::Step;
+
+namespace {
+
+void run(fb::Attachment &db, const QString &sql)
+{
+    fb::TransactionScope scope(db);
+    db.executeImmediate(scope.transaction(), sql);
+    scope.commit();
+}
+
+QStringList rows(fb::Attachment &db, const QString &sql)
+{
+    fb::Transaction tr(db, fb::Transaction::Access::ReadOnly);
+    tr.start();
+    QStringList out;
+    {
+        fb::Statement s(db, sql);
+        s.openCursor(tr);
+        while (s.fetchNext())
+            out << s.column(0).toText();
+    }
+    tr.rollback();
+    return out;
+}
+
+bool tableExists(fb::Attachment &db, const QString &name)
+{
+    return !rows(db, QStringLiteral("select rdb$relation_name from rdb$relations "
+                                    "where rdb$relation_name = '%1'")
+                         .arg(name.toUpper()))
+                .isEmpty();
+}
+
+// Everything about the schema that an upgrade must reproduce: columns and their types,
+// indexes and their columns, constraints, generators. Names the engine generates
+// (RDB$..., INTEG_...) are left out, as they differ with the order of creation.
+QStringList schemaSignature(fb::Attachment &db)
+{
+    QStringList out;
+    out << rows(db, "select trim(rf.rdb$relation_name) || '.' || trim(rf.rdb$field_name) || ' ' || "
+                    "f.rdb$field_type || '/' || coalesce(f.rdb$field_sub_type, 0) || '/' || "
+                    "coalesce(f.rdb$field_length, 0) || '/' || coalesce(f.rdb$field_scale, 0) || "
+                    "'/' || coalesce(f.rdb$character_length, 0) || ' not null ' || "
+                    "coalesce(rf.rdb$null_flag, 0) || ' at ' || rf.rdb$field_position "
+                    "from rdb$relation_fields rf "
+                    "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+                    "join rdb$relations r on r.rdb$relation_name = rf.rdb$relation_name "
+                    "where coalesce(r.rdb$system_flag, 0) = 0 order by 1");
+    out << rows(db, "select iif(i.rdb$index_name starting with 'RDB$', '', "
+                    "trim(i.rdb$index_name)) || ' on ' || trim(i.rdb$relation_name) || "
+                    "' unique ' || coalesce(i.rdb$unique_flag, 0) || ' ' || s.rdb$field_position "
+                    "|| ' ' || trim(s.rdb$field_name) "
+                    "from rdb$indices i join rdb$index_segments s "
+                    "on s.rdb$index_name = i.rdb$index_name "
+                    "where coalesce(i.rdb$system_flag, 0) = 0 order by 1");
+    out << rows(db, "select iif(rdb$constraint_name starting with 'INTEG_', '', "
+                    "trim(rdb$constraint_name)) || ' ' || trim(rdb$constraint_type) || ' on ' || "
+                    "trim(rdb$relation_name) from rdb$relation_constraints order by 1");
+    out << rows(db, "select trim(rdb$generator_name) from rdb$generators "
+                    "where coalesce(rdb$system_flag, 0) = 0 order by 1");
+    return out;
+}
+
+// A database of the first release, in a temporary folder.
+struct VersionOne {
+    QTemporaryDir dir;
+    fb::Attachment db;
+    VersionOne() { TestDatabase::createVersionOne(db, dir.filePath("v1.fdb")); }
+    ~VersionOne() { db.disconnect(); }
+};
+
+const Step First{1, "the schema as it first shipped", QString(), {}};
+
+} // namespace
+
+class TestSchemaUpgrade : public QObject {
+    Q_OBJECT
+
+private slots:
+    void versionOneUpgradesToTheCreatedSchema();
+    void stepsApplyInOrderEachOnce();
+    void brokenRuleNamesTheRowsAndChangesNothing();
+    void failingStepIsUndone();
+    void newerDatabaseIsLeftAlone();
+    void versionProblem_data();
+    void versionProblem();
+    void connectRefusesANewerDatabase();
+};
+
+void TestSchemaUpgrade::versionOneUpgradesToTheCreatedSchema()
+{
+    VersionOne old;
+    QCOMPARE(SchemaUpgrade::databaseVersion(old.db), 1);
+    QStringList said;
+    const auto report = [&](const QString &line) { said << line; };
+    QCOMPARE(SchemaUpgrade::upgrade(old.db, report), SchemaUpgrade::currentVersion());
+    QCOMPARE(SchemaUpgrade::databaseVersion(old.db), SchemaUpgrade::currentVersion());
+    QVERIFY(!said.isEmpty());
+
+    // A database made today and one made by the first release and upgraded are alike.
+    TestDatabase created;
+    QCOMPARE(SchemaUpgrade::databaseVersion(created.db()), SchemaUpgrade::currentVersion());
+    const QStringList signature = schemaSignature(created.db());
+    QVERIFY(signature.size() > 150); // every column, index, constraint and generator
+    QCOMPARE(schemaSignature(old.db), signature);
+
+    said.clear();
+    QCOMPARE(SchemaUpgrade::upgrade(old.db, report), SchemaUpgrade::currentVersion());
+    QCOMPARE(said, QStringList{QStringLiteral("The database is at schema version %1 already; "
+                                              "nothing to do.")
+                                   .arg(SchemaUpgrade::currentVersion())});
+}
+
+void TestSchemaUpgrade::stepsApplyInOrderEachOnce()
+{
+    VersionOne old;
+    // Step 3 needs the table of step 2, so the order shows.
+    const std::vector<Step> list = {
+        First,
+        {2, "a table of notes", QString(), {"create table notes (n_id integer not null)"}},
+        {3,
+         "notes have a text",
+         QString(),
+         {"alter table notes add n_text varchar(40)",
+          "create index ix_notes_text on notes (n_text)"}}};
+    QStringList said;
+    const auto report = [&](const QString &line) { said << line; };
+    QCOMPARE(SchemaUpgrade::upgrade(old.db, report, list), 3);
+    QCOMPARE(said,
+             (QStringList{"Applied step 2: a table of notes.", "Applied step 3: notes have a text.",
+                          "The database is now at schema version 3 (it was at 1)."}));
+    QCOMPARE(SchemaUpgrade::databaseVersion(old.db), 3);
+    QCOMPARE(rows(old.db, "select s_param from setup where s_name = 'SchemaVersion'"),
+             QStringList{"3"});
+
+    // A second run finds nothing to do; running a step again would fail on its table.
+    said.clear();
+    QCOMPARE(SchemaUpgrade::upgrade(old.db, report, list), 3);
+    QCOMPARE(said, QStringList{"The database is at schema version 3 already; nothing to do."});
+}
+
+void TestSchemaUpgrade::brokenRuleNamesTheRowsAndChangesNothing()
+{
+    VersionOne old;
+    for (const char *name : {"ann", "bob", "ann", "cy", "bob", "ann"})
+        run(old.db, QStringLiteral("insert into users (u_id, u_name, u_user_name) "
+                                   "values (gen_id(u_id, 1), 'Someone', '%1')")
+                        .arg(name));
+    const std::vector<Step> list = {
+        First,
+        {2, "a table of notes", QString(), {"create table notes (n_id integer not null)"}},
+        {3,
+         "user names are unique",
+         "select 'user name ' || u_user_name, count(*) || ' users' from users "
+         "group by u_user_name having count(*) > 1 order by u_user_name",
+         {"alter table users add constraint uq_users_user_name unique (u_user_name)"}}};
+    try {
+        SchemaUpgrade::upgrade(
+            old.db, [](const QString &) {}, list);
+        QFAIL("the upgrade was not refused");
+    } catch (const Failure &e) {
+        QCOMPARE(e.message(),
+                 QStringLiteral("Step 3 (user names are unique) cannot be applied: these existing "
+                                "rows break its rule. Correct them and run the upgrade again.\n"
+                                "  user name ann, 3 users\n"
+                                "  user name bob, 2 users\n"
+                                "The database is left at schema version 1."));
+    }
+    // Not even the step before the refused one was applied.
+    QCOMPARE(SchemaUpgrade::databaseVersion(old.db), 1);
+    QVERIFY(!tableExists(old.db, "notes"));
+
+    run(old.db, "delete from users where u_user_name in ('ann', 'bob') and u_id not in "
+                "(select min(u_id) from users group by u_user_name)");
+    QCOMPARE(SchemaUpgrade::upgrade(
+                 old.db, [](const QString &) {}, list),
+             3);
+    QVERIFY(tableExists(old.db, "notes"));
+    QVERIFY_THROWS_EXCEPTION(fb::FbError,
+                             run(old.db, "insert into users (u_id, u_user_name) values "
+                                         "(gen_id(u_id, 1), 'cy')"));
+}
+
+void TestSchemaUpgrade::failingStepIsUndone()
+{
+    VersionOne old;
+    const std::vector<Step> list = {
+        First,
+        {2, "a table of notes", QString(), {"create table notes (n_id integer not null)"}},
+        {3,
+         "a broken step",
+         QString(),
+         {"create table half_done (h integer)", "alter table no_such_table add x integer"}}};
+    QStringList said;
+    try {
+        SchemaUpgrade::upgrade(
+            old.db, [&](const QString &line) { said << line; }, list);
+        QFAIL("the broken step was not refused");
+    } catch (const Failure &e) {
+        QVERIFY2(e.message().startsWith("Step 3 (a broken step) failed and was undone; the "
+                                        "database is at schema version 2.\n"),
+                 qPrintable(e.message()));
+        QVERIFY2(e.message().contains("NO_SUCH_TABLE"), qPrintable(e.message()));
+    }
+    QCOMPARE(said, QStringList{"Applied step 2: a table of notes."});
+    QCOMPARE(SchemaUpgrade::databaseVersion(old.db), 2);
+    QVERIFY(tableExists(old.db, "notes"));
+    QVERIFY(!tableExists(old.db, "half_done"));
+}
+
+void TestSchemaUpgrade::newerDatabaseIsLeftAlone()
+{
+    VersionOne old;
+    run(old.db, "insert into setup (s_name, s_param) values ('SchemaVersion', '7')");
+    const std::vector<Step> list = {
+        First, {2, "a table of notes", QString(), {"create table notes (n_id integer)"}}};
+    QVERIFY_THROWS_EXCEPTION(Failure, SchemaUpgrade::upgrade(
+                                          old.db, [](const QString &) {}, list));
+    QCOMPARE(SchemaUpgrade::databaseVersion(old.db), 7);
+    QVERIFY(!tableExists(old.db, "notes"));
+}
+
+void TestSchemaUpgrade::versionProblem_data()
+{
+    QTest::addColumn<QString>("recorded"); // empty: no version recorded
+    QTest::addColumn<int>("needed");
+    QTest::addColumn<QString>("message"); // %1 is the database
+    QTest::newRow("first release, needed") << "" << 1 << "";
+    QTest::newRow("same") << "4" << 4 << "";
+    QTest::newRow("first release, older")
+        << "" << 3
+        << "The database %1 has schema version 1, but this Tavermoss needs schema version 3.\n"
+           "Upgrade the database first with the command:\ntavermoss-db upgrade %1";
+    QTest::newRow("older") << "2" << 3
+                           << "The database %1 has schema version 2, but this Tavermoss needs "
+                              "schema version 3.\nUpgrade the database first with the command:\n"
+                              "tavermoss-db upgrade %1";
+    QTest::newRow("newer") << "5" << 3
+                           << "The database %1 has schema version 5, which is newer than schema "
+                              "version 3 that this Tavermoss knows.\nUse the newer Tavermoss that "
+                              "upgraded it: tavermoss-db upgrade never takes a database back to an "
+                              "older version.";
+    QTest::newRow("not a number")
+        << "two" << 3
+        << "The database %1 cannot be used: The database records the schema version \"two\", "
+           "which is not a version number.";
+}
+
+void TestSchemaUpgrade::versionProblem()
+{
+    QFETCH(QString, recorded);
+    QFETCH(int, needed);
+    QFETCH(QString, message);
+    VersionOne old;
+    if (!recorded.isEmpty())
+        run(old.db, QStringLiteral("insert into setup (s_name, s_param) "
+                                   "values ('SchemaVersion', '%1')")
+                        .arg(recorded));
+    const QString name = "server/3051:books";
+    QCOMPARE(SchemaUpgrade::versionProblem(old.db, name, needed),
+             message.isEmpty() ? QString() : message.arg(name));
+}
+
+void TestSchemaUpgrade::connectRefusesANewerDatabase()
+{
+    TestDatabase database;
+    const int newer = SchemaUpgrade::currentVersion() + 1;
+    run(database.db(), QStringLiteral("update setup set s_param = '%1' "
+                                      "where s_name = 'SchemaVersion'")
+                           .arg(newer));
+    const QStringList before = schemaSignature(database.db());
+    const QStringList setupBefore = rows(database.db(), "select s_name from setup order by 1");
+    database.db().disconnect();
+
+    QTemporaryDir configDir;
+    useFreshConfig(configDir);
+    setProgramFolderForTests(configDir.path());
+    QFile::link(QStringLiteral(FIREBIRD_ENGINE_PLUGIN), configDir.filePath("libEngine12.so"));
+    Config().SetDBPath(database.path());
+    ScriptedSeam seam;
+    seam.expect(kit::MsgType::Error,
+                QStringLiteral("The database %1 has schema version %2, which is newer than schema "
+                               "version %3 that this Tavermoss knows.\nUse the newer Tavermoss "
+                               "that upgraded it: tavermoss-db upgrade never takes a database "
+                               "back to an older version.")
+                    .arg(database.path())
+                    .arg(newer)
+                    .arg(SchemaUpgrade::currentVersion()));
+    TDM dm;
+    int dialogs = 0;
+    dm.DatabaseSetupDialog = [&](bool) {
+        ++dialogs;
+        return false;
+    };
+    QVERIFY(!dm.Connect());
+    QVERIFY(!dm.DB.connected());
+    QCOMPARE(dialogs, 1);
+    QVERIFY(seam.allExpectedShown());
+    setProgramFolderForTests(QString());
+    resetConfigForTests();
+
+    fb::Attachment look;
+    look.connect(database.path(), "SYSDBA", QString());
+    QCOMPARE(schemaSignature(look), before);
+    QCOMPARE(rows(look, "select s_name from setup order by 1"), setupBefore);
+    look.disconnect();
+}
+
+QTEST_GUILESS_MAIN(TestSchemaUpgrade)
+#include "tst_schemaupgrade.moc"
