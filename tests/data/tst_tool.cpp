@@ -1,10 +1,15 @@
-// The database tool: create and demo databases, and its refusals.
+// The database tool: create, demo, configure and upgrade, and its refusals.
 
 #include "data/PasswordHash.h"
+#include "data/SchemaUpgrade.h"
+#include "data/cConfig.h"
 #include "fb/Attachment.h"
+#include "fb/Failure.h"
 #include "fb/Statement.h"
 #include "fb/Transaction.h"
+#include "support/TestDatabase.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -48,6 +53,21 @@ QString text(fb::Attachment &db, fb::Transaction &tr, const QString &sql)
     return s.fetchNext() ? s.column(0).toText() : QString();
 }
 
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A workstation already using a database, with that database's logon hint.
+void writeWorkstationConfig(const QString &configDir)
+{
+    QSettings ini(configDir + "/Tavermoss.ini", QSettings::IniFormat);
+    ini.setValue("Setup/DBPath", "/srv/books/tavermoss.fdb");
+    ini.setValue("Setup/InitialPassword", "Hint-Of-Books-1");
+    ini.sync();
+}
+
 } // namespace
 
 class TestTool : public QObject {
@@ -59,6 +79,13 @@ private slots:
     void createMakesTheSchemaAndSuper();
     void demoFillsEveryState();
     void isqlOpensTheDatabase();
+    void createLeavesTheWorkstationAlone_data();
+    void createLeavesTheWorkstationAlone();
+    void configureChecksTheDatabase_data();
+    void configureChecksTheDatabase();
+    void upgradeBringsAnOldDatabaseUpToDate();
+    void upgradeThroughTheServer_data();
+    void upgradeThroughTheServer();
 };
 
 void TestTool::badArguments_data()
@@ -70,9 +97,13 @@ void TestTool::badArguments_data()
     QTest::newRow("no path") << QStringList{"create"} << "expected a command and one path";
     QTest::newRow("two paths") << QStringList{"create", "a.fdb", "b.fdb"}
                                << "expected a command and one path";
-    QTest::newRow("empty password") << QStringList{"create", "a.fdb", "--password", ""}
-                                    << "the password must not be empty";
+    QTest::newRow("empty password")
+        << QStringList{"create", "a.fdb", "--password", ""} << "the password must not be empty";
     QTest::newRow("unknown option") << QStringList{"create", "a.fdb", "--force"} << "force";
+    QTest::newRow("empty path") << QStringList{"create", ""} << "the path must not be empty";
+    QTest::newRow("blank path") << QStringList{"demo", "  "} << "the path must not be empty";
+    QTest::newRow("option of create") << QStringList{"upgrade", "a.fdb", "--configure"}
+                                      << "--password and --configure go with create and demo only";
 }
 
 void TestTool::badArguments()
@@ -110,11 +141,14 @@ void TestTool::createMakesTheSchemaAndSuper()
     QCOMPARE(scalar(db, tr, "select count(*) from rdb$relations where rdb$system_flag = 0"), 17);
     QCOMPARE(scalar(db, tr, "select count(*) from rdb$generators where rdb$system_flag = 0"), 15);
     QCOMPARE(scalar(db, tr, "select count(*) from dual"), 1);
-    QCOMPARE(scalar(db, tr, "select count(*) from permissions p join roles r on r.r_id = p.p_role_id "
-                            "where r.r_name = 'Administrator' and p_can_view = 'T' and "
-                            "p_can_insert = 'T' and p_can_update = 'T' and p_can_delete = 'T' and "
-                            "p_name = trim(p_name)"),
+    QCOMPARE(scalar(db, tr,
+                    "select count(*) from permissions p join roles r on r.r_id = p.p_role_id "
+                    "where r.r_name = 'Administrator' and p_can_view = 'T' and "
+                    "p_can_insert = 'T' and p_can_update = 'T' and p_can_delete = 'T' and "
+                    "p_name = trim(p_name)"),
              15);
+    QCOMPARE(text(db, tr, "select s_param from setup where s_name = 'SchemaVersion'"),
+             QString::number(SchemaUpgrade::currentVersion()));
     const QString stored = text(db, tr, "select u_password from users where u_user_name = 'Super'");
     QVERIFY(PasswordHash::isHashed(stored));
     QVERIFY(PasswordHash::verify(stored, password));
@@ -139,8 +173,10 @@ void TestTool::demoFillsEveryState()
     auto &tr = scope.transaction();
     QCOMPARE(scalar(db, tr, "select count(*) from vendors"), 12);
     QVERIFY(scalar(db, tr, "select count(*) from sites") >= 2);
-    QCOMPARE(scalar(db, tr, "select count(*) from vat_rate where vr_code = 'SR' and vr_rate = 0.2"), 1);
-    QCOMPARE(scalar(db, tr, "select count(*) from vat_rate where vr_code = 'ZR' and vr_rate = 0"), 1);
+    QCOMPARE(scalar(db, tr, "select count(*) from vat_rate where vr_code = 'SR' and vr_rate = 0.2"),
+             1);
+    QCOMPARE(scalar(db, tr, "select count(*) from vat_rate where vr_code = 'ZR' and vr_rate = 0"),
+             1);
     QVERIFY(scalar(db, tr, "select count(distinct u_role_id) from users") >= 3);
     QVERIFY(scalar(db, tr, "select count(distinct u_authorisation_level) from users") >= 3);
     const char *states[] = {
@@ -151,12 +187,15 @@ void TestTool::demoFillsEveryState()
         "o_invoiced = 'T' and o_partial = 'F'",
         "exists (select 1 from invoices where i_order_id = o_id and i_export_batch is not null)"};
     for (const char *state : states)
-        QVERIFY2(scalar(db, tr, QString("select count(*) from orders where %1").arg(state)) > 0, state);
-    QCOMPARE(scalar(db, tr, "select count(*) from orders o where o_total_amt <> "
-                            "(select sum(ol_price) from order_lines where ol_order_id = o.o_id)"),
+        QVERIFY2(scalar(db, tr, QString("select count(*) from orders where %1").arg(state)) > 0,
+                 state);
+    QCOMPARE(scalar(db, tr,
+                    "select count(*) from orders o where o_total_amt <> "
+                    "(select sum(ol_price) from order_lines where ol_order_id = o.o_id)"),
              0);
-    QCOMPARE(scalar(db, tr, "select count(*) from export_batches b where eb_no_invoices = "
-                            "(select count(*) from invoices where i_export_batch = b.eb_number)"),
+    QCOMPARE(scalar(db, tr,
+                    "select count(*) from export_batches b where eb_no_invoices = "
+                    "(select count(*) from invoices where i_export_batch = b.eb_number)"),
              1);
 }
 
@@ -174,6 +213,167 @@ void TestTool::isqlOpensTheDatabase()
     QCOMPARE(isql.exitCode(), 0);
     const QString out = QString::fromUtf8(isql.readAllStandardOutput());
     QVERIFY2(out.contains("COUNT"), qPrintable(out));
+}
+
+void TestTool::createLeavesTheWorkstationAlone_data()
+{
+    QTest::addColumn<QStringList>("args"); // the path follows the command
+    QTest::newRow("create") << QStringList{"create"};
+    QTest::newRow("demo") << QStringList{"demo"};
+    QTest::newRow("create with a password") << QStringList{"create", "--password", "Chosen-Pw-9"};
+}
+
+void TestTool::createLeavesTheWorkstationAlone()
+{
+    // Without --configure the workstation keeps its database and that database's hint.
+    QFETCH(QStringList, args);
+    QTemporaryDir dir;
+    writeWorkstationConfig(dir.path());
+    const QByteArray before = fileBytes(dir.filePath("Tavermoss.ini"));
+    const QString path = dir.filePath("other.fdb");
+    args.insert(1, path);
+    const Run r = runTool(args, dir.path());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(fileBytes(dir.filePath("Tavermoss.ini")), before);
+    QVERIFY2(!r.out.contains("Tavermoss.ini"), qPrintable(r.out));
+}
+
+void TestTool::configureChecksTheDatabase_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message"); // %1 is the path
+    QTest::newRow("missing") << "missing" << 1 << "tavermoss-db: %1 does not exist.";
+    QTest::newRow("text file") << "text" << 1 << "tavermoss-db: %1 is not a Firebird database";
+    QTest::newRow("empty Firebird database")
+        << "empty" << 1
+        << "tavermoss-db: %1 is not a Tavermoss database: it holds none of Tavermoss's tables. "
+           "The configuration is unchanged.";
+    QTest::newRow("first release") << "v1" << 0 << "This workstation now uses %1\n";
+    QTest::newRow("made today") << "today" << 0 << "This workstation now uses %1\n";
+}
+
+void TestTool::configureChecksTheDatabase()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    writeWorkstationConfig(dir.path());
+    const QByteArray before = fileBytes(dir.filePath("Tavermoss.ini"));
+    const QString path = dir.filePath("chosen.fdb");
+    if (kind == "text") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("root:x:0:0:root:/root:/bin/bash\n");
+    } else if (kind != "missing") {
+        fb::Attachment db;
+        if (kind == "empty")
+            db.create(path, "SYSDBA", QString());
+        else if (kind == "v1")
+            TestDatabase::createVersionOne(db, path);
+        else
+            QCOMPARE(runTool({"create", path, "--password", "Pw-Of-Chosen-1"}, dir.path()).exitCode,
+                     0);
+        db.disconnect();
+    }
+    const Run r = runTool({"configure", path}, dir.path());
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY2((exitCode == 0 ? r.out : r.err).startsWith(message.arg(path)),
+             qPrintable(r.out + r.err));
+    QSettings ini(dir.filePath("Tavermoss.ini"), QSettings::IniFormat);
+    if (exitCode != 0) {
+        QCOMPARE(fileBytes(dir.filePath("Tavermoss.ini")), before);
+        return;
+    }
+    QCOMPARE(ini.value("Setup/DBPath").toString(), path);
+    // The hint was the other database's; it would mislead at the logon of this one.
+    QCOMPARE(ini.value("Setup/InitialPassword").toString(), QString());
+}
+
+void TestTool::upgradeBringsAnOldDatabaseUpToDate()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("old.fdb");
+    {
+        fb::Attachment db;
+        TestDatabase::createVersionOne(db, path);
+        db.disconnect();
+    }
+    const int current = SchemaUpgrade::currentVersion();
+    const Run first = runTool({"upgrade", path}, dir.path());
+    QVERIFY2(first.exitCode == 0, qPrintable(first.err));
+    QVERIFY2(first.out.endsWith(current == 1
+                                    ? QString("The database is at schema version 1 already; "
+                                              "nothing to do.\n")
+                                    : QString("The database is now at schema version %1 (it was "
+                                              "at 1).\n")
+                                          .arg(current)),
+             qPrintable(first.out));
+    {
+        fb::Attachment db;
+        db.connect(path, "SYSDBA", QString());
+        QCOMPARE(SchemaUpgrade::databaseVersion(db), current);
+        db.disconnect();
+    }
+    const Run second = runTool({"upgrade", path}, dir.path());
+    QCOMPARE(second.exitCode, 0);
+    QCOMPARE(
+        second.out,
+        QString("The database is at schema version %1 already; nothing to do.\n").arg(current));
+
+    // Another program's database is refused in words.
+    const QString foreign = dir.filePath("foreign.fdb");
+    {
+        fb::Attachment db;
+        db.create(foreign, "SYSDBA", QString());
+        db.disconnect();
+    }
+    const Run refused = runTool({"upgrade", foreign}, dir.path());
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains(
+                 QString("%1 was not upgraded.\n%1 is not a Tavermoss database").arg(foreign)),
+             qPrintable(refused.err));
+}
+
+void TestTool::upgradeThroughTheServer_data()
+{
+    QTest::addColumn<bool>("rightPassword");
+    QTest::addColumn<QString>("message"); // %1 is the connection string
+    // The test server's database is an empty one, made by whichever test reached it first.
+    QTest::newRow("configured credentials")
+        << true << "tavermoss-db: %1 was not upgraded.\n%1 is not a Tavermoss database";
+    QTest::newRow("wrong password") << false << "tavermoss-db: could not connect to %1:\n";
+}
+
+void TestTool::upgradeThroughTheServer()
+{
+    QFETCH(bool, rightPassword);
+    QFETCH(QString, message);
+    const TestDatabase::Server server = TestDatabase::server();
+    if (!server.available())
+        QFAIL("No test server: run the tests through scripts/test, which starts one.");
+    const QString where = TSPConfig::BuildConnectionString(server.host, server.alias, server.port);
+    {
+        fb::Attachment probe;
+        try {
+            probe.connect(where, server.user, server.password);
+        } catch (const fb::FbError &) {
+            probe.create(where, server.user, server.password);
+        }
+        QVERIFY(!SchemaUpgrade::missingTables(probe).isEmpty());
+    }
+    QTemporaryDir dir;
+    {
+        QSettings ini(dir.filePath("Tavermoss.ini"), QSettings::IniFormat);
+        ini.setValue("Setup/DBUser", server.user);
+        ini.setValue("Setup/DBPassword", rightPassword ? server.password : server.password + "x");
+    }
+    const Run r = runTool({"upgrade", where}, dir.path());
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.startsWith(message.arg(where)), qPrintable(r.err));
+    QVERIFY(!r.err.contains(server.password));
 }
 
 QTEST_GUILESS_MAIN(TestTool)

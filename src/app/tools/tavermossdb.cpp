@@ -1,10 +1,12 @@
-// tavermoss-db: creates Tavermoss databases.
+// tavermoss-db: creates, configures and upgrades Tavermoss databases.
 //   tavermoss-db create PATH [--password PW] [--configure]
 //   tavermoss-db demo PATH [--password PW] [--configure]
 //   tavermoss-db configure PATH
+//   tavermoss-db upgrade PATH-OR-HOST[/PORT]:ALIAS
 
 #include "DemoData.h"
 #include "data/PasswordHash.h"
+#include "data/SchemaUpgrade.h"
 #include "data/cConfig.h"
 #include "data/schema.h"
 #include "fb/Attachment.h"
@@ -25,14 +27,89 @@ int usage(const QString &problem)
     std::fprintf(stderr,
                  "Usage: tavermoss-db create PATH [--password PW] [--configure]\n"
                  "       tavermoss-db demo PATH [--password PW] [--configure]\n"
-                 "       tavermoss-db configure PATH\n\n"
+                 "       tavermoss-db configure PATH\n"
+                 "       tavermoss-db upgrade PATH | HOST[/PORT]:ALIAS\n\n"
                  "create     makes a new, empty embedded database at PATH\n"
                  "demo       makes one and fills it with a small example data set\n"
                  "configure  makes an existing database this workstation's database\n"
+                 "upgrade    brings a database made by an earlier Tavermoss to this one's\n"
+                 "           schema version (a server database with the configured user\n"
+                 "           and password)\n"
                  "--password the initial password of the Super user (generated when not "
                  "given)\n"
-                 "--configure  points this workstation's configuration at the new database\n");
+                 "--configure  points this workstation's configuration at the new database\n"
+                 "             and keeps its initial password there for the logon hint\n");
     return 2;
+}
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "tavermoss-db: %s\n", qPrintable(message));
+    return 1;
+}
+
+// Connects to an existing embedded file, or to a server database when where is not a
+// file but a "host[/port]:alias" string; the message says what is wrong otherwise.
+bool connectExisting(fb::Attachment &db, const QString &where, QString &message)
+{
+    try {
+        db.connect(where, Config().DBUser(), Config().DBPassword());
+        return true;
+    } catch (const fb::FbError &e) {
+        message = QFileInfo(where).isFile()
+                      ? QStringLiteral("%1 is not a Firebird database, or cannot be opened:\n%2")
+                            .arg(where, e.message())
+                      : QStringLiteral("could not connect to %1:\n%2").arg(where, e.message());
+        return false;
+    }
+}
+
+int configureWorkstation(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return fail(QStringLiteral("%1 does not exist.").arg(path));
+    fb::Attachment db;
+    QString message;
+    if (!connectExisting(db, path, message))
+        return fail(message);
+    int version = 0;
+    try {
+        version = SchemaUpgrade::databaseVersion(db);
+    } catch (const Failure &e) {
+        return fail(e.message() + QStringLiteral(" The configuration is unchanged."));
+    }
+    db.disconnect();
+    // The logon hint was the previous database's and would mislead at this one's logon.
+    if (Config().DBPath() != path)
+        Config().SetInitialPassword(QString());
+    Config().SetDBPath(path);
+    std::printf("This workstation now uses %s\n", qPrintable(path));
+    if (version < SchemaUpgrade::currentVersion())
+        std::printf("It has schema version %d; upgrade it to version %d before starting "
+                    "Tavermoss:\n  tavermoss-db upgrade %s\n",
+                    version, SchemaUpgrade::currentVersion(), qPrintable(path));
+    else if (version > SchemaUpgrade::currentVersion())
+        std::printf("It has schema version %d, newer than version %d that this Tavermoss "
+                    "knows; use the newer Tavermoss with it.\n",
+                    version, SchemaUpgrade::currentVersion());
+    return 0;
+}
+
+int upgradeDatabase(const QString &where)
+{
+    fb::Attachment db;
+    QString message;
+    if (!connectExisting(db, where, message))
+        return fail(message);
+    try {
+        SchemaUpgrade::upgrade(db, [](const QString &line) {
+            std::printf("%s\n", qPrintable(line));
+            std::fflush(stdout);
+        });
+    } catch (const Failure &e) {
+        return fail(QStringLiteral("%1 was not upgraded.\n%2").arg(where, e.message()));
+    }
+    return 0;
 }
 
 } // namespace
@@ -63,27 +140,29 @@ int main(int argc, char **argv)
                                     : QStringLiteral("expected a command and one path"));
     const QString command = args[0];
     if (command != QLatin1String("create") && command != QLatin1String("demo") &&
-        command != QLatin1String("configure"))
+        command != QLatin1String("configure") && command != QLatin1String("upgrade"))
         return usage(QStringLiteral("unknown command '%1'").arg(command));
+    if (args[1].trimmed().isEmpty())
+        return usage(QStringLiteral("the path must not be empty"));
+    const bool creates = command == QLatin1String("create") || command == QLatin1String("demo");
+    if (!creates && (parser.isSet(password) || parser.isSet(configure)))
+        return usage(QStringLiteral("--password and --configure go with create and demo only"));
 
-    const QString path = QFileInfo(args[1]).absoluteFilePath();
-    if (command == QLatin1String("configure")) {
-        if (!QFileInfo(path).isFile()) {
-            std::fprintf(stderr, "tavermoss-db: %s does not exist.\n", qPrintable(path));
-            return 1;
-        }
-        Config().SetDBPath(path);
-        std::printf("This workstation now uses %s\n", qPrintable(path));
-        return 0;
+    if (command == QLatin1String("upgrade")) {
+        // A name that is no file here is taken as a server's host[/port]:alias.
+        const QFileInfo file(args[1]);
+        return upgradeDatabase(file.exists() ? file.absoluteFilePath() : args[1]);
     }
+    const QString path = QFileInfo(args[1]).absoluteFilePath();
+    if (command == QLatin1String("configure"))
+        return configureWorkstation(path);
     if (QFileInfo::exists(path)) {
         std::fprintf(stderr, "tavermoss-db: %s already exists; it is left as it is.\n",
                      qPrintable(path));
         return 1;
     }
     if (!QFileInfo(path).dir().exists()) {
-        std::fprintf(stderr, "tavermoss-db: the folder of %s does not exist.\n",
-                     qPrintable(path));
+        std::fprintf(stderr, "tavermoss-db: the folder of %s does not exist.\n", qPrintable(path));
         return 1;
     }
     if (parser.isSet(password) && parser.value(password).isEmpty())
@@ -93,8 +172,7 @@ int main(int argc, char **argv)
 
     try {
         fb::Attachment db;
-        Schema::createDatabase(db, path, Config().DBUser(), Config().DBPassword(),
-                               superPassword);
+        Schema::createDatabase(db, path, Config().DBUser(), Config().DBPassword(), superPassword);
         if (command == QLatin1String("demo"))
             fillDemoData(db);
         db.disconnect();
@@ -105,14 +183,17 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // The logon dialog shows the initial password as a hint until it is changed.
-    Config().SetInitialPassword(superPassword);
-    if (parser.isSet(configure))
-        Config().SetDBPath(path);
     std::printf("Created %s\n", qPrintable(path));
     if (generated)
         std::printf("Log on as Super with the password: %s\n", qPrintable(superPassword));
-    std::printf("The initial password is kept in %s for the logon hint.\n",
-                qPrintable(Config().ConfigFileName()));
+    // The logon hint belongs to the database it was made for, so the workstation's
+    // configuration changes only when this database becomes its database.
+    if (parser.isSet(configure)) {
+        Config().SetDBPath(path);
+        Config().SetInitialPassword(superPassword);
+        std::printf("This workstation now uses it; the initial password is kept in %s for "
+                    "the logon hint.\n",
+                    qPrintable(Config().ConfigFileName()));
+    }
     return 0;
 }
