@@ -5,6 +5,31 @@
 #include "shell/fMain.h"
 
 #include <QIcon>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+// TAVERMOSS_QUIT_AT_LOGON=1 is for the test of scripts/run alone: every modal window
+// that opens is named on standard output and closed at once, so the start-up runs
+// through connecting to the configured database up to the logon window and the
+// program then ends as if the user had cancelled there, with exit status 0.
+void closeEveryModalWindow(QObject *parent)
+{
+    auto *timer = new QTimer(parent);
+    QObject::connect(timer, &QTimer::timeout, [] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal == nullptr)
+            return;
+        std::printf("Closing %s \"%s\"\n", modal->metaObject()->className(),
+                    qPrintable(modal->windowTitle()));
+        std::fflush(stdout);
+        modal->close();
+    });
+    timer->start(50);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -18,6 +43,8 @@ int main(int argc, char **argv)
 
     TFmMain window;
     app.SetMainWindow(&window);
+    if (qEnvironmentVariable("TAVERMOSS_QUIT_AT_LOGON") == QLatin1String("1"))
+        closeEveryModalWindow(&app);
     if (!window.Start())
         return 0;
     window.show();
