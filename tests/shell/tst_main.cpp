@@ -125,10 +125,10 @@ QStringList menuTitles(TFmMain &main)
     return menus;
 }
 
-// The main window as a user sees it on a 1400 x 1000 display.
-void showLarge(TFmMain &main)
+// The main window as a user sees it on a 1400 x 1000 display, or smaller.
+void showLarge(TFmMain &main, QSize size = QSize(1400, 1000))
 {
-    main.resize(1400, 1000);
+    main.resize(size);
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
 }
@@ -255,6 +255,7 @@ private slots:
     void screenMenuOnlyWithCommands();
     void sideBarShowsTheOpenScreen_data();
     void sideBarShowsTheOpenScreen();
+    void rolesColumnsShowTheirContent_data();
     void rolesColumnsShowTheirContent();
     void reprintGridsTakeTheirSpace();
     void startSaysWhyADatabaseCannotBeUsed_data();
@@ -620,14 +621,22 @@ void TestMain::sideBarShowsTheOpenScreen()
     QCOMPARE(shown(), QStringList());
 }
 
+void TestMain::rolesColumnsShowTheirContent_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("1400 x 1000") << QSize(1400, 1000);
+    QTest::newRow("1000 x 700") << QSize(1000, 700);
+}
+
 // The roles grid's columns are as wide as what they show, so that the two "Search
-// for ..." rows read in full.
+// for ..." rows read in full, in a smaller window too (which then scrolls).
 void TestMain::rolesColumnsShowTheirContent()
 {
+    QFETCH(QSize, window);
     DmFixture f;
     ScriptedSeam seam;
     TFmMain main;
-    showLarge(main);
+    showLarge(main, window);
     main.OpenScreen("obRoles");
     auto *roles = qobject_cast<TFmRoles *>(main.CurrentScreen());
     QVERIFY(roles);
