@@ -1,7 +1,8 @@
 #pragma once
 
 // What the benchmarks share: wall and CPU time of a piece of work, a single value read
-// with the bare client, and the handling of arguments and failures in main.
+// with the bare client, the handling of arguments and failures in main, and the
+// verdict line each benchmark ends with.
 
 #include "fb/Attachment.h"
 #include "fb/Failure.h"
@@ -17,7 +18,9 @@
 #include <functional>
 #include <limits>
 
+#include <QString>
 #include <QStringList>
+#include <cmath>
 
 namespace bench {
 
@@ -94,5 +97,40 @@ inline int runReportingFailures(const char *name, const std::function<int()> &ru
     }
     return 1;
 }
+
+// The verdict every benchmark ends with, as its last line of output:
+// "worst ratio 1.23 (target 1.50): met" (or "NOT met"). The worst ratio is the
+// largest of the benchmark's target-bearing ratios (ours over bare by wall time, or
+// for a scaling benchmark the time for twice the work over the time for the work),
+// so anyone can read the outcome from the last line.
+class Verdict {
+public:
+    explicit Verdict(double target) : FTarget(target) {}
+
+    // A ratio that is not a number (nothing was measured) counts as failing.
+    void add(double ratio) { FWorst = std::max(FWorst, std::isnan(ratio) ? INFINITY : ratio); }
+    double worst() const { return FWorst; }
+    double target() const { return FTarget; }
+    bool met() const { return FAny() && FWorst <= FTarget; }
+
+    QString line() const
+    {
+        return QStringLiteral("worst ratio %1 (target %2): %3")
+            .arg(FAny() ? QString::number(FWorst, 'f', 2) : QStringLiteral("none"),
+                 QString::number(FTarget, 'f', 2),
+                 met() ? QStringLiteral("met") : QStringLiteral("NOT met"));
+    }
+    void print() const
+    {
+        std::printf("\n%s\n", qPrintable(line()));
+        std::fflush(stdout);
+    }
+
+private:
+    bool FAny() const { return FWorst >= 0; }
+
+    double FTarget;
+    double FWorst = -1;
+};
 
 } // namespace bench

@@ -12,6 +12,7 @@
 //     bare OO API, TSimpleData and TData, first reading one integer per row, then
 //     converting every value to text, and each path is compared with the bare one.
 
+#include "BenchTiming.h"
 #include "data/cCatalogue.h"
 #include "data/cData.h"
 #include "data/cSimpleData.h"
@@ -829,6 +830,10 @@ int run(qint64 rows, int repeats)
                 verdict(&Timed::best), verdict(&Timed::bestCpu));
 
     db.disconnect();
+    bench::Verdict worst(1.2);
+    worst.add(plain[1].best / plain[0].best); // TSimpleData over bare
+    worst.add(plain[2].best / plain[0].best); // TData over bare
+    worst.print();
     return textsAgree && plainAgree && textAgree ? 0 : 1;
 }
 

@@ -697,13 +697,13 @@ void printSpan(const char *what, const Span &span, int pages, qint64 rows = 0)
     std::printf("\n");
 }
 
-bool printRatio(const Span &ours, const Span &bare)
+void printRatio(const Span &ours, const Span &bare, Verdict &verdict)
 {
     const double wall = ours.wall / bare.wall, cpu = ours.cpu / bare.cpu;
+    verdict.add(wall);
     std::printf("  ratio ours/bare: wall %.2f, cpu %.2f; target <= 2: %s by wall time, %s by "
                 "CPU time\n",
                 wall, cpu, wall <= 2 ? "met" : "NOT met", cpu <= 2 ? "met" : "NOT met");
-    return wall <= 2;
 }
 
 int run(int orders, int repeats)
@@ -741,6 +741,7 @@ int run(int orders, int repeats)
     dm.DB.connect(base, QStringLiteral("SYSDBA"), QString());
     dm.UserId = userId;
     bool ok = true;
+    Verdict verdict(2.0);
 
     // 1. Purchase orders, one file each.
     const int printed = std::min(orders, kPrintedOrders);
@@ -759,7 +760,7 @@ int run(int orders, int repeats)
                 kLinesPerOrder);
     printSpan("TFmRepPO Prepare + PrintToPdf", ours.time, ours.pages);
     printSpan("bare fetch + QPdfWriter", bare.time, bare.pages);
-    printRatio(ours.time, bare.time);
+    printRatio(ours.time, bare.time, verdict);
     const bool onePageEach = ours.onePage == printed;
     std::printf("  our files of one page: %d of %d: %s\n", ours.onePage, printed,
                 onePageEach ? "right" : "WRONG");
@@ -786,7 +787,7 @@ int run(int orders, int repeats)
                 qPrintable(TSysReport::DateText(to)));
     printSpan("TFmRepUnInvoice PrintToPdf", ourReport.time, ourReport.pages, bareReport.rows);
     printSpan("bare fetch + QPdfWriter", bareReport.time, bareReport.pages, bareReport.rows);
-    printRatio(ourReport.time, bareReport.time);
+    printRatio(ourReport.time, bareReport.time, verdict);
     std::printf("  pages: ours %d, bare %d\n", ourReport.pages, bareReport.pages);
     const bool allRows = bareReport.rows == orders && ourReport.pages > 0;
     if (!allRows)
@@ -842,6 +843,7 @@ int run(int orders, int repeats)
                 small.report.pages, large.peakMb - sizes[1].bare.peakMb, large.report.pages);
 
     dm.DB.disconnect();
+    verdict.print();
     return ok ? 0 : 1;
 }
 

@@ -254,7 +254,8 @@ ImportRun runImport(const QString &database, const SupplierFile &file, qint64 us
 
     import.SetAll(true);
     start = Stopwatch();
-    run.written = import.Save(module);
+    const TImportSaved saved = import.Save(module);
+    run.written = saved.created + saved.updated;
     run.save = since(start);
 }
 run.total = run.read;
@@ -384,7 +385,10 @@ int run(int existing, int small, int large, int repeats)
                 ratio(&ImportRun::mark, &Span::wall), ratio(&ImportRun::save, &Span::wall),
                 ratio(&ImportRun::total, &Span::wall), ratio(&ImportRun::total, &Span::cpu));
     const double rowsRatio = double(large) / double(small);
+    // 2.3 for twice the lines, in proportion for other sizes.
     const double target = 2.3 * rowsRatio / 2.0;
+    Verdict verdict(target);
+    verdict.add(ratio(&ImportRun::total, &Span::wall));
     std::printf("  target: total ratio <= %.2f: %s by wall time, %s by CPU time\n", target,
                 ratio(&ImportRun::total, &Span::wall) <= target ? "met" : "NOT met",
                 ratio(&ImportRun::total, &Span::cpu) <= target ? "met" : "NOT met");
@@ -477,6 +481,7 @@ int run(int existing, int small, int large, int repeats)
 #endif
     std::printf("  first vendor in list order: id %lld\n", static_cast<long long>(firstId));
     dm.DB.disconnect();
+    verdict.print();
     return ok ? 0 : 1;
 }
 
