@@ -126,6 +126,8 @@ bool TDM::SchemaVersionAccepted()
 bool TDM::Reconnect()
 {
     DB.disconnect();
+    // Nobody is logged on to the database connected next until the logon says so.
+    UserId = 0;
     return Connect();
 }
 

@@ -58,6 +58,7 @@ public:
     // none is configured and after every failed attempt (a database of another
     // schema version counts as one); false when cancelled.
     bool Connect();
+    // Connects afresh with the configured database; nobody is logged on afterwards.
     bool Reconnect();
     bool RunDatabaseSetup();
 

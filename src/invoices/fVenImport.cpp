@@ -376,9 +376,14 @@ int TFmVenImport::FocusedRow() const
     return current.isValid() ? current.row() : -1;
 }
 
+void TFmVenImport::RightsApplied()
+{
+    ImportfromCSVFile1->setEnabled(CanModify());
+}
+
 void TFmVenImport::ImportfromCSVFile1Click()
 {
-    if (FImporting || !DmVendor())
+    if (FImporting || !DmVendor() || !CanModify())
         return;
     VendorModel->Change([this] { FImport.Clear(); });
     lCounts->clear();

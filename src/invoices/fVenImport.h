@@ -130,6 +130,9 @@ public slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Rows read from a file wait to be saved as vendors: reading one needs the
+    // modify right.
+    void RightsApplied() override;
 
 private:
     void buildCommands();

@@ -74,6 +74,8 @@ void TFieldDataLink::setDataSource(TDataSource *source)
             connect(source, &TDataSource::dataChanged, this, &TFieldDataLink::announce);
         FConnections[2] =
             connect(source, &TDataSource::currentChanged, this, &TFieldDataLink::announce);
+        FConnections[3] =
+            connect(source, &TDataSource::writableChanged, this, &TFieldDataLink::announce);
     }
     announce();
 }
@@ -114,10 +116,15 @@ int TFieldDataLink::fieldSize() const
     return field < 0 ? 0 : dataSet()->FieldSize(field);
 }
 
+bool TFieldDataLink::writable() const
+{
+    return !FSource || FSource->CanWrite();
+}
+
 bool TFieldDataLink::write(const QVariant &value)
 {
     const int field = fieldIndex();
-    if (field < 0)
+    if (field < 0 || !writable())
         return false;
     TData *data = dataSet();
     FlagScope scope(FWriting);
@@ -137,6 +144,7 @@ TDBEdit::TDBEdit(QWidget *parent) : QLineEdit(parent), FLink(new TFieldDataLink(
 
 void TDBEdit::showField()
 {
+    FLink->followRights(this);
     if (FLink->writing())
         return;
     const int size = FLink->fieldSize();
@@ -169,6 +177,7 @@ TDBMemo::TDBMemo(QWidget *parent) : QPlainTextEdit(parent), FLink(new TFieldData
 
 void TDBMemo::showField()
 {
+    FLink->followRights(this);
     if (FLink->writing())
         return;
     const QString text = textOf(FLink->value());
@@ -224,6 +233,7 @@ TDBDateEdit::TDBDateEdit(QWidget *parent) : QDateEdit(parent), FLink(new TFieldD
 
 void TDBDateEdit::showField()
 {
+    FLink->followRights(this);
     if (FLink->writing())
         return;
     const QVariant value = FLink->value();
@@ -316,6 +326,7 @@ void TDBCheckBox::setValueChecked(const QString &value)
 
 void TDBCheckBox::showField()
 {
+    FLink->followRights(this);
     if (FLink->writing())
         return;
     // Only the exact checked value ticks the box; NULL and anything else do not.
@@ -368,6 +379,7 @@ void TDBLookupCombo::showPopup()
 
 void TDBLookupCombo::showField()
 {
+    FLink->followRights(this);
     if (FLink->writing())
         return;
     const QVariant value = FLink->value();
@@ -417,6 +429,7 @@ void TDBCurrencyEdit::setFormatLocale(const FormatLocale &locale)
 
 void TDBCurrencyEdit::showField()
 {
+    FLink->followRights(this);
     if (FLink->writing())
         return;
     const QVariant value = FLink->value();

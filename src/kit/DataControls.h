@@ -42,6 +42,20 @@ public:
     bool write(const QVariant &value);
     // True while the link writes: the writing control keeps what it shows.
     bool writing() const { return FWriting; }
+    // Whether the user's rights let the control write the current row now.
+    bool writable() const;
+    // Makes the control read-only while the rights do not let it write, and gives it
+    // back its own setting when they do. Called whenever the control shows the field.
+    template <typename Control> void followRights(Control *control)
+    {
+        const bool locked = !writable();
+        if (locked == FLocked)
+            return;
+        if (locked)
+            FOwnReadOnly = control->isReadOnly();
+        FLocked = locked;
+        control->setReadOnly(locked || FOwnReadOnly);
+    }
 
 signals:
     void changed();
@@ -52,7 +66,9 @@ private:
     QPointer<TDataSource> FSource;
     QString FField;
     bool FWriting = false;
-    QMetaObject::Connection FConnections[3];
+    bool FLocked = false;
+    bool FOwnReadOnly = false;
+    QMetaObject::Connection FConnections[4];
 };
 
 // A single-line edit of a text field, limited to the field's size. Emptying it

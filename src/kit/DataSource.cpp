@@ -25,6 +25,24 @@ TData::State TDataSource::State() const
     return FData ? FData->GetState() : TData::State::Inactive;
 }
 
+void TDataSource::SetWritable(bool canEdit, bool canInsert)
+{
+    if (canEdit == FCanEdit && canInsert == FCanInsert)
+        return;
+    FCanEdit = canEdit;
+    FCanInsert = canInsert;
+    emit writableChanged();
+}
+
+bool TDataSource::CanWrite() const
+{
+    if (!FData)
+        return false;
+    if (FData->GetState() == TData::State::Insert || FData->RecNo() < 0)
+        return FCanInsert;
+    return FCanEdit;
+}
+
 QString TDataSource::StateText(TData::State state)
 {
     switch (state) {

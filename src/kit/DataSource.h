@@ -21,13 +21,23 @@ public:
     TData::State State() const;
     static QString StateText(TData::State state);
 
+    // What the user's rights let the bound controls write: changes to a stored row,
+    // and a new row. Both are allowed until the screen applies its rights.
+    void SetWritable(bool canEdit, bool canInsert);
+    // Whether the controls may write the current row now: a new one (inserting, or
+    // none there yet) needs the insert right, a stored one the edit right.
+    bool CanWrite() const;
+
 signals:
     void stateChanged(kit::TDataSource *sender);
     void dataChanged();
     void currentChanged();
+    void writableChanged();
 
 private:
     QPointer<TData> FData;
+    bool FCanEdit = true;
+    bool FCanInsert = true;
     QMetaObject::Connection FConnections[5];
 };
 

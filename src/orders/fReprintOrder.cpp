@@ -185,6 +185,11 @@ void TFmRePrintOrder::buildCommands()
     connect(ClearReprintQueue1, &QAction::triggered, this, [this] { ClearReprintQueue1Click(); });
 }
 
+void TFmRePrintOrder::RightsApplied()
+{
+    gPOs->gridModel()->setReadOnly(!CanModify());
+}
+
 void TFmRePrintOrder::FillList()
 {
     TDmReprintOrder *dm = DmReprintOrder();

@@ -65,6 +65,10 @@ public slots:
     void bSaveClick() override;
     void bCancelClick() override;
 
+protected:
+    // The "Print?" tick writes the order: it needs the modify right.
+    void RightsApplied() override;
+
 private:
     void buildCommands();
     void FillList();

@@ -238,6 +238,10 @@ void TFmCodesBase::CodesSwitchClick(bool checked)
     TDmCodes *dm = DmCodes();
     if (!dm)
         return;
+    if (!CanModify()) {
+        ShowSetting();
+        return;
+    }
     FModified = true;
     SetEditState(true);
     try {
@@ -246,6 +250,12 @@ void TFmCodesBase::CodesSwitchClick(bool checked)
         ShowSetting();
         throw;
     }
+}
+
+void TFmCodesBase::RightsApplied()
+{
+    if (FSwitch)
+        FSwitch->setEnabled(CanModify());
 }
 
 void TFmCodesBase::AfterCancel()

@@ -100,6 +100,8 @@ protected:
     // switched on.
     void OpenCodes(QCheckBox *codesSwitch);
     void AfterCancel() override;
+    // The switch is a setting of the organisation: it needs the modify right.
+    void RightsApplied() override;
 
 private:
     void ShowSetting();

@@ -32,8 +32,12 @@ QToolButton *addButton(QToolBar *bar, QAction *action, const QString &name, int 
 
 void showButton(QToolButton *button, bool visible)
 {
+    // A change of the toolbar's action enables its button again: Save and Cancel keep
+    // the state the pending changes gave them.
+    const bool enabled = button->isEnabled();
     if (auto *action = qobject_cast<QAction *>(button->property("toolbarAction").value<QObject *>()))
         action->setVisible(visible);
+    button->setEnabled(enabled);
 }
 
 } // namespace
@@ -246,21 +250,34 @@ void TFmBaseChild::FormClose()
 void TFmBaseChild::ApplyPermissions(const QString &name)
 {
     FPermissionName = name;
+    FCanModify = FCanInsert = FCanDelete = false;
+    ShowRights();
     bool canUpdate = false, canInsert = false, canDelete = false;
     DM->CheckPermission(name, canUpdate, canInsert, canDelete);
-    if (canUpdate) {
-        baAdd->setVisible(canInsert);
-        baAdd->setEnabled(canInsert);
-        showButton(bAdd, canInsert);
-        baDelete->setVisible(canDelete);
-        baDelete->setEnabled(canDelete);
-        showButton(bRemove, canDelete);
-    } else {
-        for (QAction *a : {baAdd, baDelete, baSave, baCancel})
-            a->setVisible(false);
-        for (QToolButton *b : {bAdd, bRemove, bSave, bCancel})
-            showButton(b, false);
-    }
+    FCanModify = canUpdate;
+    FCanInsert = canInsert;
+    FCanDelete = canDelete;
+    ShowRights();
+}
+
+void TFmBaseChild::ShowRights()
+{
+    // Applied afresh each time (another user may log on while the screen is shown), so
+    // every command is set both ways. Commands a screen hid for good stay hidden.
+    const bool canInsert = FCanModify && FCanInsert;
+    const bool canDelete = FCanModify && FCanDelete;
+    baAdd->setVisible(canInsert);
+    baAdd->setEnabled(canInsert);
+    showButton(bAdd, canInsert);
+    baDelete->setVisible(canDelete);
+    baDelete->setEnabled(canDelete);
+    showButton(bRemove, canDelete);
+    for (QAction *a : {baSave, baCancel})
+        a->setVisible(FCanModify);
+    for (QToolButton *b : {bSave, bCancel})
+        showButton(b, FCanModify);
+    lds->SetWritable(FCanModify, canInsert);
+    RightsApplied();
 }
 
 bool TFmBaseChild::RunChecks(const std::function<void()> &checks)

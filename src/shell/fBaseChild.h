@@ -56,7 +56,13 @@ public:
     void DockToolbar(QToolBar *toolbar);
 
     void SetEditState(bool value);
+    // Reads the logged-on user's rights on the command and applies them: the record
+    // commands, and whether the fields may be written. Everything is locked first, so
+    // a failure to read the rights leaves the screen without them.
     void ApplyPermissions(const QString &name);
+    // The rights applied last: modify, and add (which counts only with modify).
+    bool CanModify() const { return FCanModify; }
+    bool CanAdd() const { return FCanModify && FCanInsert; }
 
     // The close question; true when the screen may close.
     virtual bool FormCloseQuery();
@@ -79,12 +85,22 @@ protected:
     // (and the separator after them), and with saveAndCancel also Save and Cancel. They
     // stay hidden when the rights applied later switch them on.
     void HideRecordCommands(bool saveAndCancel = false);
+    // The rights have just been applied: a screen locks here what its record commands
+    // and data-aware fields do not cover (plain fields, grids, buttons that write).
+    virtual void RightsApplied() {}
     // Runs a validation: the first failing check's message in an error box, false.
     bool RunChecks(const std::function<void()> &checks);
     std::unique_ptr<TDmBase> FDataModule;
 
 private:
+    void ShowRights();
+
     QString FFormName;
+    // As designed until the rights are applied, which the main window does before it
+    // shows the screen.
+    bool FCanModify = true;
+    bool FCanInsert = true;
+    bool FCanDelete = true;
     int FHelpContext = 0;
     QList<QToolBar *> FToolbars;
 };

@@ -368,6 +368,9 @@ void TFmMain::ApplyViewPermissions()
             }
         action->setEnabled(enabled);
     }
+    // Sites are part of the application setup and open only for those who may see it.
+    CommandAction(QStringLiteral("obSites"))
+        ->setEnabled(CommandAction(QStringLiteral("obSetup"))->isEnabled());
 }
 
 QString TFmMain::CurrentFormName() const
@@ -422,6 +425,14 @@ void TFmMain::OpenScreen(const Command &command)
     TFmBaseChild *screen = command.factory(lfdForms, Commands());
     FCurrent = screen;
     FCurrentFormName = command.formName;
+    // The rights are in place before the user sees the screen. When they cannot be
+    // read the screen is shown locked, and the failure is reported.
+    std::exception_ptr rightsFailure;
+    try {
+        screen->ApplyPermissions(command.name);
+    } catch (...) {
+        rightsFailure = std::current_exception();
+    }
     lfdForms->layout()->addWidget(screen);
     for (QToolBar *bar : screen->Toolbars()) {
         addToolBar(Qt::TopToolBarArea, bar);
@@ -429,13 +440,14 @@ void TFmMain::OpenScreen(const Command &command)
     }
     screen->show();
     bindStatusPane(screen);
-    screen->ApplyPermissions(command.name);
     // A screen whose rights or kind leave its menu without a command adds no menu.
     const QList<QAction *> entries = screen->MainMenu1->actions();
     if (std::any_of(entries.begin(), entries.end(),
                     [](const QAction *a) { return a->isVisible() && !a->isSeparator(); }))
         FMergedMenu = menuBar()->insertMenu(FAboutMenu->menuAction(), screen->MainMenu1);
     showCurrentInSideBar();
+    if (rightsFailure)
+        std::rethrow_exception(rightsFailure);
 }
 
 void TFmMain::bindStatusPane(TFmBaseChild *screen)
@@ -496,9 +508,19 @@ void TFmMain::Exit1Click()
 
 void TFmMain::ChangePassword1Click()
 {
-    if (DM->Logon())
-        // A different user may have logged on: the commands follow that user's rights.
-        ApplyViewPermissions();
+    const qint64 before = DM->UserId;
+    if (!DM->Logon())
+        return;
+    // A different user may have logged on: the commands follow that user's rights.
+    ApplyViewPermissions();
+    if (DM->UserId == before || !FCurrent)
+        return;
+    // The open screen was opened with the previous user's rights. It closes (asking
+    // about unsaved changes); kept, it takes the new user's rights at once.
+    if (FCurrent->FormCloseQuery())
+        CloseCurrentScreen();
+    else
+        FCurrent->ApplyPermissions(FCurrent->FPermissionName);
 }
 
 void TFmMain::DatabaseSetup1Click()

@@ -24,10 +24,16 @@ const QString kFalse = QStringLiteral("False");
 // toggled as a check box.
 class TCheckItem : public QStandardItem {
 public:
-    explicit TCheckItem(bool value)
+    TCheckItem(bool value, bool writable)
     {
-        setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        setWritable(writable);
         QStandardItem::setData(value ? kTrue : kFalse, Qt::EditRole);
+    }
+
+    void setWritable(bool writable)
+    {
+        setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable |
+                 (writable ? Qt::ItemIsUserCheckable : Qt::NoItemFlags));
     }
 
     QVariant data(int role) const override
@@ -62,7 +68,8 @@ public:
 
     QStandardItem *clone() const override
     {
-        return new TCheckItem(QStandardItem::data(Qt::EditRole).toString() == kTrue);
+        return new TCheckItem(QStandardItem::data(Qt::EditRole).toString() == kTrue,
+                              flags().testFlag(Qt::ItemIsUserCheckable));
     }
 };
 
@@ -165,6 +172,7 @@ TFmRoles::TFmRoles(QWidget *owner, const CommandList &commands)
     connect(lds, &kit::TDataSource::currentChanged, this, [this] { ShowRole(); });
     connect(lds, &kit::TDataSource::dataChanged, this, [this] { ShowRole(); });
     connect(lds, &kit::TDataSource::stateChanged, this, [this] { ShowRole(); });
+    connect(lds, &kit::TDataSource::writableChanged, this, [this] { ShowWritable(); });
 
     lds->SetDataSet(DmRoles()->Role.Data());
     try {
@@ -257,9 +265,10 @@ void TFmRoles::BuildPermissions()
         for (const Command &command : FCommands) {
             const TRole::Rights rights = dm->Role.GetPermission(command.name);
             PermissionModel->appendRow(
-                {readOnlyItem(command.caption), new TCheckItem(rights.canView),
-                 new TCheckItem(rights.canUpdate), new TCheckItem(rights.canInsert),
-                 new TCheckItem(rights.canDelete), readOnlyItem(command.name)});
+                {readOnlyItem(command.caption), new TCheckItem(rights.canView, FWritable),
+                 new TCheckItem(rights.canUpdate, FWritable),
+                 new TCheckItem(rights.canInsert, FWritable),
+                 new TCheckItem(rights.canDelete, FWritable), readOnlyItem(command.name)});
         }
         tlPermissions->sortByColumn(cName, Qt::AscendingOrder);
     } catch (...) {
@@ -271,6 +280,8 @@ void TFmRoles::BuildPermissions()
 
 void TFmRoles::SetAllPermissions(Column first, Column last, bool value)
 {
+    if (!FWritable)
+        return;
     for (int row = 0; row < PermissionModel->rowCount(); ++row)
         for (int column = first; column <= last; ++column)
             PermissionModel->item(row, column)->setData(value ? kTrue : kFalse, Qt::EditRole);
@@ -284,6 +295,8 @@ void TFmRoles::SetPending()
 
 void TFmRoles::tlPermissionsContextPopup(const QPoint &pos)
 {
+    if (!FWritable)
+        return;
     SetPending();
     pmPermissions->popup(tlPermissions->viewport()->mapToGlobal(pos));
 }
@@ -304,6 +317,28 @@ void TFmRoles::ShowRole()
     if (DBMemo1->toPlainText() != desc)
         DBMemo1->setPlainText(desc);
     FShowing = false;
+    ShowWritable();
+}
+
+void TFmRoles::RightsApplied()
+{
+    ShowWritable();
+}
+
+void TFmRoles::ShowWritable()
+{
+    // A stored role needs the modify right, a new one the add right as well.
+    const bool writable = lds->CanWrite();
+    eRoleName->setReadOnly(!writable);
+    DBMemo1->setReadOnly(!writable);
+    if (writable == FWritable)
+        return;
+    FWritable = writable;
+    FBuilding = true; // new flags are no edit of the rights
+    for (int row = 0; row < PermissionModel->rowCount(); ++row)
+        for (int column = cCanView; column <= cCanDelete; ++column)
+            static_cast<TCheckItem *>(PermissionModel->item(row, column))->setWritable(writable);
+    FBuilding = false;
 }
 
 void TFmRoles::bAddClick()

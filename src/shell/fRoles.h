@@ -55,9 +55,14 @@ public slots:
     void bCancelClick() override;
     void lbRolesClick();
 
+protected:
+    void RightsApplied() override;
+
 private:
     void Detach();
     void ShowRole();
+    // The role and its grid take edits only where the user's rights allow them.
+    void ShowWritable();
     void SetPending();
     void tlPermissionsContextPopup(const QPoint &pos);
     void buildMenu();
@@ -66,4 +71,5 @@ private:
     CommandList FCommands;
     bool FBuilding = false;
     bool FShowing = false;
+    bool FWritable = true;
 };

@@ -276,19 +276,35 @@ void TFmSetup::bCancelClick()
     LoadSettings();
 }
 
+void TFmSetup::RightsApplied()
+{
+    // Every control writes a setting, and the three actions change orders or the
+    // order report: all of them need the modify right, as Save does.
+    const bool modify = CanModify();
+    for (QLineEdit *edit : {eSiteName, eSiteContact, eCostCode, ePhone, ePrefix})
+        edit->setReadOnly(!modify);
+    eAddress->setReadOnly(!modify);
+    for (QSpinBox *number : {eTopMargin, eDecimals})
+        number->setReadOnly(!modify);
+    for (QWidget *control : std::initializer_list<QWidget *>{cbAccCodes, cbJobCodes, rgPONumberOrd,
+                                                             rgTaxText, Button1, Button2, Button3})
+        control->setEnabled(modify);
+}
+
 void TFmSetup::Button1Click()
 {
-    DM->AuthoriseAll();
+    if (CanModify())
+        DM->AuthoriseAll();
 }
 
 void TFmSetup::Button2Click()
 {
-    if (TDmSetup *dm = DmSetup())
+    if (TDmSetup *dm = DmSetup(); dm && CanModify())
         DesignOrderReport(dm->TMain);
 }
 
 void TFmSetup::Button3Click()
 {
-    if (TDmSetup *dm = DmSetup())
+    if (TDmSetup *dm = DmSetup(); dm && CanModify())
         dm->ResetOrderReport();
 }

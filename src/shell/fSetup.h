@@ -67,6 +67,9 @@ public slots:
     // Reset the purchase order report to its built-in layout.
     void Button3Click();
 
+protected:
+    void RightsApplied() override;
+
 private:
     // Puts the stored settings into the controls, creating missing keys. A stored
     // number that cannot be read leaves its control at the key's default and is

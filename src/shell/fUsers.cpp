@@ -39,7 +39,7 @@ TFmUsers::TFmUsers(QWidget *owner)
         TDmUsers *dm = DmUsers();
         // Without a user on the screen a password would land on whichever row the
         // data set opened on.
-        if (!dm || !HasRow()) {
+        if (!dm || !HasRow() || !lds->CanWrite()) {
             ClearPassword();
             return;
         }
@@ -48,6 +48,14 @@ TFmUsers::TFmUsers(QWidget *owner)
 
     // The site is kept with the user for the order report, but not shown here.
     ui->formLayout->setRowVisible(cbSites, false);
+
+    // Like the bound fields, the password takes what the user's rights let it write.
+    const auto followRights = [edit = LMDDBEdit3, source = lds] {
+        edit->setReadOnly(!source->CanWrite());
+    };
+    connect(lds, &kit::TDataSource::stateChanged, LMDDBEdit3, followRights);
+    connect(lds, &kit::TDataSource::currentChanged, LMDDBEdit3, followRights);
+    connect(lds, &kit::TDataSource::writableChanged, LMDDBEdit3, followRights);
 
     SetUpList(lbUsers, tr("User Name"), LMDDBEdit1);
     BindField(LMDDBEdit1, QStringLiteral("u_user_name"));

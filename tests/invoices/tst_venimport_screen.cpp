@@ -320,7 +320,14 @@ void TestVenImportScreen::recordCommandsStayHidden()
     QCOMPARE(shown, expected);
     QCOMPARE(toolbarShown(s.fm->bSave), saveShown);
     QVERIFY(s.fm->tbImport->isVisible());
-    QVERIFY(s.fm->ImportfromCSVFile1->isEnabled());
+    // Rows read from a file could only wait for a Save the user may not make.
+    QCOMPARE(s.fm->ImportfromCSVFile1->isEnabled(), saveShown);
+    if (!saveShown) {
+        s.seam.queueFileName(writeFile(s.dir, "Acme Ltd\n"));
+        s.fm->ImportfromCSVFile1Click();
+        QCOMPARE(s.model->rowCount(), 0);
+        QVERIFY(!s.fm->FModified);
+    }
 
     // Their shortcuts are gone too, while Save's (F9) stays with the rights.
     QApplication::setActiveWindow(s.fm);

@@ -315,6 +315,8 @@ private slots:
     void oversizeTextIsRefusedAndTheRowStaysEditable();
     void clickingTheSelectedEntryLoadsItAgain_data() { addKinds(false); }
     void clickingTheSelectedEntryLoadsItAgain();
+    void fieldsFollowTheModifyAndAddRights_data();
+    void fieldsFollowTheModifyAndAddRights();
 
     void codesSwitchedOnAndOff_data();
     void codesSwitchedOnAndOff();
@@ -631,6 +633,46 @@ void TestRefScreens::clickingTheSelectedEntryLoadsItAgain()
     const QPoint second = list->visualRect(list->listModel()->index(1, 0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
     QCOMPARE(h.first()->text(), QStringLiteral("C-second"));
+}
+
+void TestRefScreens::fieldsFollowTheModifyAndAddRights_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("update");
+    QTest::addColumn<QString>("insert");
+    QTest::addColumn<bool>("writable");
+    for (const char *k : {"vendor", "job", "account", "vat", "site", "user"}) {
+        QTest::addRow("%s, view only", k) << QString(k) << "F" << "T" << false;
+        QTest::addRow("%s, modify", k) << QString(k) << "T" << "F" << true;
+    }
+}
+
+void TestRefScreens::fieldsFollowTheModifyAndAddRights()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, update);
+    QFETCH(QString, insert);
+    QFETCH(bool, writable);
+    const std::map<QString, QString> command{
+        {"vendor", "obVendors"}, {"job", "obJobCodes"}, {"account", "obAccountCodes"},
+        {"vat", "obVatRate"},    {"site", "obSetup"},   {"user", "obUsers"}};
+    Harness h(kind);
+    exec(h.f, "update permissions set p_can_update = :1, p_can_insert = :2 where p_name = :3",
+         {update, insert, command.at(kind)});
+    h.switchCodesOn();
+    h.addRow("Stored");
+    h.open();
+    h.fm->ApplyPermissions(command.at(kind));
+    QCOMPARE(h.first()->text(), QStringLiteral("Stored"));
+    QCOMPARE(h.first()->isReadOnly(), !writable);
+    QTest::keyClicks(h.first(), "X");
+    QCOMPARE(h.first()->text(), writable ? QStringLiteral("StoredX") : QStringLiteral("Stored"));
+    QCOMPARE(h.fm->FModified, writable);
+    if (kind == "user")
+        QCOMPARE(h.fm->findChild<QLineEdit *>("LMDDBEdit3")->isReadOnly(), !writable);
+    // The codes' switch is a setting of the organisation: it needs the modify right.
+    if (!h.kind.switchName.isEmpty())
+        QCOMPARE(h.fm->findChild<QCheckBox *>(h.kind.switchName)->isEnabled(), writable);
 }
 
 void TestRefScreens::codesSwitchedOnAndOff_data()

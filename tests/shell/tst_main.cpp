@@ -11,6 +11,7 @@
 #include "fb/Statement.h"
 #include "kit/Application.h"
 #include "kit/ExceptionReporter.h"
+#include "kit/DataControls.h"
 #include "shell/Commands.h"
 #include "shell/fBaseChild.h"
 #include "shell/fMain.h"
@@ -29,6 +30,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QShowEvent>
 #include <QTest>
 #include <QToolBox>
 #include <QToolButton>
@@ -79,6 +81,20 @@ public:
         TFmBaseChild::bSaveClick();
     }
     TData *data;
+    // The record commands offered at the moment the user first saw the screen.
+    QString shownWithCommands = QStringLiteral("<not shown>");
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        if (shownWithCommands == QLatin1String("<not shown>")) {
+            shownWithCommands.clear();
+            for (QAction *a : {baAdd, baDelete, baSave, baCancel})
+                if (a->isVisible())
+                    shownWithCommands += a->text().front();
+        }
+        TFmBaseChild::showEvent(event);
+    }
 };
 
 Command testCommand(const QString &name, const QString &formName)
@@ -97,19 +113,39 @@ Command testCommand(const QString &name, const QString &formName)
 
 void setPermission(DmFixture &f, const QString &name, const QVariant &view,
                    const QVariant &update = "T", const QVariant &insert = "T",
-                   const QVariant &del = "T")
+                   const QVariant &del = "T", int role = 1)
 {
     fb::TransactionScope scope(f.dm->DB);
     TSimpleData q(&f.dm->DB, &scope.transaction());
-    q.Prepare("delete from permissions where p_name = :1", {name}, {"s"});
+    q.Prepare("delete from permissions where p_name = :1 and p_role_id = :2", {name, role},
+              {"s", "n"});
     q.Execute();
     if (view.isValid()) {
         q.Prepare("insert into permissions (p_id, p_role_id, p_name, p_can_view, p_can_update, "
-                  "p_can_insert, p_can_delete) values (gen_id(p_id, 1), 1, :1, :2, :3, :4, :5)",
-                  {name, view, update, insert, del}, {"s", "s", "s", "s", "s"});
+                  "p_can_insert, p_can_delete) values (gen_id(p_id, 1), :1, :2, :3, :4, :5, :6)",
+                  {role, name, view, update, insert, del}, {"n", "s", "s", "s", "s", "s"});
         q.Execute();
     }
     scope.commit();
+}
+
+// A second user, "clerk" (id 2), with a role of its own (id 2) that may see and use the
+// test screen but change nothing on it.
+void addClerk(DmFixture &f)
+{
+    exec(f, "insert into roles (r_id, r_name) values (2, 'Clerk')");
+    exec(f, "insert into users (u_id, u_role_id, u_name, u_user_name) "
+            "values (2, 2, 'Clerk', 'clerk')");
+    setPermission(f, "obTest", "T", "F", "F", "F", 2);
+}
+
+QString recordCommands(TFmBaseChild *screen)
+{
+    QString shown;
+    for (QAction *a : {screen->baAdd, screen->baDelete, screen->baSave, screen->baCancel})
+        if (a->isVisible())
+            shown += a->text().front();
+    return shown;
 }
 
 bool actionShown(QAction *a)
@@ -250,6 +286,15 @@ private slots:
     void pendingStateFollowsEditsUntilSaveOrCancel();
     void closeIsRefusedWithUnsavedChanges();
     void changePasswordAppliesTheNewUsersRights();
+    void anotherUserClosesTheOpenScreen_data();
+    void anotherUserClosesTheOpenScreen();
+    void rightsThatCannotBeReadLeaveNoRecordCommands();
+    void boundFieldsFollowTheRights_data();
+    void boundFieldsFollowTheRights();
+    void sitesFollowTheSetupViewRight_data();
+    void sitesFollowTheSetupViewRight();
+    void reconnectingLogsOnToTheNewDatabase_data();
+    void reconnectingLogsOnToTheNewDatabase();
     void placementIsSavedAndRestored();
     void screenMenuOnlyWithCommands_data();
     void screenMenuOnlyWithCommands();
@@ -344,6 +389,7 @@ void TestMain::screenRights()
     DmFixture f;
     setPermission(f, "obTest", update.isValid() ? QVariant("T") : QVariant(), update, insert, del);
     TFmMain main;
+    main.show();
     main.OpenScreen(testCommand("obTest", "FmTest"));
     TFmBaseChild *screen = main.CurrentScreen();
     QVERIFY(screen);
@@ -358,6 +404,8 @@ void TestMain::screenRights()
     if (actionShown(screen->baCancel))
         got += 'C';
     QCOMPARE(got, shown);
+    // The user never sees commands the rights take away.
+    QCOMPARE(static_cast<TFmTest *>(screen)->shownWithCommands, shown);
 }
 
 void TestMain::sameCommandLeavesTheScreen()
@@ -389,6 +437,7 @@ void TestMain::switchingAsksAboutUnsavedChanges()
     QFETCH(MsgButton, answer);
     QFETCH(bool, switched);
     DmFixture f;
+    setPermission(f, "obTest", "T");
     ScriptedSeam seam;
     TFmMain main;
     main.OpenScreen(testCommand("obTest", "FmTest"));
@@ -414,6 +463,7 @@ void TestMain::switchingAsksAboutUnsavedChanges()
 void TestMain::pendingStateFollowsEditsUntilSaveOrCancel()
 {
     DmFixture f;
+    setPermission(f, "obTest", "T");
     TFmMain main;
     main.OpenScreen(testCommand("obTest", "FmTest"));
     auto *screen = static_cast<TFmTest *>(main.CurrentScreen());
@@ -446,6 +496,7 @@ void TestMain::pendingStateFollowsEditsUntilSaveOrCancel()
 void TestMain::closeIsRefusedWithUnsavedChanges()
 {
     DmFixture f;
+    setPermission(f, "obTest", "T");
     ScriptedSeam seam;
     TFmMain main;
     main.show();
@@ -497,6 +548,195 @@ void TestMain::changePasswordAppliesTheNewUsersRights()
     f.dm->LogonDialog = [](bool, qint64 &) { return false; };
     main.ChangePassword1Click();
     QCOMPARE(f.dm->UserId, 2);
+}
+
+void TestMain::anotherUserClosesTheOpenScreen_data()
+{
+    QTest::addColumn<qint64>("nextUser");
+    QTest::addColumn<bool>("pending");
+    QTest::addColumn<MsgButton>("answer"); // to the close question, when asked
+    QTest::addColumn<QString>("kept");     // the screen's record commands; "-" for closed
+    QTest::newRow("same user keeps the screen")
+        << qint64(1) << true << MsgButton::None << "ADSC";
+    QTest::newRow("another user: closed") << qint64(2) << false << MsgButton::None << "-";
+    QTest::newRow("another user, unsaved work discarded")
+        << qint64(2) << true << MsgButton::Ok << "-";
+    QTest::newRow("another user, unsaved work kept with his rights")
+        << qint64(2) << true << MsgButton::Cancel << "";
+}
+
+void TestMain::anotherUserClosesTheOpenScreen()
+{
+    QFETCH(qint64, nextUser);
+    QFETCH(bool, pending);
+    QFETCH(MsgButton, answer);
+    QFETCH(QString, kept);
+    DmFixture f;
+    setPermission(f, "obTest", "T");
+    addClerk(f);
+    ScriptedSeam seam;
+    TFmMain main;
+    main.OpenScreen(testCommand("obTest", "FmTest"));
+    auto *screen = static_cast<TFmTest *>(main.CurrentScreen());
+    if (pending) {
+        screen->baAdd->trigger();
+        screen->data->FieldByName("v_name").SetAsString("Unsaved vendor");
+    }
+    if (answer != MsgButton::None)
+        seam.expect(MsgType::Confirmation,
+                    "Data was not saved. You will loose any changes.\nPress Cancel to cancel "
+                    "close and save\nor OK to continue and discard changes.",
+                    answer);
+    f.dm->LogonDialog = [nextUser](bool, qint64 &userId) {
+        userId = nextUser;
+        return true;
+    };
+    main.ChangePassword1Click();
+    QVERIFY(seam.allExpectedShown());
+    QCOMPARE(f.dm->UserId, nextUser);
+    if (kept == QLatin1String("-")) {
+        QVERIFY(!main.CurrentScreen());
+        return;
+    }
+    QCOMPARE(main.CurrentScreen(), screen);
+    QCOMPARE(recordCommands(screen), kept);
+    // What the user typed before stays on the screen, but a user without the modify
+    // right types nothing more into it.
+    QCOMPARE(screen->GetDataSource()->CanWrite(), kept == QLatin1String("ADSC"));
+}
+
+void TestMain::rightsThatCannotBeReadLeaveNoRecordCommands()
+{
+    DmFixture f;
+    TFmMain main;
+    main.show();
+    // A name longer than the permission column cannot even be looked up: the server
+    // refuses the statement.
+    const QString name = QStringLiteral("ob") + QString(60, u'X');
+    QVERIFY_THROWS_EXCEPTION(std::exception, main.OpenScreen(testCommand(name, "FmTest")));
+    auto *screen = static_cast<TFmTest *>(main.CurrentScreen());
+    QVERIFY(screen);
+    QVERIFY(screen->isVisible());
+    QCOMPARE(screen->shownWithCommands, QString());
+    QCOMPARE(recordCommands(screen), QString());
+    QVERIFY(!screen->GetDataSource()->CanWrite());
+    QVERIFY(!f.dm->TGlobal.active());
+}
+
+void TestMain::boundFieldsFollowTheRights_data()
+{
+    QTest::addColumn<QString>("update");
+    QTest::addColumn<QString>("insert");
+    QTest::addColumn<bool>("newRow"); // else a stored row is shown
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("stored row, modify") << "T" << "F" << false << true;
+    QTest::newRow("stored row, view only") << "F" << "T" << false << false;
+    QTest::newRow("new row, modify and add") << "T" << "T" << true << true;
+    QTest::newRow("new row, modify without add") << "T" << "F" << true << false;
+    QTest::newRow("new row, add without modify") << "F" << "T" << true << false;
+}
+
+void TestMain::boundFieldsFollowTheRights()
+{
+    QFETCH(QString, update);
+    QFETCH(QString, insert);
+    QFETCH(bool, newRow);
+    QFETCH(bool, writable);
+    DmFixture f;
+    setPermission(f, "obTest", "T", update, insert);
+    exec(f, "insert into vendors (v_id, v_name) values (1, 'Stored')");
+    TFmMain main;
+    main.OpenScreen(testCommand("obTest", "FmTest"));
+    auto *screen = static_cast<TFmTest *>(main.CurrentScreen());
+    auto *name = new kit::TDBEdit(screen->GroupBox1);
+    name->setDataSource(screen->GetDataSource());
+    name->setDataField("v_name");
+    // A screen that starts with a new row, as order entry does.
+    if (newRow)
+        screen->data->Append();
+    QCOMPARE(name->isReadOnly(), !writable);
+    QTest::keyClicks(name, "X");
+    QCOMPARE(name->text(), QString(newRow ? "" : "Stored") + (writable ? "X" : ""));
+    if (!newRow)
+        QCOMPARE(screen->FModified, writable);
+    // Given the rights, the field takes edits again.
+    setPermission(f, "obTest", "T");
+    screen->ApplyPermissions("obTest");
+    QVERIFY(!name->isReadOnly());
+}
+
+void TestMain::sitesFollowTheSetupViewRight_data()
+{
+    QTest::addColumn<QVariant>("view");
+    QTest::newRow("T") << QVariant("T");
+    QTest::newRow("F") << QVariant("F");
+    QTest::newRow("no row") << QVariant();
+}
+
+void TestMain::sitesFollowTheSetupViewRight()
+{
+    QFETCH(QVariant, view);
+    DmFixture f;
+    setPermission(f, "obSetup", view);
+    TFmMain main;
+    main.ApplyViewPermissions();
+    const bool enabled = main.CommandAction("obSetup")->isEnabled();
+    QCOMPARE(enabled, view != QVariant("F"));
+    QCOMPARE(main.CommandAction("obSites")->isEnabled(), enabled);
+    auto *maintenance = main.findChild<QListWidget *>("SideBar_Maintenance");
+    QListWidgetItem *sites = maintenance->item(maintenance->count() - 1);
+    QCOMPARE(sites->data(Qt::UserRole).toString(), QStringLiteral("obSites"));
+    QCOMPARE(bool(sites->flags() & Qt::ItemIsEnabled), enabled);
+}
+
+void TestMain::reconnectingLogsOnToTheNewDatabase_data()
+{
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("logon accepted") << true;
+    QTest::newRow("logon refused") << false;
+}
+
+void TestMain::reconnectingLogsOnToTheNewDatabase()
+{
+    QFETCH(bool, accepted);
+    DmFixture f;
+    ModeFolder local(true);
+    TestDatabase other;
+    {
+        fb::TransactionScope scope(other.db());
+        TSimpleData q(&other.db(), &scope.transaction());
+        q.Prepare("insert into users (u_id, u_role_id, u_name, u_user_name) "
+                  "values (7, 1, 'Other', 'other')",
+                  {}, {});
+        q.Execute();
+        scope.commit();
+    }
+    Config().SetDBPath(f.database.path());
+    ScriptedSeam seam;
+    TFmMain main;
+    main.OpenScreen(testCommand("obTest", "FmTest"));
+    f.dm->DatabaseSetupDialog = [&other](bool) {
+        if (Config().DBPath() == other.path())
+            return false;
+        Config().SetDBPath(other.path());
+        return true;
+    };
+    int logons = 0;
+    f.dm->LogonDialog = [&](bool, qint64 &userId) {
+        ++logons;
+        userId = 7;
+        return accepted;
+    };
+    seam.expect(MsgType::Confirmation,
+                QStringLiteral("Database Configuation Changed.\nConnect to Database %1 now?")
+                    .arg(other.path()),
+                MsgButton::Yes);
+    main.DatabaseSetup1Click();
+    QVERIFY(seam.allExpectedShown());
+    QCOMPARE(logons, 1);
+    QVERIFY(!main.CurrentScreen());
+    // The id of the old database's user means nothing here: only the logon sets one.
+    QCOMPARE(f.dm->UserId, accepted ? qint64(7) : qint64(0));
 }
 
 void TestMain::placementIsSavedAndRestored()

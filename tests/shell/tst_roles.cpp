@@ -168,6 +168,8 @@ private slots:
     void contextMenuEntries();
     void applyPermissionsShowsRecordCommands_data();
     void applyPermissionsShowsRecordCommands();
+    void withoutModifyRightNothingBecomesPending_data();
+    void withoutModifyRightNothingBecomesPending();
 };
 
 void TestRoles::setPermissionInsertsThenUpdates_data()
@@ -724,6 +726,47 @@ void TestRoles::applyPermissionsShowsRecordCommands()
     }
     fm->FormClose();
     delete fm;
+}
+
+void TestRoles::withoutModifyRightNothingBecomesPending_data()
+{
+    QTest::addColumn<QString>("update");
+    QTest::newRow("modify right") << "T";
+    QTest::newRow("view right only") << "F";
+}
+
+void TestRoles::withoutModifyRightNothingBecomesPending()
+{
+    QFETCH(QString, update);
+    const bool modify = update == QLatin1String("T");
+    Screen s;
+    exec(s.f, "update permissions set p_can_update = :1 where p_name = 'obRoles'", {update});
+    s.fm->resize(900, 600);
+    s.fm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.fm));
+    s.fm->ApplyPermissions("obRoles");
+
+    QCOMPARE(s.fm->eRoleName->isReadOnly(), !modify);
+    QCOMPARE(s.fm->DBMemo1->isReadOnly(), !modify);
+    QTest::keyClicks(s.fm->eRoleName, "X");
+    QCOMPARE(s.fm->eRoleName->text(),
+             modify ? QStringLiteral("AdministratorX") : QStringLiteral("Administrator"));
+    const QModelIndex index = s.model->index(s.row("obUsers"), TFmRoles::cCanView);
+    s.fm->tlPermissions->setFocus();
+    s.fm->tlPermissions->setCurrentIndex(index);
+    QTest::keyClick(s.fm->tlPermissions, Qt::Key_Space);
+    QCOMPARE(index.data(Qt::EditRole).toString(),
+             modify ? QStringLiteral("False") : QStringLiteral("True"));
+    QWidget *viewport = s.fm->tlPermissions->viewport();
+    const QPoint at = s.fm->tlPermissions->visualRect(index).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &event);
+    QCOMPARE(s.fm->pmPermissions->isVisible(), modify);
+    s.fm->pmPermissions->close();
+    // A menu entry reached some other way changes nothing either.
+    s.fm->SetAllPermissions(TFmRoles::cCanView, TFmRoles::cCanDelete, false);
+    QCOMPARE(s.rowFlags(s.row("obPOP")), modify ? QStringLiteral("FFFF") : QStringLiteral("TTTT"));
+    QCOMPARE(s.fm->FModified, modify);
 }
 
 QTEST_MAIN(TestRoles)

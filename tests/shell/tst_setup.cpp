@@ -161,6 +161,8 @@ private slots:
     void saveRefreshesTheCodingFlags();
     void authoriseAllTouchesOnlyUnauthorisedOrders();
     void resetDeletesTheStoredOrderLayout();
+    void withoutModifyRightNothingIsWritten_data();
+    void withoutModifyRightNothingIsWritten();
     void designerOpensAndTheScreenWaits();
 };
 
@@ -742,6 +744,45 @@ void TestSetup::resetDeletesTheStoredOrderLayout()
     // A second reset finds nothing to delete and is no failure.
     s.fm->Button3Click();
     QCOMPARE(count(s.f, "select count(*) from reports"), 1);
+}
+
+void TestSetup::withoutModifyRightNothingIsWritten_data()
+{
+    QTest::addColumn<QString>("update");
+    QTest::newRow("modify right") << "T";
+    QTest::newRow("view right only") << "F";
+}
+
+void TestSetup::withoutModifyRightNothingIsWritten()
+{
+    QFETCH(QString, update);
+    const bool modify = update == QLatin1String("T");
+    Screen s;
+    exec(s.f, "update permissions set p_can_update = :1 where p_name = 'obSetup'", {update});
+    store(s.f, kQuiet);
+    exec(s.f, "insert into orders (o_id, o_authorised) values (1, 'F')");
+    exec(s.f, "insert into reports (report_name) values (:1)", {"Purchase Order"});
+    s.open();
+    s.fm->ApplyPermissions("obSetup");
+
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             s.fm->cbAccCodes, s.fm->cbJobCodes, s.fm->rgPONumberOrd, s.fm->rgTaxText,
+             s.fm->Button1, s.fm->Button2, s.fm->Button3})
+        QVERIFY2(control->isEnabled() == modify, qPrintable(control->objectName()));
+    QCOMPARE(s.fm->eDecimals->isReadOnly(), !modify);
+    QTest::keyClicks(s.fm->eSiteName, "Typed");
+    QTest::keyClicks(s.fm->eAddress, "Typed");
+    QCOMPARE(s.fm->eSiteName->text(), modify ? QStringLiteral("Typed") : QString());
+    QCOMPARE(s.fm->eAddress->toPlainText(), modify ? QStringLiteral("Typed") : QString());
+    QCOMPARE(s.fm->FModified, modify);
+
+    // The actions refuse as well when reached without their buttons.
+    s.fm->Button1Click();
+    s.fm->Button3Click();
+    QCOMPARE(value(s.f, "select o_authorised from orders where o_id = 1").toString(),
+             modify ? QStringLiteral("T") : QStringLiteral("F"));
+    QCOMPARE(count(s.f, "select count(*) from reports"), modify ? 0 : 1);
+    QVERIFY(s.seam.shown().empty());
 }
 
 void TestSetup::designerOpensAndTheScreenWaits()
