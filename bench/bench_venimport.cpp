@@ -434,6 +434,20 @@ int run(int existing, int small, int large, int repeats)
              return qint64(rows.size());
          },
          kNone, 0},
+        // The other way to the sorted list: the database orders the names with its
+        // own collation (not always the order of the user's locale).
+        {"bare: fetch ordered by v_name collate unicode",
+         [&dm] {
+             fb::TransactionScope scope(dm.DB);
+             fb::Statement s(dm.DB, QStringLiteral("select v_id, v_name from vendors "
+                                                   "order by v_name collate unicode"));
+             s.openCursor(scope.transaction());
+             std::vector<std::pair<qint64, QString>> rows;
+             while (s.fetchNext())
+                 rows.emplace_back(s.column(0).toInt64(), s.column(1).toText());
+             return qint64(rows.size());
+         },
+         kNone, 0},
         {"DM->FillList of the list statement",
          [&dm, &listSql] {
              fb::Transaction tr(dm.DB);

@@ -13,40 +13,6 @@
 
 namespace {
 
-constexpr size_t kArenaBlock = 256 * 1024;
-
-// The packed form of a fetched row: per column a null byte, then for text a
-// two-byte length and the characters, for other types the column's fixed bytes.
-fb::RawValue unpack(const fb::RowLayout &layout, const char *p, int column)
-{
-    for (int i = 0;; ++i) {
-        const fb::ColumnInfo &c = layout.columns[size_t(i)];
-        const bool null = *p++ != 0;
-        unsigned size = 0;
-        const char *data = p;
-        if (!null) {
-            if (c.isText()) {
-                unsigned short len;
-                std::memcpy(&len, p, 2);
-                size = len;
-                data = p + 2;
-                p += 2 + len;
-            } else {
-                size = c.length;
-                p += c.length;
-            }
-        }
-        if (i == column) {
-            fb::RawValue v;
-            v.column = &c;
-            v.null = null;
-            v.data = null ? nullptr : data;
-            v.size = size;
-            return v;
-        }
-    }
-}
-
 QVariant convertForColumn(const fb::ColumnInfo &c, const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
@@ -92,7 +58,28 @@ QVariant convertForColumn(const fb::ColumnInfo &c, const QVariant &value)
     }
 }
 
+bool isWholeNumber(const fb::ColumnInfo &c)
+{
+    return (c.type == SQL_SHORT || c.type == SQL_LONG || c.type == SQL_INT64) && c.scale == 0;
+}
+
 } // namespace
+
+QString FieldText(const fb::RawValue &raw)
+{
+    if (raw.null)
+        return QString();
+    const fb::ColumnInfo &c = *raw.column;
+    if (c.isText())
+        return QString::fromUtf8(raw.data, qsizetype(raw.size));
+    if (isWholeNumber(c))
+        return QString::number(raw.toInt64());
+    if (c.type == SQL_DOUBLE || c.type == SQL_FLOAT || c.type == SQL_SHORT || c.type == SQL_LONG ||
+        c.type == SQL_INT64)
+        return QString::number(raw.toDouble(), 'g', 15);
+    // Dates go through the local date and time, as a variant holds them.
+    return TFieldValue(QString(), raw.toVariant()).AsString();
+}
 
 // ---------------------------------------------------------------------------
 
@@ -118,17 +105,17 @@ QVariant TField::Value() const
 
 QString TField::AsString() const
 {
+    fb::RawValue raw;
+    if (FData->CurrentRaw(FIndex, raw) && !raw.column->isBlob())
+        return FieldText(raw);
     return current().AsString();
 }
 
 qint64 TField::AsInteger() const
 {
     fb::RawValue raw;
-    if (FData->CurrentRaw(FIndex, raw) && !raw.null) {
-        const unsigned type = raw.column->type;
-        if ((type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64) && raw.column->scale == 0)
-            return raw.toInt64();
-    }
+    if (FData->CurrentRaw(FIndex, raw) && !raw.null && isWholeNumber(*raw.column))
+        return raw.toInt64();
     return current().AsInteger();
 }
 
@@ -161,8 +148,7 @@ void TField::SetValue(const QVariant &value)
 
 TData::TData(fb::Attachment *db, fb::Transaction *tr, QObject *parent)
     : QObject(parent), FDb(db), FTr(tr)
-{
-}
+{}
 
 TData::~TData()
 {
@@ -290,15 +276,11 @@ void TData::Open()
     fb::Statement &select = statement(SelectSql);
     select.openCursor(*FTr);
     FLayout = select.sharedOutputLayout();
-    FMaxPacked = 0;
-    for (const fb::ColumnInfo &c : FLayout->columns)
-        FMaxPacked += 1 + (c.isText() ? 2 : 0) + c.length;
+    FPacked.reset(FLayout);
     FTr->addClient(this);
     FCursorDone = false;
     FRows.clear();
     FPostedKeys.clear();
-    FArena.clear();
-    FArenaUsed = FArenaSize = 0;
     FEdit.clear();
     FState = State::Browse;
     fetchOne();
@@ -321,45 +303,13 @@ void TData::Close()
     FCursorDone = true;
     FRows.clear();
     FPostedKeys.clear();
-    FArena.clear();
-    FArenaUsed = FArenaSize = 0;
+    FPacked.reset(nullptr);
     FEdit.clear();
     FCurrent = -1;
     FEof = FBof = true;
     FState = State::Inactive;
     emit rowsReset();
     emit stateChanged();
-}
-
-const char *TData::pack(const char *message)
-{
-    const fb::RowLayout &layout = *FLayout;
-    // The largest packed row: room for it is made once, then one pass copies.
-    if (FArenaUsed + FMaxPacked > FArenaSize) {
-        const size_t block = std::max(FMaxPacked, kArenaBlock);
-        FArena.push_back(std::make_unique_for_overwrite<char[]>(block));
-        FArenaSize = block;
-        FArenaUsed = 0;
-    }
-    char *start = FArena.back().get() + FArenaUsed;
-    char *p = start;
-    for (const fb::ColumnInfo &c : layout.columns) {
-        const fb::RawValue v = fb::rawFromMessage(c, message);
-        *p++ = v.null ? 1 : 0;
-        if (v.null)
-            continue;
-        if (c.isText()) {
-            const auto len = static_cast<unsigned short>(v.size);
-            std::memcpy(p, &len, 2);
-            std::memcpy(p + 2, v.data, v.size);
-            p += 2 + v.size;
-        } else {
-            std::memcpy(p, v.data, c.length);
-            p += c.length;
-        }
-    }
-    FArenaUsed += size_t(p - start);
-    return start;
 }
 
 bool TData::fetchOne()
@@ -377,7 +327,7 @@ bool TData::fetchOne()
             if (key >= 0 && FPostedKeys.count(select.column(key).toInt64()))
                 continue;
         }
-        FRows.push_back(Row{pack(select.row()), nullptr});
+        FRows.push_back(Row{FPacked.pack(select.row()), nullptr});
         return true;
     }
     return false;
@@ -451,7 +401,7 @@ QVariant TData::rowValue(const Row &row, int column) const
 {
     if (row.values)
         return (*row.values)[size_t(column)];
-    return unpack(*FLayout, row.packed, column).toVariant();
+    return FPacked.value(row.packed, column).toVariant();
 }
 
 std::vector<QVariant> TData::rowValues(const Row &row) const
@@ -493,7 +443,7 @@ bool TData::CurrentRaw(int column, fb::RawValue &raw) const
     const Row &row = FRows[size_t(FCurrent)];
     if (row.values || !row.packed)
         return false;
-    raw = unpack(*FLayout, row.packed, column);
+    raw = FPacked.value(row.packed, column);
     return true;
 }
 
@@ -743,8 +693,8 @@ bool TData::Locate(const QString &field, const QVariant &value)
         if (size_t(row) >= FRows.size() && FetchMore(256) == 0)
             return false;
         const QVariant v = Value(row, column);
-        const bool equal = value.typeId() == QMetaType::QString ? v.toString() == value.toString()
-                                                                : v == value;
+        const bool equal =
+            value.typeId() == QMetaType::QString ? v.toString() == value.toString() : v == value;
         if (equal)
             return MoveTo(row);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cField.h"
+#include "fb/PackedRows.h"
 #include "fb/Transaction.h"
 #include "fb/Value.h"
 
@@ -17,6 +18,10 @@ class Statement;
 } // namespace fb
 
 class TData;
+
+// The text TFieldValue::AsString gives for a fetched value; texts and numbers
+// are read straight from the fetched bytes, without a variant between.
+QString FieldText(const fb::RawValue &raw);
 
 // A column of the current row of a TData, by position.
 class TField {
@@ -146,7 +151,7 @@ private:
     enum Kind { SelectSql, RefreshSql, InsertSql, UpdateSql, DeleteSql, KindCount };
 
     struct Row {
-        const char *packed = nullptr; // as fetched
+        const char *packed = nullptr;                  // as fetched
         std::shared_ptr<std::vector<QVariant>> values; // once posted or refreshed
     };
 
@@ -155,7 +160,6 @@ private:
     void setSql(Kind kind, const QString &sql);
     void requireActive() const;
     bool fetchOne();
-    const char *pack(const char *message);
     QVariant rowValue(const Row &row, int column) const;
     QVariant readBlobs(int column, const QVariant &value);
     std::vector<QVariant> rowValues(const Row &row) const;
@@ -172,10 +176,7 @@ private:
     std::unique_ptr<fb::Statement> FSeq;
     std::shared_ptr<const fb::RowLayout> FLayout;
     std::vector<Row> FRows;
-    std::vector<std::unique_ptr<char[]>> FArena;
-    size_t FArenaUsed = 0;
-    size_t FArenaSize = 0;
-    size_t FMaxPacked = 0;
+    fb::PackedRows FPacked;
     bool FCursorDone = true;
     std::unordered_set<qint64> FPostedKeys; // rows inserted while the cursor is still open
     State FState = State::Inactive;

@@ -2,6 +2,7 @@
 
 #include "SchemaUpgrade.h"
 #include "cConfig.h"
+#include "cData.h"
 #include "cField.h"
 #include "cParams.h"
 #include "cSetup.h"
@@ -258,10 +259,10 @@ void TDM::FillList(const QString &sql, TPList &list, fb::Transaction &tr, const 
         while (query.fetchNext()) {
             const int n = int(query.outputLayout().columns.size());
             TPListItem item;
-            item.Key = TFieldValue(QString(), query.column(0).toVariant()).AsString();
+            item.Key = FieldText(query.column(0));
             item.Texts.reserve(n - 1);
             for (int i = 1; i < n; ++i)
-                item.Texts << TFieldValue(QString(), query.column(i).toVariant()).AsString();
+                item.Texts << FieldText(query.column(i));
             list.push_back(std::move(item));
         }
     } catch (const Failure &e) {

@@ -3,8 +3,42 @@
 #include "fb/Errors.h"
 #include "kit/seam.h"
 
+#include <QCollator>
 #include <QRegularExpression>
 #include <algorithm>
+#include <numeric>
+
+namespace {
+
+// The order QString::localeAwareCompare gives, by the first text of each row.
+// Compared pair by pair, 50,000 names ask the collator some 800,000 times; a
+// sort key made once per name compares as plain bytes. The C locale compares
+// the characters themselves, which needs no key.
+void sortByFirstText(TPList &list)
+{
+    const QCollator collator; // the collator localeAwareCompare uses
+    if (collator.locale().language() == QLocale::C) {
+        std::stable_sort(list.begin(), list.end(), [](const TPListItem &a, const TPListItem &b) {
+            return a.Texts.value(0).compare(b.Texts.value(0)) < 0;
+        });
+        return;
+    }
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(list.size());
+    for (const TPListItem &item : list)
+        keys.push_back(collator.sortKey(item.Texts.value(0)));
+    std::vector<size_t> order(list.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&keys](size_t a, size_t b) { return keys[a].compare(keys[b]) < 0; });
+    TPList sorted;
+    sorted.reserve(list.size());
+    for (size_t i : order)
+        sorted.push_back(std::move(list[i]));
+    list = std::move(sorted);
+}
+
+} // namespace
 
 TDmReference::TDmReference(QObject *owner, const QString &listSql, bool sortList)
     : TDmBase(owner), FListSql(listSql), FSortList(sortList)
@@ -23,9 +57,7 @@ TPList TDmReference::ListRows()
     TPList list;
     DM->FillList(FListSql, list, TMain, {}, {});
     if (FSortList)
-        std::stable_sort(list.begin(), list.end(), [](const TPListItem &a, const TPListItem &b) {
-            return QString::localeAwareCompare(a.Texts.value(0), b.Texts.value(0)) < 0;
-        });
+        sortByFirstText(list);
     return list;
 }
 
