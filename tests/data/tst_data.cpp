@@ -51,6 +51,7 @@ private slots:
     void getSeqFailures_data();
     void getSeqFailures();
     void rowsAreFetchedOnDemand();
+    void fetchedValuesReadAsTheClientGaveThem();
     void textBlobFieldsReadAndWrite();
     void refreshRereadsTheRow();
     void postedRowsBelongToTheTransaction();
@@ -331,6 +332,55 @@ void TestData::getSeqFailures()
     QVERIFY(seam.allExpectedShown());
     QCOMPARE(data->GetState(), TData::State::Browse);
     QVERIFY(data->IsEmpty());
+}
+
+// Every column of every row read through TData, current or by row, as TSimpleData
+// reads it from the client's own buffer: texts before, between and after NULL
+// texts, a CHAR with its padding, NULL numbers and dates, over enough rows to fill
+// several blocks of the fetched rows.
+void TestData::fetchedValuesReadAsTheClientGaveThem()
+{
+    DmFixture f;
+    fb::TransactionScope scope(f.dm->DB);
+    const QString sql = QStringLiteral(
+        "with recursive n (i) as (select 1 from rdb$database union all "
+        "select i + 1 from n where i < 5000) "
+        "select i, case when mod(i, 3) = 0 then null else 'row ' || i end as a, "
+        "cast(case when mod(i, 4) = 0 then null else 'ab' end as char(6)) as b, "
+        "case when mod(i, 5) = 0 then null else i * 0.25e0 end as c, "
+        "case when mod(i, 7) = 0 then null else 'text after ' || (i * 7) end as d, "
+        "case when mod(i, 2) = 0 then null else dateadd(i hour to timestamp "
+        "'2024-03-01 00:00:00') end as e, "
+        "case when mod(i, 6) = 0 then null else cast(i as numeric(18, 2)) / 8 end as f "
+        "from n");
+    TSimpleData q(&f.dm->DB, &scope.transaction());
+    q.SetSQL(sql);
+    q.Execute();
+    TData d(&f.dm->DB, &scope.transaction());
+    d.SetSelectSQL(sql);
+    d.Open();
+    QCOMPARE(d.FieldCount(), q.FieldCount());
+    int row = 0;
+    for (; !q.Eof(); ++row, q.Next(), d.Next()) {
+        QVERIFY(!d.Eof());
+        for (int i = 0; i < q.FieldCount(); ++i) {
+            const TFieldValue expected = q.Field(i);
+            const QString where = QStringLiteral("row %1 column %2").arg(row).arg(i);
+            QCOMPARE(d.Field(i).IsNull(), expected.IsNull());
+            QVERIFY2(d.Field(i).Value() == expected.Value(), qPrintable(where));
+            QVERIFY2(d.Field(i).AsString() == expected.AsString(), qPrintable(where));
+            if (i == 0)
+                QCOMPARE(d.Field(i).AsInteger(), expected.AsInteger());
+        }
+    }
+    QCOMPARE(row, 5000);
+    QVERIFY(!d.CanFetchMore());
+    // Rows read again by position after all were fetched.
+    q.Execute();
+    for (row = 0; !q.Eof(); ++row, q.Next())
+        for (int i = 0; i < q.FieldCount(); ++i)
+            QVERIFY2(d.Value(row, i) == q.Field(i).Value(),
+                     qPrintable(QStringLiteral("row %1 column %2").arg(row).arg(i)));
 }
 
 void TestData::rowsAreFetchedOnDemand()
