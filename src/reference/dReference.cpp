@@ -10,27 +10,34 @@
 
 namespace {
 
+const QString &firstText(const TPListItem &item)
+{
+    static const QString none;
+    return item.Texts.isEmpty() ? none : item.Texts.constFirst();
+}
+
 // The order QString::localeAwareCompare gives, by the first text of each row.
 // Compared pair by pair, 50,000 names ask the collator some 800,000 times; a
 // sort key made once per name compares as plain bytes. The C locale compares
-// the characters themselves, which needs no key.
+// the characters themselves, which needs no key. Positions are sorted, and the
+// rows moved once.
 void sortByFirstText(TPList &list)
 {
-    const QCollator collator; // the collator localeAwareCompare uses
-    if (collator.locale().language() == QLocale::C) {
-        std::stable_sort(list.begin(), list.end(), [](const TPListItem &a, const TPListItem &b) {
-            return a.Texts.value(0).compare(b.Texts.value(0)) < 0;
-        });
-        return;
-    }
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(list.size());
-    for (const TPListItem &item : list)
-        keys.push_back(collator.sortKey(item.Texts.value(0)));
     std::vector<size_t> order(list.size());
     std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(),
-                     [&keys](size_t a, size_t b) { return keys[a].compare(keys[b]) < 0; });
+    const QCollator collator; // the collator localeAwareCompare uses
+    if (collator.locale().language() == QLocale::C) {
+        std::stable_sort(order.begin(), order.end(), [&list](size_t a, size_t b) {
+            return firstText(list[a]).compare(firstText(list[b])) < 0;
+        });
+    } else {
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(list.size());
+        for (const TPListItem &item : list)
+            keys.push_back(collator.sortKey(firstText(item)));
+        std::stable_sort(order.begin(), order.end(),
+                         [&keys](size_t a, size_t b) { return keys[a].compare(keys[b]) < 0; });
+    }
     TPList sorted;
     sorted.reserve(list.size());
     for (size_t i : order)
