@@ -344,7 +344,8 @@ void TestData::fetchedValuesReadAsTheClientGaveThem()
     fb::TransactionScope scope(f.dm->DB);
     const QString sql = QStringLiteral(
         "with recursive n (i) as (select 1 from rdb$database union all "
-        "select i + 1 from n where i < 5000) "
+        "select i + 1 from n where i < 100), "
+        "m (i) as (select a.i + 100 * (b.i - 1) from n a cross join n b where b.i <= 50) "
         "select i, case when mod(i, 3) = 0 then null else 'row ' || i end as a, "
         "cast(case when mod(i, 4) = 0 then null else 'ab' end as char(6)) as b, "
         "case when mod(i, 5) = 0 then null else i * 0.25e0 end as c, "
@@ -352,7 +353,7 @@ void TestData::fetchedValuesReadAsTheClientGaveThem()
         "case when mod(i, 2) = 0 then null else dateadd(i hour to timestamp "
         "'2024-03-01 00:00:00') end as e, "
         "case when mod(i, 6) = 0 then null else cast(i as numeric(18, 2)) / 8 end as f "
-        "from n");
+        "from m order by i");
     TSimpleData q(&f.dm->DB, &scope.transaction());
     q.SetSQL(sql);
     q.Execute();
