@@ -187,7 +187,8 @@ void TestFb::transactionsAreIndependent()
     insert.setString(0, "Key");
     insert.setString(1, "Value");
     insert.execute(a);
-    Statement count(fixture.db(), "select count(*) from setup");
+    // Only this test's keys: a new database already records its schema version in setup.
+    Statement count(fixture.db(), "select count(*) from setup where s_name in ('Key', 'Other')");
     auto countIn = [&](Transaction &tr) {
         count.openCursor(tr);
         count.fetchNext();
