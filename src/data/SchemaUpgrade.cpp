@@ -77,6 +77,31 @@ const std::vector<Step> &steps()
     // version, and there is nothing to apply to reach it.
     static const std::vector<Step> list = {
         {1, QStringLiteral("the schema as it first shipped"), QString(), {}},
+        // The logon compares names with their letter case, and so does the constraint:
+        // "Ann" and "ann" are two users, "ann" twice is refused.
+        {2,
+         QStringLiteral("user names are unique"),
+         QStringLiteral("select 'user name ' || u_user_name, count(*) || ' users' from users "
+                        "where u_user_name is not null "
+                        "group by u_user_name having count(*) > 1 order by 1"),
+         {QStringLiteral("alter table users add constraint uq_users_user_name "
+                         "unique (u_user_name)")}},
+        {3,
+         QStringLiteral("VAT codes, job codes and account codes are unique"),
+         QStringLiteral("select 'VAT code ' || vr_code, count(*) || ' VAT codes' from vat_rate "
+                        "where vr_code is not null group by vr_code having count(*) > 1 "
+                        "union all "
+                        "select 'job code ' || jc_code, count(*) || ' job codes' from job_codes "
+                        "where jc_code is not null group by jc_code having count(*) > 1 "
+                        "union all "
+                        "select 'account code ' || ac_code, count(*) || ' account codes' "
+                        "from account_codes "
+                        "where ac_code is not null group by ac_code having count(*) > 1 "
+                        "order by 1"),
+         {QStringLiteral("alter table vat_rate add constraint uq_vat_rate_code unique (vr_code)"),
+          QStringLiteral("alter table job_codes add constraint uq_job_codes_code unique (jc_code)"),
+          QStringLiteral("alter table account_codes add constraint uq_account_codes_code "
+                         "unique (ac_code)")}},
     };
     return list;
 }

@@ -58,6 +58,7 @@ create table users (
     u_email varchar(100),
     u_site_id integer,
     constraint pk_users primary key (u_id),
+    constraint uq_users_user_name unique (u_user_name),
     constraint fk_users_role foreign key (u_role_id) references roles (r_id),
     constraint fk_users_site foreign key (u_site_id) references sites (s_id)
 );
@@ -109,7 +110,8 @@ create table account_codes (
     ac_desc varchar(250),
     ac_date timestamp,
     ac_user_id integer,
-    constraint pk_account_codes primary key (ac_id)
+    constraint pk_account_codes primary key (ac_id),
+    constraint uq_account_codes_code unique (ac_code)
 );
 
 create table job_codes (
@@ -118,7 +120,8 @@ create table job_codes (
     jc_desc varchar(250),
     jc_date timestamp,
     jc_user_id integer,
-    constraint pk_job_codes primary key (jc_id)
+    constraint pk_job_codes primary key (jc_id),
+    constraint uq_job_codes_code unique (jc_code)
 );
 
 create table vat_rate (
@@ -128,7 +131,8 @@ create table vat_rate (
     vr_rate double precision,
     vr_date timestamp,
     vr_user_id integer,
-    constraint pk_vat_rate primary key (vr_id)
+    constraint pk_vat_rate primary key (vr_id),
+    constraint uq_vat_rate_code unique (vr_code)
 );
 
 create table orders (

@@ -28,6 +28,14 @@ public:
     // The first error code of the status vector (isc_... constants of iberror.h).
     long gdsCode() const noexcept { return FGdsCode; }
     int sqlCode() const noexcept { return FSqlCode; }
+    // A refusal by the named unique or primary key constraint, which the server
+    // names in its text.
+    bool isUniqueViolation(const QString &constraint) const
+    {
+        constexpr long UniqueKeyViolation = 335544665; // isc_unique_key_violation
+        return FGdsCode == UniqueKeyViolation &&
+               message().contains(u'"' + constraint + u'"', Qt::CaseInsensitive);
+    }
 
 private:
     long FGdsCode;

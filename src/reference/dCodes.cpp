@@ -24,6 +24,8 @@ TDmJobCodes::TDmJobCodes(QObject *owner)
       JobCode(this, &DM->DB, &TMain)
 {
     SetObject(&JobCode, QStringLiteral("job code"), [this](qint64 id) { JobCode.LoadJobCode(id); });
+    SetUniqueColumn(QStringLiteral("jc_code"), QStringLiteral("uq_job_codes_code"),
+                    QStringLiteral("Job Code %1 already exists."));
 }
 
 TDmAccountCodes::TDmAccountCodes(QObject *owner)
@@ -33,4 +35,6 @@ TDmAccountCodes::TDmAccountCodes(QObject *owner)
 {
     SetObject(&AccountCode, QStringLiteral("account code"),
               [this](qint64 id) { AccountCode.LoadAccountCode(id); });
+    SetUniqueColumn(QStringLiteral("ac_code"), QStringLiteral("uq_account_codes_code"),
+                    QStringLiteral("Account Code %1 already exists."));
 }

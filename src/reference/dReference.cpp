@@ -78,11 +78,28 @@ void TDmReference::NewRow()
     FObject->New();
 }
 
+void TDmReference::SetUniqueColumn(const QString &field, const QString &constraint,
+                                   const QString &message)
+{
+    FUniqueField = field;
+    FUniqueConstraint = constraint;
+    FDuplicateMessage = message;
+}
+
 void TDmReference::SaveRow()
 {
-    if (FObject->IsEditing())
-        FObject->Save();
-    DM->CommitWork(TMain);
+    try {
+        if (FObject->IsEditing())
+            FObject->Save();
+        DM->CommitWork(TMain);
+    } catch (const fb::FbError &e) {
+        // The database keeps the column unique (also against a row another workstation
+        // saved a moment ago); the user is told which value, not the server's words.
+        if (FUniqueConstraint.isEmpty() || !e.isUniqueViolation(FUniqueConstraint))
+            throw;
+        throw EDuplicate(
+            FDuplicateMessage.arg(FObject->Data()->FieldByName(FUniqueField).AsString()));
+    }
 }
 
 void TDmReference::CancelRow()

@@ -3,10 +3,16 @@
 #include "data/cBOBase.h"
 #include "data/dBase.h"
 #include "data/data.h"
+#include "fb/Failure.h"
 
 #include <functional>
 
-class Failure;
+// A save refused because another row already holds a value that must be unique;
+// the message says which value.
+class EDuplicate : public Failure {
+public:
+    using Failure::Failure;
+};
 
 // What the five reference-data modules share: a list of (id, text) rows, and
 // one business object loaded, added, saved, cancelled and deleted in the
@@ -19,6 +25,8 @@ public:
     void LoadRow(qint64 id);
     void NewRow();
     // Posts the row when it is being edited or inserted, then commits (retaining).
+    // A value the unique column already holds elsewhere raises EDuplicate; the row
+    // stays as typed.
     void SaveRow();
     // Rolls the transaction back and starts it again; the row is closed.
     void CancelRow();
@@ -32,6 +40,9 @@ protected:
     TDmReference(QObject *owner, const QString &listSql, bool sortList);
     // noun names one row in the integrity message ("this vendor").
     void SetObject(TCBOBase *object, const QString &noun, std::function<void(qint64)> load);
+    // The column the database's constraint keeps unique, and the message (with %1
+    // for the value) shown when a save would repeat a value.
+    void SetUniqueColumn(const QString &field, const QString &constraint, const QString &message);
 
 private:
     // "Orders" for a refusal by a reference from orders; empty when the database's
@@ -43,4 +54,7 @@ private:
     TCBOBase *FObject = nullptr;
     QString FNoun;
     std::function<void(qint64)> FLoad;
+    QString FUniqueField;
+    QString FUniqueConstraint;
+    QString FDuplicateMessage;
 };

@@ -6,4 +6,6 @@ TDmVatRate::TDmVatRate(QObject *owner)
       VatRate(this, &DM->DB, &TMain)
 {
     SetObject(&VatRate, QStringLiteral("VAT code"), [this](qint64 id) { VatRate.LoadVatRate(id); });
+    SetUniqueColumn(QStringLiteral("vr_code"), QStringLiteral("uq_vat_rate_code"),
+                    QStringLiteral("Vat Code %1 already exists."));
 }

@@ -2,6 +2,7 @@
 
 #include "kit/ColumnListBox.h"
 #include "kit/ListFillers.h"
+#include "kit/seam.h"
 
 #include <QCheckBox>
 #include <QSignalBlocker>
@@ -169,6 +170,11 @@ void TFmRefBase::bSaveClick()
     try {
         SaveEntry();
         FillList();
+    } catch (const EDuplicate &e) {
+        // A plain mistake of the user's, said as such; the row stays to be corrected.
+        SetEditState(true);
+        kit::showError(e.message());
+        FFirstField->setFocus();
     } catch (...) {
         // The refused row stays in the transaction as it was typed: Save and Cancel
         // stay offered, and closing still asks about it.

@@ -24,18 +24,21 @@ TUser::TUser(QObject *owner, fb::Attachment *db, fb::Transaction *tr) : TCBOBase
 bool TUser::CheckLogon(const QString &userName, const QString &password)
 {
     FPlainPasswordFound = false;
-    std::unique_ptr<TSimpleData> query =
-        OpenQuery(QStringLiteral("select u_user_name, u_password from users where u_user_name = :1"),
-                  {userName}, {"s"});
+    FVerifiedUserId = -1;
+    std::unique_ptr<TSimpleData> query = OpenQuery(
+        QStringLiteral("select u_user_name, u_password, u_id from users where u_user_name = :1"),
+        {userName}, {"s"});
     query->Execute();
     bool valid = false;
     for (; !query->Eof() && !valid; query->Next()) {
         // The server ignores trailing blanks when it compares; a name must match exactly.
-        if (query->Field(0).AsString() != userName)
+        if (query->Field(0).AsString() != userName || query->Field(2).IsNull())
             continue;
         bool plain = false;
         valid = passwordMatches(query->Field(1).AsString(), password, plain);
         FPlainPasswordFound = valid && plain;
+        if (valid)
+            FVerifiedUserId = query->Field(2).AsInteger();
     }
     CloseQuery(std::move(query));
     return valid;

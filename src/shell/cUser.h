@@ -12,6 +12,10 @@ public:
     // True when a user of exactly that name (letter case counts) has a password
     // that verifies against the one given.
     bool CheckLogon(const QString &userName, const QString &password);
+    // After CheckLogon succeeded: the id of the row whose password verified. A
+    // database not yet upgraded may hold two users of one name; this is the one
+    // the password belongs to.
+    qint64 VerifiedUserId() const { return FVerifiedUserId; }
     // True after CheckLogon succeeded against a password held as plain text.
     bool PlainPasswordFound() const { return FPlainPasswordFound; }
     // The user's id; -1 when there is no such user.
@@ -27,4 +31,5 @@ public:
 
 private:
     bool FPlainPasswordFound = false;
+    qint64 FVerifiedUserId = -1;
 };

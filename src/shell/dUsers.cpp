@@ -8,6 +8,8 @@ TDmUsers::TDmUsers(QObject *owner)
       User(this, &DM->DB, &TMain)
 {
     SetObject(&User, QStringLiteral("user"), [this](qint64 id) { User.Load(id); });
+    SetUniqueColumn(QStringLiteral("u_user_name"), QStringLiteral("uq_users_user_name"),
+                    QStringLiteral("User Name %1 is already taken. Please choose another."));
 }
 
 void TDmUsers::LoadUser(qint64 id)

@@ -76,7 +76,7 @@ void TFmLogon::bOKClick()
             reject();
         return;
     }
-    FLoggedOnUserId = FUser->GetUserId(userName);
+    FLoggedOnUserId = FUser->VerifiedUserId();
     Config().SetLastLogin(userName);
 
     bool store = false;

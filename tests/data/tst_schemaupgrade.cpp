@@ -99,6 +99,8 @@ private slots:
     void stepsApplyInOrderEachOnce();
     void brokenRuleNamesTheRowsAndChangesNothing();
     void failingStepIsUndone();
+    void uniqueNamesAndCodes_data();
+    void uniqueNamesAndCodes();
     void newerDatabaseIsLeftAlone();
     void versionProblem_data();
     void versionProblem();
@@ -197,6 +199,69 @@ void TestSchemaUpgrade::brokenRuleNamesTheRowsAndChangesNothing()
     QVERIFY_THROWS_EXCEPTION(fb::FbError,
                              run(old.db, "insert into users (u_id, u_user_name) values "
                                          "(gen_id(u_id, 1), 'cy')"));
+}
+
+void TestSchemaUpgrade::uniqueNamesAndCodes_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column"); // its key is the prefix's "_id"
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("refusal"); // empty: the upgrade goes through
+    QTest::newRow("user names") << "users"
+                                << "u_user_name" << QStringList{"ann", "bob", "ann"}
+                                << "Step 2 (user names are unique) cannot be applied: these "
+                                   "existing rows break its rule. Correct them and run the "
+                                   "upgrade again.\n  user name ann, 2 users";
+    QTest::newRow("user names differing in letter case")
+        << "users"
+        << "u_user_name" << QStringList{"ann", "Ann"} << QString();
+    const QString codes = "Step 3 (VAT codes, job codes and account codes are unique) cannot be "
+                          "applied: these existing rows break its rule. Correct them and run the "
+                          "upgrade again.\n  %1";
+    QTest::newRow("VAT codes") << "vat_rate"
+                               << "vr_code" << QStringList{"SR", "Z", "SR"}
+                               << codes.arg("VAT code SR, 2 VAT codes");
+    QTest::newRow("job codes") << "job_codes"
+                               << "jc_code" << QStringList{"J1", "J1"}
+                               << codes.arg("job code J1, 2 job codes");
+    QTest::newRow("account codes") << "account_codes"
+                                   << "ac_code" << QStringList{"A1", "A1", "A1"}
+                                   << codes.arg("account code A1, 3 account codes");
+    QTest::newRow("codes differing in letter case")
+        << "vat_rate"
+        << "vr_code" << QStringList{"sr", "SR"} << QString();
+}
+
+void TestSchemaUpgrade::uniqueNamesAndCodes()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(QStringList, values);
+    QFETCH(QString, refusal);
+    const QString key = column.section(u'_', 0, 0) + QStringLiteral("_id");
+    const auto insert = [&](const QString &value) {
+        return QStringLiteral("insert into %1 (%2, %3) values (gen_id(%2, 1), '%4')")
+            .arg(table, key, column, value);
+    };
+    VersionOne old;
+    for (const QString &value : values)
+        run(old.db, insert(value));
+    const auto quiet = [](const QString &) {};
+    if (!refusal.isEmpty()) {
+        try {
+            SchemaUpgrade::upgrade(old.db, quiet);
+            QFAIL("the upgrade was not refused");
+        } catch (const Failure &e) {
+            QCOMPARE(e.message(), refusal + "\nThe database is left at schema version 1.");
+        }
+        QCOMPARE(SchemaUpgrade::databaseVersion(old.db), 1);
+        // Corrected, the upgrade goes through.
+        run(old.db, QStringLiteral("delete from %1 where %2 = '%3'").arg(table, column, values[0]));
+    }
+    QCOMPARE(SchemaUpgrade::upgrade(old.db, quiet), SchemaUpgrade::currentVersion());
+    // From now on the database refuses a repeated value, whatever screen or tool adds it.
+    run(old.db, insert("X"));
+    QVERIFY_THROWS_EXCEPTION(fb::FbError, run(old.db, insert("X")));
 }
 
 void TestSchemaUpgrade::failingStepIsUndone()

@@ -317,6 +317,8 @@ private slots:
     void clickingTheSelectedEntryLoadsItAgain();
     void fieldsFollowTheModifyAndAddRights_data();
     void fieldsFollowTheModifyAndAddRights();
+    void repeatedCodeIsRefusedNamingIt_data();
+    void repeatedCodeIsRefusedNamingIt();
 
     void codesSwitchedOnAndOff_data();
     void codesSwitchedOnAndOff();
@@ -673,6 +675,58 @@ void TestRefScreens::fieldsFollowTheModifyAndAddRights()
     // The codes' switch is a setting of the organisation: it needs the modify right.
     if (!h.kind.switchName.isEmpty())
         QCOMPARE(h.fm->findChild<QCheckBox *>(h.kind.switchName)->isEnabled(), writable);
+}
+
+void TestRefScreens::repeatedCodeIsRefusedNamingIt_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("vat") << "vat"
+                         << "Vat Code SR already exists.";
+    QTest::newRow("job") << "job"
+                         << "Job Code SR already exists.";
+    QTest::newRow("account") << "account"
+                             << "Account Code SR already exists.";
+    QTest::newRow("user") << "user"
+                          << "User Name SR is already taken. Please choose another.";
+}
+
+void TestRefScreens::repeatedCodeIsRefusedNamingIt()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    Harness h(kind);
+    h.switchCodesOn();
+    h.addRow("SR");
+    const qlonglong other = h.addRow("SX");
+    h.open();
+    ScriptedSeam seam;
+    // A new row, and a stored one renamed: both would repeat the code.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt == 0)
+            h.fm->bAddClick();
+        else {
+            h.fm->bCancelClick();
+            h.fm->ListBox()->selectKey(int(other));
+            h.fm->ListClick();
+            QCOMPARE(h.first()->text(), QStringLiteral("SX"));
+        }
+        h.first()->selectAll();
+        QTest::keyClicks(h.first(), "SR");
+        seam.expect(MsgType::Error, message);
+        h.fm->bSaveClick();
+        QVERIFY(seam.allExpectedShown());
+        // Still there to be corrected or cancelled, and nothing stored twice.
+        QVERIFY(h.fm->FModified && h.fm->bSave->isEnabled());
+        QCOMPARE(h.first()->text(), QStringLiteral("SR"));
+        QCOMPARE(h.rowsNamed("SR"), 1);
+    }
+    // Corrected, it saves.
+    h.first()->selectAll();
+    QTest::keyClicks(h.first(), "SY");
+    h.fm->bSaveClick();
+    QCOMPARE(h.rowsNamed("SY"), 1);
+    QCOMPARE(h.rowsNamed("SX"), 0);
 }
 
 void TestRefScreens::codesSwitchedOnAndOff_data()

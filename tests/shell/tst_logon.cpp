@@ -190,6 +190,8 @@ private slots:
     void plainTextPasswordIsStoredHashed_data();
     void plainTextPasswordIsStoredHashed();
     void dialogTransactionEndsWithTheDialog();
+    void sameNameTakesTheRowWhosePasswordVerified_data();
+    void sameNameTakesTheRowWhosePasswordVerified();
     void logonThroughTheDataModule();
     void startUpWithTheRealDialogs();
 };
@@ -551,6 +553,43 @@ void TestLogon::dialogTransactionEndsWithTheDialog()
         QVERIFY(!RunLogonDialog(true, id));
     }
     QCOMPARE(openTransactions(f.dm->DB), before);
+}
+
+void TestLogon::sameNameTakesTheRowWhosePasswordVerified_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<qint64>("id");
+    QTest::newRow("the first's password") << "Twin-Pw-5" << qint64(5);
+    QTest::newRow("the second's password") << "Twin-Pw-6" << qint64(6);
+}
+
+void TestLogon::sameNameTakesTheRowWhosePasswordVerified()
+{
+    QFETCH(QString, password);
+    QFETCH(qint64, id);
+    DmFixture f;
+    // A database from before user names were unique may hold two of one name.
+    if (count(f, "select count(*) from rdb$relation_constraints "
+                 "where rdb$constraint_name = 'UQ_USERS_USER_NAME'") > 0)
+        execCommitted(f.database, "alter table users drop constraint uq_users_user_name");
+    for (int twin : {5, 6})
+        execCommitted(f.database,
+                      "insert into users (u_id, u_role_id, u_name, u_user_name, u_password) "
+                      "values (:1, 1, 'Twin', 'twin', :2)",
+                      {twin, PasswordHash::hash(QStringLiteral("Twin-Pw-%1").arg(twin))});
+    ScriptedSeam seam;
+    LogonPlayer player({{"twin", password, "Twin-New-1", "Twin-New-1"}});
+    qint64 loggedOn = 0;
+    QVERIFY(RunLogonDialog(true, loggedOn));
+    QCOMPARE(loggedOn, id);
+    // The new password went to that row alone; the other keeps its own.
+    const qint64 other = id == 5 ? 6 : 5;
+    const QString stored =
+        value(f, "select u_password from users where u_id = :1", {id}).toString();
+    const QString kept =
+        value(f, "select u_password from users where u_id = :1", {other}).toString();
+    QVERIFY(PasswordHash::verify(stored, "Twin-New-1"));
+    QVERIFY(PasswordHash::verify(kept, QStringLiteral("Twin-Pw-%1").arg(other)));
 }
 
 void TestLogon::logonThroughTheDataModule()
