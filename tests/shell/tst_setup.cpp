@@ -432,7 +432,8 @@ void TestSetup::saveWritesEveryKey()
     s.fm->bSaveClick();
     QVERIFY(s.idle());
     QCOMPARE(committedRows(s.f), expectedRows(written));
-    QCOMPARE(count(s.f, "select count(*) from setup"), qint64(kKeys.size()));
+    QCOMPARE(count(s.f, "select count(*) from setup where s_name <> 'SchemaVersion'"),
+             qint64(kKeys.size()));
     // The screen's transaction goes on for the next Save.
     QVERIFY(s.fm->DmSetup()->TMain.active());
 
@@ -548,7 +549,8 @@ void TestSetup::unreadableNumberGoesToTheErrorHandler()
             QCOMPARE(numberShown(it.key()), it.value());
     QCOMPARE(s.fm->eSiteName->text(), QStringLiteral("Depot"));
     QVERIFY(s.fm->cbJobCodes->isChecked());
-    QCOMPARE(s.inScreen("select count(*) from setup").toLongLong(), qint64(kKeys.size()));
+    QCOMPARE(s.inScreen("select count(*) from setup where s_name <> 'SchemaVersion'").toLongLong(),
+             qint64(kKeys.size()));
 
     // Save writes the shown value over the unreadable one.
     s.fm->bSaveClick();
@@ -585,7 +587,8 @@ void TestSetup::cancelShowsTheStoredValuesAgain()
     // Reloading changed the texts back, which counts as a change again.
     QVERIFY(s.pending());
     // Nothing typed was written; only the keys that were missing are there, empty.
-    QCOMPARE(count(s.f, "select count(*) from setup"), qint64(kKeys.size()));
+    QCOMPARE(count(s.f, "select count(*) from setup where s_name <> 'SchemaVersion'"),
+             qint64(kKeys.size()));
     QCOMPARE(count(s.f, "select count(*) from setup where s_param = ''"), qint64(kKeys.size()) - 5);
     QCOMPARE(value(s.f, "select s_param from setup where s_name = 'SiteName'").toString(),
              QStringLiteral("Stored"));
