@@ -54,7 +54,8 @@ public:
                                            const QStringList &codes);
     void CloseQuery(std::unique_ptr<TSimpleData> query);
     // The first column of the first row; -1 when there is no row or it is NULL.
-    QVariant SelectValue(const QString &sql, const QVariantList &values, const QStringList &codes);
+    QVariant SelectValue(const QString &sql, const QVariantList &values,
+                         const QStringList &codes);
     QVariant SelectValue(const QString &sql);
 
 protected:
@@ -64,8 +65,7 @@ protected:
     void Load(const QString &select, const QVariantList &values, const QStringList &codes);
 
     // Accessors of the current row: getters open the data set when needed, setters
-    // also put the row into edit state; a setter on a data set without a row
-    // raises (New makes a row).
+    // also put the row into edit state.
     TFieldValue Get(const QString &field);
     void Set(const QString &field, const QVariant &value);
 

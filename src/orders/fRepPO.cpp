@@ -4,7 +4,6 @@
 #include "data/cSetup.h"
 #include "data/data.h"
 #include "fb/Blob.h"
-#include "fb/Failure.h"
 #include "fb/Statement.h"
 #include "kit/DialogRunner.h"
 #include "kit/report/ReportDesigner.h"
@@ -101,7 +100,6 @@ struct TFmRepPO::Impl {
 
     std::optional<ReportLayout> storedLayout();
     void storeLayout(const ReportLayout &layout);
-    void writeLayout(const ReportLayout &layout);
     void readOurAddress();
 };
 
@@ -124,19 +122,6 @@ std::optional<ReportLayout> TFmRepPO::Impl::storedLayout()
 }
 
 void TFmRepPO::Impl::storeLayout(const ReportLayout &edited)
-{
-    try {
-        writeLayout(edited);
-        // Committed here, where a failure reaches the designer's Save and the user.
-        DM->TGlobal.commitRetaining();
-    } catch (...) {
-        DM->RollbackWork(DM->TGlobal);
-        throw;
-    }
-    layout = edited;
-}
-
-void TFmRepPO::Impl::writeLayout(const ReportLayout &edited)
 {
     const QByteArray json = edited.toJson();
     bool exists = false;
@@ -161,6 +146,7 @@ void TFmRepPO::Impl::writeLayout(const ReportLayout &edited)
         s.setBytes(s.positionsOf(QStringLiteral("template")).front(), json);
         s.execute(DM->TGlobal);
     }
+    layout = edited;
 }
 
 void TFmRepPO::Impl::readOurAddress()
@@ -236,10 +222,6 @@ void TFmRepPO::Prepare(int orderId, fb::Transaction &tr)
 
 ReportDevice TFmRepPO::Print(bool toScreen)
 {
-    if (!d->data->first())
-        throw Failure(QStringLiteral("The purchase order to be printed (id %1) is not in the "
-                                     "database: another workstation may have deleted it.")
-                          .arg(d->orderId));
     const ReportDevice device =
         runReport(d->layout, *d->data, toScreen ? ReportDevice::Preview : ReportDevice::Printer);
     if (device == ReportDevice::Printer) {

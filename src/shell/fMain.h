@@ -91,8 +91,6 @@ private:
     void FormDestroy();
     void ReportUnusableDatabase(const std::exception &error);
     void ReconnectAfterLoss();
-    // Ends the application; the screen's unsaved work is discarded.
-    void Quit();
 
     QToolBar *FDockMain;
     QToolBar *MainTB;
