@@ -83,41 +83,34 @@ inline int positiveArgument(const QStringList &args, int index, int fallback, bo
     return value;
 }
 
-// Runs a benchmark, printing a failure as "name: message"; the exit code (1 on failure).
-inline int runReportingFailures(const char *name, const std::function<int()> &run)
-{
-    try {
-        return run();
-    } catch (const Failure &e) {
-        std::fprintf(stderr, "%s: %s\n", name, qPrintable(e.message()));
-    } catch (const Firebird::FbException &e) {
-        char text[1024];
-        fb::util()->formatStatus(text, sizeof text, e.getStatus());
-        std::fprintf(stderr, "%s: %s\n", name, text);
-    }
-    return 1;
-}
-
 // The verdict every benchmark ends with, as its last line of output:
 // "worst ratio 1.23 (target 1.50): met" (or "NOT met"). The worst ratio is the
-// largest of the benchmark's target-bearing ratios (ours over bare by wall time, or
-// for a scaling benchmark the time for twice the work over the time for the work),
-// so anyone can read the outcome from the last line.
+// target-bearing ratio (ours over bare by wall time, or for a scaling benchmark the
+// time for twice the work over the time for the work) that comes nearest to its
+// target or furthest past it; a benchmark whose paths have different targets
+// names the target of that ratio. So anyone can read the outcome from the last line.
 class Verdict {
 public:
-    explicit Verdict(double target) : FTarget(target) {}
+    explicit Verdict(double target) : FTarget(target), FWorstTarget(target) {}
 
     // A ratio that is not a number (nothing was measured) counts as failing.
-    void add(double ratio) { FWorst = std::max(FWorst, std::isnan(ratio) ? INFINITY : ratio); }
-    double worst() const { return FWorst; }
-    double target() const { return FTarget; }
-    bool met() const { return FAny() && FWorst <= FTarget; }
+    void add(double ratio) { add(ratio, FTarget); }
+    void add(double ratio, double target)
+    {
+        if (std::isnan(ratio))
+            ratio = INFINITY;
+        if (!FAny() || ratio / target > FWorst / FWorstTarget) {
+            FWorst = ratio;
+            FWorstTarget = target;
+        }
+    }
+    bool met() const { return FAny() && FWorst <= FWorstTarget; }
 
     QString line() const
     {
         return QStringLiteral("worst ratio %1 (target %2): %3")
             .arg(FAny() ? QString::number(FWorst, 'f', 2) : QStringLiteral("none"),
-                 QString::number(FTarget, 'f', 2),
+                 QString::number(FWorstTarget, 'f', 2),
                  met() ? QStringLiteral("met") : QStringLiteral("NOT met"));
     }
     void print() const
@@ -131,6 +124,26 @@ private:
 
     double FTarget;
     double FWorst = -1;
+    double FWorstTarget;
 };
+
+// Runs a benchmark, printing a failure as "name: message" followed by a verdict
+// of nothing measured, so even a failed run ends with its verdict line; the exit
+// code (1 on failure).
+inline int runReportingFailures(const char *name, double target, const std::function<int()> &run)
+{
+    try {
+        return run();
+    } catch (const Failure &e) {
+        std::fprintf(stderr, "%s: %s\n", name, qPrintable(e.message()));
+    } catch (const Firebird::FbException &e) {
+        char text[1024];
+        fb::util()->formatStatus(text, sizeof text, e.getStatus());
+        std::fprintf(stderr, "%s: %s\n", name, text);
+    }
+    std::fflush(stderr);
+    Verdict(target).print();
+    return 1;
+}
 
 } // namespace bench

@@ -11,6 +11,8 @@
 //   - eight columns of the kind a grid of lines shows are fetched for every row through the
 //     bare OO API, TSimpleData and TData, first reading one integer per row, then
 //     converting every value to text, and each path is compared with the bare one.
+// The last line is the verdict over every data-set path, target 1.2:
+//   worst ratio R (target 1.20): met      (or NOT met)
 
 #include "BenchTiming.h"
 #include "data/cCatalogue.h"
@@ -61,6 +63,8 @@ double processSeconds()
 }
 
 constexpr int kLinesPerOrder = 5;
+// Every data-set path within this factor of the bare client.
+constexpr double kTarget = 1.2;
 constexpr int kAccountCodes = 40;
 constexpr int kJobCodes = 120;
 
@@ -830,9 +834,11 @@ int run(qint64 rows, int repeats)
                 verdict(&Timed::best), verdict(&Timed::bestCpu));
 
     db.disconnect();
-    bench::Verdict worst(1.2);
-    worst.add(plain[1].best / plain[0].best); // TSimpleData over bare
-    worst.add(plain[2].best / plain[0].best); // TData over bare
+    // Every data-set path over the bare client, plain and as text.
+    bench::Verdict worst(kTarget);
+    for (const std::vector<Timed> *set : {&plain, &text})
+        for (size_t i = 1; i < set->size(); ++i)
+            worst.add((*set)[i].best / (*set)[0].best);
     worst.print();
     return textsAgree && plainAgree && textAgree ? 0 : 1;
 }
@@ -851,14 +857,5 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: bench_fetch [ROWS [REPEATS]]\n");
         return 2;
     }
-    try {
-        return run(rows, repeats);
-    } catch (const Failure &e) {
-        std::fprintf(stderr, "bench_fetch: %s\n", qPrintable(e.message()));
-    } catch (const Firebird::FbException &e) {
-        char text[1024];
-        fb::util()->formatStatus(text, sizeof text, e.getStatus());
-        std::fprintf(stderr, "bench_fetch: %s\n", text);
-    }
-    return 1;
+    return bench::runReportingFailures("bench_fetch", kTarget, [&] { return run(rows, repeats); });
 }

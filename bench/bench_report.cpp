@@ -15,7 +15,8 @@
 //    fetched with the bare client and painted with QPdfWriter: a vendor heading and the
 //    column captions at each vendor, a row per order, a total per vendor, page header
 //    and footer on every page.
-// The target for both is a time of at most twice the bare program's.
+// The target for both is a time of at most twice the bare program's; the last line
+// is the verdict over both:  worst ratio R (target 2.00): met      (or NOT met)
 // 3. The peak resident memory while the un-invoiced report prints about 100 pages and
 //    about 1,000 pages: the report reads its rows as it goes and writes each page out,
 //    so the peak must not grow with the pages.
@@ -64,6 +65,8 @@ const int kVendors = 300;
 const int kPeople = 50;
 const int kPrintedOrders = 1000;
 const int kLinesPerOrder = 5;
+// Both reports may take at most twice the bare program's time.
+constexpr double kTarget = 2.0;
 
 // Orders are started one a minute from here.
 QDateTime firstOrder()
@@ -741,7 +744,7 @@ int run(int orders, int repeats)
     dm.DB.connect(base, QStringLiteral("SYSDBA"), QString());
     dm.UserId = userId;
     bool ok = true;
-    Verdict verdict(2.0);
+    Verdict verdict(kTarget);
 
     // 1. Purchase orders, one file each.
     const int printed = std::min(orders, kPrintedOrders);
@@ -866,5 +869,5 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: bench_report [ORDERS [REPEATS]]\n");
         return 2;
     }
-    return runReportingFailures("bench_report", [&] { return run(orders, repeats); });
+    return runReportingFailures("bench_report", kTarget, [&] { return run(orders, repeats); });
 }

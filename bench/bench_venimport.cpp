@@ -16,7 +16,10 @@
 //
 // Then the vendor maintenance screen's opening work over the EXISTING vendors
 // (the sorted vendor list and the first vendor loaded) is compared with the bare
-// client fetching the same rows, and the screen itself is built when it exists.
+// client fetching the same rows, and the screen itself is built, listed and freed.
+// The last line is the verdict over the import's scaling ratio (target 2.3 for twice
+// the rows) and the vendor list and screen against the bare fetch (target 1.5):
+//   worst ratio R (target T): met      (or NOT met)
 
 #include "BenchTiming.h"
 #include "data/data.h"
@@ -31,7 +34,6 @@
 
 #if __has_include("reference/fVendor.h")
 #include "reference/fVendor.h"
-#define TAVERMOSS_HAVE_VENDOR_SCREEN 1
 #endif
 
 #include <QApplication>
@@ -54,6 +56,11 @@
 #include <vector>
 
 namespace {
+
+// The vendor list and the vendor screen within this factor of the bare fetch.
+constexpr double kListTarget = 1.5;
+// The sorted list's place among the vendor maintenance passes below.
+constexpr size_t kListVendorsPass = 4;
 
 using namespace bench;
 
@@ -475,7 +482,6 @@ int run(int existing, int small, int large, int repeats)
          },
          kNone, 0},
     };
-#ifdef TAVERMOSS_HAVE_VENDOR_SCREEN
     passes.push_back({"TFmVendor: construct, close, free",
                       [] {
                           auto *screen = new TFmVendor(nullptr);
@@ -484,16 +490,15 @@ int run(int existing, int small, int large, int repeats)
                           return qint64(1);
                       },
                       kNone, 0});
-#endif
     timePasses(passes, std::max(repeats, 3));
     const Span bare = passes[0].best;
     for (const Timed &t : passes)
         std::printf("  %-44s %9.3f s  (cpu %7.3f s)  x%6.2f of bare  [%lld]\n", t.name, t.best.wall,
                     t.best.cpu, t.best.wall / bare.wall, static_cast<long long>(t.result));
-#ifndef TAVERMOSS_HAVE_VENDOR_SCREEN
-    std::printf("  (the vendor maintenance screen is not built yet: not timed)\n");
-#endif
     std::printf("  first vendor in list order: id %lld\n", static_cast<long long>(firstId));
+    // The sorted list and the screen's opening against the bare fetch of the same rows.
+    verdict.add(passes[kListVendorsPass].best.wall / bare.wall, kListTarget);
+    verdict.add(passes.back().best.wall / bare.wall, kListTarget);
     dm.DB.disconnect();
     verdict.print();
     return ok ? 0 : 1;
@@ -520,6 +525,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: bench_venimport [EXISTING [SMALL LARGE [REPEATS]]]\n");
         return 2;
     }
-    return runReportingFailures("bench_venimport",
+    return runReportingFailures("bench_venimport", kListTarget,
                                 [&] { return run(existing, small, large, repeats); });
 }
