@@ -28,6 +28,8 @@ void TCBOBase::UseFamily(Catalogue::Family family)
     const TableDef &t = table(family);
     FData->KeyField = QString::fromLatin1(t.key);
     FData->FieldPrefix = QString::fromLatin1(t.prefix);
+    FData->RecordKind = QString::fromLatin1(t.noun);
+    FData->NameField = QString::fromLatin1(t.nameField);
     FData->UserId = DM ? DM->UserId : 0;
     SetStatements(DM->GetSQL(number(family, Catalogue::Select)),
                   DM->GetSQL(number(family, Catalogue::Insert)),
@@ -127,7 +129,15 @@ TFieldValue TCBOBase::Get(const QString &field)
 
 void TCBOBase::Set(const QString &field, const QVariant &value)
 {
-    if (!IsEditing())
+    if (!IsEditing()) {
+        // A load that found nothing (the row deleted meanwhile, say) must not turn
+        // a change of that row into a new one.
+        if (FData->IsEmpty())
+            throw Failure(QStringLiteral("The %1 to be changed is not in the database: another "
+                                         "workstation may have deleted it.")
+                              .arg(FData->RecordKind.isEmpty() ? QStringLiteral("record")
+                                                               : FData->RecordKind));
         Edit();
+    }
     FData->FieldByName(field).SetValue(value);
 }

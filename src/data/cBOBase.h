@@ -54,8 +54,7 @@ public:
                                            const QStringList &codes);
     void CloseQuery(std::unique_ptr<TSimpleData> query);
     // The first column of the first row; -1 when there is no row or it is NULL.
-    QVariant SelectValue(const QString &sql, const QVariantList &values,
-                         const QStringList &codes);
+    QVariant SelectValue(const QString &sql, const QVariantList &values, const QStringList &codes);
     QVariant SelectValue(const QString &sql);
 
 protected:
@@ -65,7 +64,8 @@ protected:
     void Load(const QString &select, const QVariantList &values, const QStringList &codes);
 
     // Accessors of the current row: getters open the data set when needed, setters
-    // also put the row into edit state.
+    // also put the row into edit state; a setter on a data set without a row
+    // raises (New makes a row).
     TFieldValue Get(const QString &field);
     void Set(const QString &field, const QVariant &value);
 

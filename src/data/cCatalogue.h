@@ -37,6 +37,8 @@ struct TableDef {
     const char *table;
     const char *key;
     const char *prefix;
+    const char *noun;      // a row in words, for messages: "vendor"
+    const char *nameField; // the column that names a row to a user
     QStringList columns;
 };
 

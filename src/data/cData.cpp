@@ -8,6 +8,8 @@
 #include "kit/seam.h"
 
 #include <QRegularExpression>
+#include <QSet>
+#include <cmath>
 #include <cstring>
 #include <firebird/Interface.h>
 
@@ -162,6 +164,8 @@ void TData::setSql(Kind kind, const QString &sql)
         return; // the prepared statement serves again (loads by id repeat the same text)
     FSql[kind] = sql;
     FStatements[kind].reset();
+    if (kind == RefreshSql)
+        FLockRefresh.reset();
 }
 
 void TData::SetSelectSQL(const QString &sql)
@@ -196,6 +200,7 @@ void TData::SetDatabase(fb::Attachment *db)
     for (auto &s : FStatements)
         s.reset();
     FSeq.reset();
+    FLockRefresh.reset();
 }
 
 void TData::SetTransaction(fb::Transaction *tr)
@@ -282,6 +287,7 @@ void TData::Open()
     FRows.clear();
     FPostedKeys.clear();
     FEdit.clear();
+    FOriginal.clear();
     FState = State::Browse;
     fetchOne();
     FCurrent = FRows.empty() ? -1 : 0;
@@ -305,6 +311,7 @@ void TData::Close()
     FPostedKeys.clear();
     FPacked.reset(nullptr);
     FEdit.clear();
+    FOriginal.clear();
     FCurrent = -1;
     FEof = FBof = true;
     FState = State::Inactive;
@@ -489,6 +496,7 @@ void TData::Append()
         Post();
     FRows.push_back(Row{nullptr, nullptr});
     FEdit.assign(size_t(FieldCount()), QVariant());
+    FOriginal.clear();
     FCurrent = int(FRows.size()) - 1;
     FState = State::Insert;
     try {
@@ -518,6 +526,8 @@ void TData::Edit()
         return;
     }
     FEdit = rowValues(FRows[size_t(FCurrent)]);
+    // Kept only for the row being edited, so fetching costs nothing more.
+    FOriginal = FEdit;
     setState(State::Edit);
 }
 
@@ -544,15 +554,150 @@ void TData::Post()
         return;
     const bool inserting = FState == State::Insert;
     fb::Statement &s = statement(inserting ? InsertSql : UpdateSql);
+    if (!inserting)
+        requireUnchangedSinceEdit();
     bindFromRow(s, FEdit);
     s.execute(*FTr); // a refusal leaves the row in edit, to be corrected or cancelled
     Row &row = FRows[size_t(FCurrent)];
     row.values = std::make_shared<std::vector<QVariant>>(std::move(FEdit));
     FEdit.clear();
+    FOriginal.clear();
     if (inserting && !FCursorDone)
         FPostedKeys.insert(keyOf(*row.values));
     setState(State::Browse);
     emit rowChanged(FCurrent);
+}
+
+fb::Statement &TData::lockingRefresh()
+{
+    if (!FLockRefresh)
+        FLockRefresh =
+            std::make_unique<fb::Statement>(*FDb, FSql[RefreshSql] + QStringLiteral(" with lock"));
+    return *FLockRefresh;
+}
+
+void TData::requireUnchangedSinceEdit()
+{
+    // Without a refresh statement the row cannot be read again by its key.
+    if (FOriginal.empty() || FSql[RefreshSql].isEmpty())
+        return;
+    // Only what the update writes can be overwritten: a statement that sets one
+    // flag by key leaves every other column to whoever changed it.
+    const fb::Statement &update = statement(UpdateSql);
+    QSet<QString> written;
+    for (int i = 0; i < update.paramCount(); ++i)
+        written.insert(update.paramName(i).toLower());
+    // The plain read finds most conflicts without holding a lock the other
+    // workstation would then wait on; the locking read closes the gap up to the
+    // update, which then cannot be overtaken.
+    compareWithStored(statement(RefreshSql), written);
+    try {
+        compareWithStored(lockingRefresh(), written);
+    } catch (const fb::FbError &e) {
+        const long code = e.gdsCode();
+        if (code == isc_deadlock || code == isc_update_conflict || code == isc_lock_conflict)
+            throw ERecordConflict(ERecordConflict::Kind::Changed,
+                                  QStringLiteral("%1 was changed on another workstation after "
+                                                 "it was shown here, so your changes were not "
+                                                 "saved.")
+                                      .arg(recordWords()));
+        throw;
+    }
+}
+
+void TData::compareWithStored(fb::Statement &s, const QSet<QString> &written)
+{
+    bindFromRow(s, FOriginal);
+    s.openCursor(*FTr);
+    if (!s.fetchNext())
+        throw ERecordConflict(ERecordConflict::Kind::Deleted,
+                              QStringLiteral("%1 was deleted on another workstation after it was "
+                                             "shown here, so your changes were not saved.")
+                                  .arg(recordWords()));
+    const fb::RowLayout &layout = s.outputLayout();
+    bool same = true;
+    try {
+        for (int from = 0; same && from < int(layout.columns.size()); ++from) {
+            const fb::ColumnInfo &c = layout.columns[size_t(from)];
+            const int column = FieldIndex(c.name);
+            if (column >= 0 && written.contains(c.name.toLower()))
+                same = sameStored(c, FOriginal[size_t(column)], s.column(from).toVariant());
+        }
+    } catch (...) {
+        s.closeCursor();
+        throw;
+    }
+    s.closeCursor();
+    if (!same)
+        throw ERecordConflict(ERecordConflict::Kind::Changed,
+                              QStringLiteral("%1 was changed on another workstation after it was "
+                                             "shown here, so your changes were not saved.")
+                                  .arg(recordWords()));
+}
+
+QByteArray TData::blobBytes(const QVariant &value)
+{
+    if (value.typeId() == qMetaTypeId<fb::BlobId>())
+        return fb::readBlob(*FDb, *FTr, value.value<fb::BlobId>());
+    if (value.typeId() == QMetaType::QByteArray)
+        return value.toByteArray();
+    return value.toString().toUtf8();
+}
+
+// Compares a value held for the row with the stored one as the column stores it:
+// a value this data set posted itself went through the column's own type (a
+// timestamp keeps tenths of milliseconds, a date no time), and a blob's id says
+// nothing about its content once it was written again.
+bool TData::sameStored(const fb::ColumnInfo &c, const QVariant &held, const QVariant &stored)
+{
+    const bool heldNull = !held.isValid() || held.isNull();
+    const bool storedNull = !stored.isValid() || stored.isNull();
+    if (heldNull || storedNull)
+        return heldNull == storedNull;
+    switch (c.type) {
+    case SQL_BLOB:
+        if (held.typeId() == qMetaTypeId<fb::BlobId>() &&
+            held.value<fb::BlobId>() == stored.value<fb::BlobId>())
+            return true;
+        return blobBytes(held) == blobBytes(stored);
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+        if (c.scale == 0)
+            return held.toLongLong() == stored.toLongLong();
+        return qRound64(held.toDouble() * std::pow(10.0, -c.scale)) ==
+               qRound64(stored.toDouble() * std::pow(10.0, -c.scale));
+    case SQL_FLOAT:
+        return float(held.toDouble()) == float(stored.toDouble());
+    case SQL_DOUBLE:
+        // Both sides are the stored bits or the very double that was posted.
+        return held.toDouble() == stored.toDouble();
+    case SQL_TIMESTAMP:
+        return held.toDateTime() == stored.toDateTime();
+    case SQL_TYPE_DATE:
+        return held.toDateTime().date() == stored.toDate();
+    case SQL_TEXT: {
+        // A fixed-width column pads what was posted with spaces.
+        static const QRegularExpression trailing(QStringLiteral(" +$"));
+        return held.toString().remove(trailing) == stored.toString().remove(trailing);
+    }
+    case SQL_VARYING:
+        return held.toString() == stored.toString();
+    default:
+        return held == stored;
+    }
+}
+
+QString TData::recordWords() const
+{
+    const QString kind = RecordKind.isEmpty() ? QStringLiteral("record") : RecordKind;
+    const int nameColumn = NameField.isEmpty() ? -1 : FieldIndex(NameField);
+    const QString name = nameColumn >= 0 && size_t(nameColumn) < FOriginal.size()
+                             ? FOriginal[size_t(nameColumn)].toString().trimmed()
+                             : QString();
+    if (!name.isEmpty())
+        return QStringLiteral("The %1 \"%2\"").arg(kind, name);
+    return QStringLiteral("The %1 with id %2").arg(kind).arg(keyOf(FOriginal));
 }
 
 void TData::Cancel()
@@ -561,6 +706,7 @@ void TData::Cancel()
         const int removed = FCurrent;
         FRows.erase(FRows.begin() + removed);
         FEdit.clear();
+        FOriginal.clear();
         FCurrent = std::min(removed, int(FRows.size()) - 1);
         FEof = FRows.empty();
         setState(State::Browse);
@@ -568,6 +714,7 @@ void TData::Cancel()
         emit currentChanged(FCurrent);
     } else if (FState == State::Edit) {
         FEdit.clear();
+        FOriginal.clear();
         setState(State::Browse);
         emit rowChanged(FCurrent);
     }
@@ -586,6 +733,7 @@ void TData::Delete()
     bindFromRow(s, rowValues(FRows[size_t(FCurrent)]));
     s.execute(*FTr);
     FEdit.clear();
+    FOriginal.clear();
     const int removed = FCurrent;
     FRows.erase(FRows.begin() + removed);
     if (size_t(FCurrent) >= FRows.size() && !fetchOne())

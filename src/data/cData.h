@@ -1,11 +1,13 @@
 #pragma once
 
 #include "cField.h"
+#include "fb/Failure.h"
 #include "fb/PackedRows.h"
 #include "fb/Transaction.h"
 #include "fb/Value.h"
 
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QVariantList>
 #include <memory>
@@ -22,6 +24,18 @@ class TData;
 // The text TFieldValue::AsString gives for a fetched value; texts and numbers
 // are read straight from the fetched bytes, without a variant between.
 QString FieldText(const fb::RawValue &raw);
+
+// Posting an edit found that another transaction changed or deleted the row
+// after this data set read it; nothing was written.
+class ERecordConflict : public Failure {
+public:
+    enum class Kind { Changed, Deleted };
+    ERecordConflict(Kind kind, const QString &message) : Failure(message), FKind(kind) {}
+    Kind kind() const noexcept { return FKind; }
+
+private:
+    Kind FKind;
+};
 
 // A column of the current row of a TData, by position.
 class TField {
@@ -57,8 +71,14 @@ private:
 // are needed (navigation or a view scrolling), so opening a large table costs the
 // rows looked at. A new row is stamped with its audit columns and its generated
 // key when it is appended; posting runs the insert or update statement with every
-// "?column" parameter bound from the row. All statements run in the transaction
-// given by the owner, which alone commits or rolls back.
+// "?column" parameter bound from the row. Before an edit is posted the row is read
+// again by its key (with the refresh statement, then once more locking it) and the
+// columns the update writes are compared with the values they had when the edit
+// began: a row another workstation changed or deleted meanwhile raises
+// ERecordConflict and stays in edit. A statement of the same transaction that
+// changes a row held here must be followed by Refresh, or the next post takes it
+// for another workstation's change. All statements run in the transaction given by
+// the owner, which alone commits or rolls back.
 class TData : public QObject, private fb::TransactionClient {
     Q_OBJECT
 
@@ -79,6 +99,10 @@ public:
     QString KeyField;
     QString FieldPrefix;
     qint64 UserId = 0;
+    // How conflict messages name a row: its kind in words ("vendor") and the
+    // column holding its name (the key stands in when empty).
+    QString RecordKind;
+    QString NameField;
 
     void SetDatabase(fb::Attachment *db);
     void SetTransaction(fb::Transaction *tr);
@@ -168,12 +192,19 @@ private:
     void setState(State state);
     void setCurrent(int row);
     qint64 keyOf(const std::vector<QVariant> &values) const;
+    fb::Statement &lockingRefresh();
+    void requireUnchangedSinceEdit();
+    void compareWithStored(fb::Statement &s, const QSet<QString> &written);
+    QByteArray blobBytes(const QVariant &value);
+    bool sameStored(const fb::ColumnInfo &column, const QVariant &held, const QVariant &stored);
+    QString recordWords() const;
 
     fb::Attachment *FDb;
     fb::Transaction *FTr;
     QString FSql[KindCount];
     std::unique_ptr<fb::Statement> FStatements[KindCount];
     std::unique_ptr<fb::Statement> FSeq;
+    std::unique_ptr<fb::Statement> FLockRefresh;
     std::shared_ptr<const fb::RowLayout> FLayout;
     std::vector<Row> FRows;
     fb::PackedRows FPacked;
@@ -184,4 +215,5 @@ private:
     bool FEof = true;
     bool FBof = true;
     std::vector<QVariant> FEdit;
+    std::vector<QVariant> FOriginal; // the edited row as it was read, for the post's check
 };

@@ -140,11 +140,26 @@ TImportSaved TVendorImport::Save(TDmVendor &module, const std::function<bool(int
             const TImportRow &row = FRows[i];
             if (!row.v_add || !row.isLoadable())
                 continue;
+            // An existing vendor deleted on another workstation after the file was
+            // read: updating it would make a new one.
+            bool gone = false;
             try {
-                if (row.isDuplicate())
+                if (row.isDuplicate()) {
                     vendor.LoadVendor(row.v_db_id);
-                else
+                    gone = vendor.Data()->IsEmpty();
+                } else {
                     vendor.New();
+                }
+                if (gone)
+                    throw TImportRowRefused(
+                        int(i),
+                        QStringLiteral("Vendor \"%1\" (row %2 of the preview, line %3 of the file) "
+                                       "is no longer in the database: another workstation "
+                                       "deleted it after the file was read.\nNothing has been "
+                                       "saved.")
+                            .arg(row.v_name)
+                            .arg(i + 1)
+                            .arg(row.v_line));
                 vendor.SetVendorName(row.v_name);
                 vendor.SetContactName1(row.v_contact);
                 vendor.SetAddress(AddressOf(row));
@@ -157,6 +172,8 @@ TImportSaved TVendorImport::Save(TDmVendor &module, const std::function<bool(int
                     ++saved.updated;
                 else
                     created.emplace_back(i, id);
+            } catch (const TImportRowRefused &) {
+                throw;
             } catch (const Failure &e) {
                 throw TImportRowRefused(
                     int(i), QStringLiteral("Vendor \"%1\" (row %2 of the preview, line %3 of the "

@@ -318,6 +318,13 @@ void TOrder::DeleteOrderWithLines()
     ExecSQL(QStringLiteral("delete from orders where o_id = :1"), {id(orderId)}, {"n"});
 }
 
+bool TOrder::OrderExists(qint64 orderId)
+{
+    return SelectValue(QStringLiteral("select count(*) from orders where o_id = :1"), {id(orderId)},
+                       {"n"})
+               .toLongLong() > 0;
+}
+
 void TOrder::MarkPrinted(qint64 orderId)
 {
     ExecSQL(QStringLiteral("update orders set o_printed = :1 where o_id = :2"), {True, id(orderId)},

@@ -79,6 +79,8 @@ public:
     void UpdateTotalFromLines();
     void DeleteOrderWithLines();
     void MarkPrinted(qint64 orderId);
+    // Whether the order is in the database, as this object's transaction sees it.
+    bool OrderExists(qint64 orderId);
     QString AuthorisedUserName();
 
     TOrderLines &Lines();

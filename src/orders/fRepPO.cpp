@@ -4,6 +4,7 @@
 #include "data/cSetup.h"
 #include "data/data.h"
 #include "fb/Blob.h"
+#include "fb/Failure.h"
 #include "fb/Statement.h"
 #include "kit/DialogRunner.h"
 #include "kit/report/ReportDesigner.h"
@@ -100,6 +101,7 @@ struct TFmRepPO::Impl {
 
     std::optional<ReportLayout> storedLayout();
     void storeLayout(const ReportLayout &layout);
+    void writeLayout(const ReportLayout &layout);
     void readOurAddress();
 };
 
@@ -122,6 +124,19 @@ std::optional<ReportLayout> TFmRepPO::Impl::storedLayout()
 }
 
 void TFmRepPO::Impl::storeLayout(const ReportLayout &edited)
+{
+    try {
+        writeLayout(edited);
+        // Committed here, where a failure reaches the designer's Save and the user.
+        DM->TGlobal.commitRetaining();
+    } catch (...) {
+        DM->RollbackWork(DM->TGlobal);
+        throw;
+    }
+    layout = edited;
+}
+
+void TFmRepPO::Impl::writeLayout(const ReportLayout &edited)
 {
     const QByteArray json = edited.toJson();
     bool exists = false;
@@ -146,7 +161,6 @@ void TFmRepPO::Impl::storeLayout(const ReportLayout &edited)
         s.setBytes(s.positionsOf(QStringLiteral("template")).front(), json);
         s.execute(DM->TGlobal);
     }
-    layout = edited;
 }
 
 void TFmRepPO::Impl::readOurAddress()
@@ -222,6 +236,10 @@ void TFmRepPO::Prepare(int orderId, fb::Transaction &tr)
 
 ReportDevice TFmRepPO::Print(bool toScreen)
 {
+    if (!d->data->first())
+        throw Failure(QStringLiteral("The purchase order to be printed (id %1) is not in the "
+                                     "database: another workstation may have deleted it.")
+                          .arg(d->orderId));
     const ReportDevice device =
         runReport(d->layout, *d->data, toScreen ? ReportDevice::Preview : ReportDevice::Printer);
     if (device == ReportDevice::Printer) {

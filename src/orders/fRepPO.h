@@ -17,7 +17,7 @@ inline const QString PurchaseOrderReportName = QStringLiteral("Purchase Order");
 // The purchase order report: the order, its lines and its vendor read in the caller's
 // transaction, our address and the settings in the global transaction, and the layout
 // (the stored one when the reports table has it, else the built-in one). Lives for one
-// run; when freed it commits the global transaction (a layout saved by the designer).
+// run; the designer's Save commits the layout it stores.
 class TFmRepPO {
 public:
     TFmRepPO();

@@ -291,15 +291,32 @@ void TFmRePrintOrder::ToolbarButton971Click()
         if (!firstFile.isEmpty())
             printer.setOutputFileName(firstFile);
     });
+    bool marked = false;
+    bool completed = true;
     for (qsizetype i = queue.size() - 1; i >= 0; --i) {
+        if (!dm->Order().OrderExists(queue[i].OrderId)) {
+            kit::showError(tr("Purchase order %1 is no longer in the database: another "
+                              "workstation deleted it after it was queued. It was not printed.")
+                               .arg(queue[i].OrderNumber));
+            continue;
+        }
         if (!firstFile.isEmpty())
             printer.setOutputFileName(fileForOrder(firstFile, queue[i].OrderNumber));
-        if (!DM->PrintOrder(queue[i].OrderId, dm->TMain, false))
-            return;
+        if (!DM->PrintOrder(queue[i].OrderId, dm->TMain, false)) {
+            completed = false;
+            break;
+        }
         if (firstFile.isEmpty() && printsToFile(printer))
             firstFile = printer.outputFileName();
         dm->MarkPrinted(queue[i].OrderId);
+        marked = true;
     }
+    // The list is read again: it shows the flags the run wrote, and a tick changed
+    // now starts from them.
+    if (marked)
+        FillList();
+    if (!completed)
+        return;
     if (kit::confirmYesNo(tr("Did the Purchase Orders reprint without error?"))) {
         bSaveClick();
         lbPOQ->clear();

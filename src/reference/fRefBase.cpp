@@ -40,7 +40,7 @@ void TFmRefBase::SetUpList(kit::TColumnListBox *listBox, const QString &header, 
     // a click on the entry already selected loads it again (after Add or Cancel the
     // detail no longer shows it).
     connect(FListBox, &kit::TColumnListBox::currentKeyChanged, this, [this](int key) {
-        if (key >= 0 && DmReference())
+        if (key >= 0 && DmReference() && !FKeepingShownRow && MayLeaveShownRow())
             LoadEntry(key);
     });
     connect(FListBox, &QAbstractItemView::clicked, this, &TFmRefBase::listClicked);
@@ -119,12 +119,37 @@ void TFmRefBase::ListClick()
 
 void TFmRefBase::listClicked(const QModelIndex &index)
 {
-    if (!index.isValid() || !DmReference())
+    if (!index.isValid() || !DmReference() || FKeepingShownRow)
+        return;
+    // A click that moved to the entry has been handled, and one whose move was
+    // refused has nothing to load.
+    if (FListBox->currentIndex().row() != index.row())
         return;
     const int key = FListBox->item(index.row()).Key;
-    // Reaching a new entry has loaded it already.
-    if (key != ShownKey())
+    if (key != ShownKey() && MayLeaveShownRow())
         LoadEntry(key);
+}
+
+bool TFmRefBase::MayLeaveShownRow()
+{
+    TData *data = lds->DataSet();
+    const TData::State state = data ? data->GetState() : TData::State::Inactive;
+    if (state != TData::State::Insert && state != TData::State::Edit)
+        return true;
+    if (ConfirmDiscard())
+        return true;
+    FKeepingShownRow = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FKeepingShownRow = false;
+            const QSignalBlocker quiet(FListBox);
+            const qint64 shown = ShownKey();
+            if (shown < 0 || !FListBox->selectKey(int(shown)))
+                FListBox->setItemIndex(-1);
+        },
+        Qt::QueuedConnection);
+    return false;
 }
 
 qint64 TFmRefBase::ShownKey() const
@@ -194,6 +219,21 @@ void TFmRefBase::bCancelClick()
     // loaded until an entry is chosen.
     if (FListFilled)
         RefreshList();
+}
+
+void TFmRefBase::ReloadAfterConflict()
+{
+    const qint64 shown = ShownKey();
+    bCancelClick();
+    if (shown < 0 || !DmReference())
+        return;
+    bool listed = false;
+    {
+        const QSignalBlocker quiet(FListBox);
+        listed = FListBox->selectKey(int(shown));
+    }
+    if (listed)
+        LoadEntry(shown);
 }
 
 void TFmRefBase::bRemoveClick()

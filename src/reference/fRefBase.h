@@ -65,11 +65,20 @@ protected:
 
     // Cancel has just undone the screen's work.
     virtual void AfterCancel() {}
+    // Shows the stored row again (or none, when it is gone) in place of the edits.
+    void ReloadAfterConflict() override;
     // The detail shows a row: a stored one, or a new one being added.
     bool HasRow() const;
 
 private:
     void Detach();
+    // Before another entry is loaded: a row added or edited and not yet posted
+    // would be thrown away, so the close question decides. False keeps it, with
+    // the list showing its entry again.
+    bool MayLeaveShownRow();
+    // The user kept the row: the list shows its entry again once the click or key
+    // that moved it has been handled; until then the list's moves load nothing.
+    bool FKeepingShownRow = false;
     // Lists the rows again without loading any: the entry of the row still shown
     // stays selected, otherwise none is.
     void RefreshList();

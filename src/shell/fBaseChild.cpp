@@ -1,9 +1,10 @@
 #include "fBaseChild.h"
 
+#include "Validation.h"
+#include "data/cData.h"
+#include "data/data.h"
 #include "kit/Help.h"
 #include "kit/Images.h"
-#include "Validation.h"
-#include "data/data.h"
 #include "kit/seam.h"
 
 #include <QAction>
@@ -35,7 +36,8 @@ void showButton(QToolButton *button, bool visible)
     // A change of the toolbar's action enables its button again: Save and Cancel keep
     // the state the pending changes gave them.
     const bool enabled = button->isEnabled();
-    if (auto *action = qobject_cast<QAction *>(button->property("toolbarAction").value<QObject *>()))
+    if (auto *action =
+            qobject_cast<QAction *>(button->property("toolbarAction").value<QObject *>()))
         action->setVisible(visible);
     button->setEnabled(enabled);
 }
@@ -97,7 +99,7 @@ TFmBaseChild::TFmBaseChild(QWidget *owner, std::unique_ptr<TDmBase> dataModule,
     }
     connect(baAdd, &QAction::triggered, this, [this] { bAddClick(); });
     connect(baDelete, &QAction::triggered, this, [this] { bRemoveClick(); });
-    connect(baSave, &QAction::triggered, this, [this] { bSaveClick(); });
+    connect(baSave, &QAction::triggered, this, [this] { SaveCommand(); });
     connect(baCancel, &QAction::triggered, this, [this] { bCancelClick(); });
 
     // The toolbar lives in the main window's dock while the screen is shown.
@@ -188,6 +190,22 @@ void TFmBaseChild::bSaveClick()
     SetEditState(false);
 }
 
+void TFmBaseChild::SaveCommand()
+{
+    try {
+        bSaveClick();
+    } catch (const ERecordConflict &e) {
+        // Nothing was written: the edits stay on screen until the user reloads the
+        // record or cancels them.
+        FModified = true;
+        SetEditState(true);
+        if (kit::confirmYesNo(e.message() +
+                              tr("\n\nReload it from the database? Your changes will be lost. "
+                                 "Choose No to keep them on screen.")))
+            ReloadAfterConflict();
+    }
+}
+
 void TFmBaseChild::bCancelClick()
 {
     FModified = false;
@@ -204,7 +222,8 @@ void TFmBaseChild::HideRecordCommands(bool saveAndCancel)
     }
     const QList<QAction *> bar = TB97->actions();
     for (QToolButton *button : std::as_const(buttons)) {
-        auto *action = qobject_cast<QAction *>(button->property("toolbarAction").value<QObject *>());
+        auto *action =
+            qobject_cast<QAction *>(button->property("toolbarAction").value<QObject *>());
         if (!action)
             continue;
         hidden << action;
@@ -231,13 +250,17 @@ bool TFmBaseChild::FormCloseQuery()
 {
     if (!FModified)
         return true;
-    const kit::MsgButton answer = kit::Seam::instance().message(
-        kit::MsgType::Confirmation,
-        tr("Data was not saved. You will loose any changes.\nPress Cancel to cancel close and "
-           "save\nor OK to continue and discard changes."),
-        kit::MsgButton::Ok | kit::MsgButton::Cancel);
-    FCloseAccepted = answer == kit::MsgButton::Ok;
+    FCloseAccepted = ConfirmDiscard();
     return FCloseAccepted;
+}
+
+bool TFmBaseChild::ConfirmDiscard()
+{
+    return kit::Seam::instance().message(
+               kit::MsgType::Confirmation,
+               tr("Data was not saved. You will loose any changes.\nPress Cancel to cancel close "
+                  "and save\nor OK to continue and discard changes."),
+               kit::MsgButton::Ok | kit::MsgButton::Cancel) == kit::MsgButton::Ok;
 }
 
 void TFmBaseChild::FormClose()

@@ -66,10 +66,16 @@ public:
 
     // The close question; true when the screen may close.
     virtual bool FormCloseQuery();
+    // The close question's words, asked before unsaved edits are thrown away; true
+    // for OK (discard them).
+    bool ConfirmDiscard();
     // Frees the data module (discarding unsaved work); the screen is then destroyed.
     virtual void FormClose();
     // Checks before a save; the default accepts.
     virtual bool ValidateData() { return true; }
+    // The Save command: the screen's save, and the words for a record another
+    // workstation changed or deleted meanwhile.
+    void SaveCommand();
 
 public slots:
     virtual void bAddClick();
@@ -90,6 +96,9 @@ protected:
     virtual void RightsApplied() {}
     // Runs a validation: the first failing check's message in an error box, false.
     bool RunChecks(const std::function<void()> &checks);
+    // The user chose to see the stored record instead of the edits that clashed
+    // with another workstation's; the default is the screen's Cancel.
+    virtual void ReloadAfterConflict() { bCancelClick(); }
     std::unique_ptr<TDmBase> FDataModule;
 
 private:

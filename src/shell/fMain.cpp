@@ -500,7 +500,14 @@ void TFmMain::FormDestroy()
 
 void TFmMain::Exit1Click()
 {
-    // Ends the application even with unsaved work, which is discarded.
+    // Unsaved work is discarded only when the user says so.
+    if (FCurrent && !FCurrent->FormCloseQuery())
+        return;
+    Quit();
+}
+
+void TFmMain::Quit()
+{
     FExiting = true;
     close();
     QApplication::quit();
@@ -533,6 +540,9 @@ void TFmMain::DatabaseSetup1Click()
         return;
     if (!kit::confirmYesNo(tr("Database Configuation Changed.\n") +
                            tr("Connect to Database %1 now?").arg(after)))
+        return;
+    // The screen's unsaved work goes with the old connection: the user decides.
+    if (FCurrent && !FCurrent->FormCloseQuery())
         return;
     CloseCurrentScreen();
     // Another database has other users: the logon comes again, as at the start.
@@ -619,7 +629,7 @@ void TFmMain::ConnectionLost(const fb::FbError &error)
         // may still be on its way through one of its widgets.
         QMetaObject::invokeMethod(this, &TFmMain::ReconnectAfterLoss, Qt::QueuedConnection);
     else if (answer == kit::MsgButton::No)
-        Exit1Click();
+        Quit(); // the user chose it knowing the changes cannot be saved
 }
 
 void TFmMain::ReconnectAfterLoss()
@@ -632,5 +642,5 @@ void TFmMain::ReconnectAfterLoss()
     }
     CloseCurrentScreen();
     if (!DM->Reconnect() || !StartSession())
-        Exit1Click();
+        Quit();
 }

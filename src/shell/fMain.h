@@ -91,6 +91,8 @@ private:
     void FormDestroy();
     void ReportUnusableDatabase(const std::exception &error);
     void ReconnectAfterLoss();
+    // Ends the application; the screen's unsaved work is discarded.
+    void Quit();
 
     QToolBar *FDockMain;
     QToolBar *MainTB;

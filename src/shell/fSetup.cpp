@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTextCursor>
 #include <QToolBar>
 #include <QToolButton>
@@ -148,11 +149,38 @@ int TFmSetup::TaxTextChoice() const
     return choiceOf(FTaxTextChoices);
 }
 
+const QStringList &TFmSetup::Keys()
+{
+    static const QStringList keys{"SiteName",        "ContactName", "OrderAddress", "CostCode",
+                                  "ContactPhone",    "OrderPrefix", "UseAccCode",   "UseJobCode",
+                                  "POrderTopMargin", "PONumOrder",  "UnitDecimals", "TaxText"};
+    return keys;
+}
+
+QStringList TFmSetup::ShownValues() const
+{
+    const auto flag = [](const QCheckBox *box) {
+        return box->isChecked() ? QStringLiteral("True") : QStringLiteral("False");
+    };
+    return {eSiteName->text(),
+            eSiteContact->text(),
+            StoredAddress(),
+            eCostCode->text(),
+            ePhone->text(),
+            ePrefix->text(),
+            flag(cbAccCodes),
+            flag(cbJobCodes),
+            QString::number(eTopMargin->value()),
+            QString::number(PONumberOrder()),
+            QString::number(eDecimals->value()),
+            QString::number(TaxTextChoice())};
+}
+
 void TFmSetup::LoadSettings()
 {
     TSetup &settings = DmSetup()->Settings();
     std::exception_ptr unreadable;
-    const auto number = [&](int (TSetup::*read)(), int fallback) {
+    const auto number = [&](int (TSetup::*read)(), int fallback, const char *key) {
         try {
             return (settings.*read)();
         } catch (const fb::FbError &) {
@@ -160,9 +188,13 @@ void TFmSetup::LoadSettings()
         } catch (const Failure &) {
             if (!unreadable)
                 unreadable = std::current_exception();
+            FUnreadable << Keys().indexOf(QLatin1String(key));
             return fallback;
         }
     };
+    FUnreadable.clear();
+    FShowing = true;
+    const auto shown = qScopeGuard([this] { FShowing = false; });
 
     eSiteName->setText(settings.SiteName());
     eSiteContact->setText(settings.ContactName());
@@ -172,10 +204,11 @@ void TFmSetup::LoadSettings()
     ePrefix->setText(settings.OrderPrefix());
     cbAccCodes->setChecked(settings.UseAccCode());
     cbJobCodes->setChecked(settings.UseJobCode());
-    eTopMargin->setValue(number(&TSetup::POrderTopMargin, 0));
-    setChoice(FPONumberChoices, number(&TSetup::PONumOrder, 0));
-    eDecimals->setValue(number(&TSetup::UnitDecimals, 2));
-    setChoice(FTaxTextChoices, number(&TSetup::TaxText, 0));
+    eTopMargin->setValue(number(&TSetup::POrderTopMargin, 0, "POrderTopMargin"));
+    setChoice(FPONumberChoices, number(&TSetup::PONumOrder, 0, "PONumOrder"));
+    eDecimals->setValue(number(&TSetup::UnitDecimals, 2, "UnitDecimals"));
+    setChoice(FTaxTextChoices, number(&TSetup::TaxText, 0, "TaxText"));
+    FShown = ShownValues();
     if (unreadable)
         std::rethrow_exception(unreadable);
 }
@@ -183,18 +216,10 @@ void TFmSetup::LoadSettings()
 void TFmSetup::WriteSettings()
 {
     TSetup &settings = DmSetup()->Settings();
-    settings.SetSiteName(eSiteName->text());
-    settings.SetContactName(eSiteContact->text());
-    settings.SetOrderAddress(StoredAddress());
-    settings.SetCostCode(eCostCode->text());
-    settings.SetContactPhone(ePhone->text());
-    settings.SetOrderPrefix(ePrefix->text());
-    settings.SetUseAccCode(cbAccCodes->isChecked());
-    settings.SetUseJobCode(cbJobCodes->isChecked());
-    settings.SetPOrderTopMargin(eTopMargin->value());
-    settings.SetPONumOrder(PONumberOrder());
-    settings.SetUnitDecimals(eDecimals->value());
-    settings.SetTaxText(TaxTextChoice());
+    const QStringList values = ShownValues();
+    for (qsizetype i = 0; i < values.size(); ++i)
+        if (FUnreadable.contains(i) || values[i] != FShown.value(i))
+            settings.WriteParam(Keys()[i], values[i]);
 }
 
 void TFmSetup::ShowAddress(const QString &stored)
@@ -242,6 +267,8 @@ void TFmSetup::LimitAddress(int position, int added)
 
 void TFmSetup::eSiteNameChange()
 {
+    if (FShowing)
+        return;
     FModified = true;
     SetEditState(true);
 }
@@ -256,6 +283,8 @@ void TFmSetup::bSaveClick()
         WriteSettings();
         dm->CommitSettings();
         dm->RestartSettings();
+        FShown = ShownValues();
+        FUnreadable.clear();
     } catch (...) {
         // Nothing was committed: the values stay pending, to be saved again or
         // cancelled (which also undoes the keys already written).

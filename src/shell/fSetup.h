@@ -75,7 +75,13 @@ private:
     // number that cannot be read leaves its control at the key's default and is
     // raised once every other key is shown.
     void LoadSettings();
+    // Writes the keys whose values differ from those shown at loading or at the
+    // last save, so that a Save here cannot put back what another workstation
+    // saved to the other keys meanwhile.
     void WriteSettings();
+    // The values of the controls in their written forms, in the order of Keys().
+    QStringList ShownValues() const;
+    static const QStringList &Keys();
     void ShowAddress(const QString &stored);
     QString StoredAddress() const;
     void LimitAddress(int position, int added);
@@ -84,4 +90,10 @@ private:
     QButtonGroup *FPONumberChoices;
     QButtonGroup *FTaxTextChoices;
     bool FLimitingAddress = false;
+    // The controls are being filled from the table: no user change.
+    bool FShowing = false;
+    // What the controls showed when filled or last saved, and the numbers that
+    // could not be read there (Save writes them whatever is shown).
+    QStringList FShown;
+    QList<qsizetype> FUnreadable;
 };

@@ -51,6 +51,7 @@ private slots:
     void selectValue();
     void newStampsAndSaveCommitsWithTheScreen();
     void settersEditTheCurrentRow();
+    void setterWithoutARowRaises();
     void cancelAfterNewLeavesGeneratorAdvanced();
     void destroyingTheModuleDiscardsWork();
     void createForUsesTheGlobalTransaction();
@@ -121,6 +122,24 @@ void TestBoBase::settersEditTheCurrentRow()
              1);
 }
 
+// The row was deleted after it was chosen: the change is refused, not made a new row.
+void TestBoBase::setterWithoutARowRaises()
+{
+    DmFixture f;
+    TDmCodes module;
+    module.Code.LoadCode(42);
+    try {
+        module.Code.SetCode("X");
+        QFAIL("a setter on no row went through");
+    } catch (const Failure &e) {
+        QCOMPARE(e.message(), QStringLiteral("The account code to be changed is not in the "
+                                             "database: another workstation may have deleted it."));
+    }
+    QVERIFY(!module.Code.IsEditing());
+    module.Save();
+    QCOMPARE(f.count("select count(*) from account_codes"), 0);
+}
+
 void TestBoBase::cancelAfterNewLeavesGeneratorAdvanced()
 {
     DmFixture f;
@@ -185,7 +204,8 @@ void TestBoBase::setupReadsAndWrites()
     QCOMPARE(setup.ReadParam("OrderPrefix"), QString());
     QCOMPARE(setup.UnitDecimals(), 2);
     f.dm->CommitWork(module.TMain);
-    QCOMPARE(f.count("select count(*) from setup where s_name = 'OrderPrefix' and s_param = ''"), 1);
+    QCOMPARE(f.count("select count(*) from setup where s_name = 'OrderPrefix' and s_param = ''"),
+             1);
     // Writing an existing key updates its one row; a new key inserts one.
     setup.SetOrderPrefix("PO");
     setup.SetOrderPrefix("PX");
@@ -193,7 +213,8 @@ void TestBoBase::setupReadsAndWrites()
     f.dm->CommitWork(module.TMain);
     QCOMPARE(f.count("select count(*) from setup where s_name = 'OrderPrefix'"), 1);
     QCOMPARE(setup.OrderPrefix(), QStringLiteral("PX"));
-    QCOMPARE(f.count("select count(*) from setup where s_name = 'UseJobCode' and s_param = 'True'"), 1);
+    QCOMPARE(f.count("select count(*) from setup where s_name = 'UseJobCode' and s_param = 'True'"),
+             1);
     // "-1" reads as a missing key and is reset.
     setup.WriteParam("ContactName", "-1");
     QCOMPARE(setup.ContactName(), QString());

@@ -7,7 +7,9 @@
 #include "fb/Statement.h"
 #include "support/DmFixture.h"
 #include "support/ScriptedSeam.h"
+#include "support/TestDatabase.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using kit::MsgType;
@@ -30,7 +32,115 @@ std::unique_ptr<TData> vendorData(DmFixture &f, fb::Transaction &tr)
     return data;
 }
 
+// Two workstations on one database, each with its own connection: an embedded
+// file opened twice, or the loopback server. They share a table of every kind of
+// column the post's check compares (dropped again on the server, which outlives
+// the test).
+class TwoWorkstations {
+public:
+    explicit TwoWorkstations(bool server)
+    {
+        if (!server) {
+            FFile = std::make_unique<TestDatabase>();
+            mine.connect(FFile->path(), "SYSDBA", QString());
+            other.connect(FFile->path(), "SYSDBA", QString());
+        } else {
+            const TestDatabase::Server s = TestDatabase::server();
+            if (!s.available())
+                throw Failure(
+                    "No test server: run the tests through scripts/test, which starts one.");
+            const QString where = QString("%1/%2:%3").arg(s.host).arg(s.port).arg(s.alias);
+            try {
+                mine.connect(where, s.user, s.password);
+            } catch (const fb::FbError &) {
+                // The alias's file does not exist yet on a fresh server (unless another
+                // test made it meanwhile).
+                try {
+                    mine.create(where, s.user, s.password);
+                } catch (const fb::FbError &) {
+                    mine.connect(where, s.user, s.password);
+                }
+            }
+            other.connect(where, s.user, s.password);
+        }
+        table =
+            QString("conflict_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
+        fb::TransactionScope ddl(mine);
+        mine.executeImmediate(ddl.transaction(),
+                              QString("create table %1 (t_id integer not null primary key, "
+                                      "t_name varchar(30), t_note blob sub_type text, "
+                                      "t_amount double precision, t_when timestamp, "
+                                      "t_count integer, t_code char(4), t_spare varchar(10))")
+                                  .arg(table));
+        ddl.commit();
+        otherRuns("insert into %1 (t_id, t_name, t_note, t_amount, t_when, t_count, t_code) "
+                  "values (1, 'First', 'A note' || ascii_char(10) || 'on two lines', "
+                  "cast(0.1 as double precision) + cast(0.2 as double precision), "
+                  "'2026-02-28 17:45:12.3456', 1, 'AB')");
+        otherRuns("insert into %1 (t_id, t_name, t_count) values (2, 'Second', 1)");
+    }
+
+    ~TwoWorkstations()
+    {
+        if (FFile)
+            return; // the file goes with its folder
+        try {
+            fb::TransactionScope ddl(other);
+            other.executeImmediate(ddl.transaction(), "drop table " + table);
+            ddl.commit();
+        } catch (const Failure &e) {
+            qWarning("%s", qPrintable(e.message()));
+        }
+    }
+
+    // The other workstation runs a statement ("%1" is the table) and commits.
+    void otherRuns(const QString &sql)
+    {
+        fb::TransactionScope scope(other);
+        fb::Statement s(other, sql.arg(table));
+        s.execute(scope.transaction());
+        scope.commit();
+    }
+
+    // What the database holds, read by the other workstation.
+    QVariant stored(const QString &column, int id)
+    {
+        fb::TransactionScope scope(other);
+        fb::Statement s(other,
+                        QString("select %1 from %2 where t_id = %3").arg(column, table).arg(id));
+        s.openCursor(scope.transaction());
+        const QVariant value = s.fetchNext() ? s.column(0).toVariant() : QVariant("no row");
+        s.closeCursor();
+        return value;
+    }
+
+    std::unique_ptr<TData> data(fb::Transaction &tr)
+    {
+        const QString columns = "t_id, t_name, t_note, t_amount, t_when, t_count, t_code, t_spare";
+        auto d = std::make_unique<TData>(&mine, &tr);
+        d->SetSelectSQL(QString("select %1 from %2 order by t_id").arg(columns, table));
+        d->SetRefreshSQL(QString("select %1 from %2 where t_id = ?t_id").arg(columns, table));
+        d->SetUpdateSQL(QString("update %1 set t_name = ?t_name, t_note = ?t_note, "
+                                "t_amount = ?t_amount, t_when = ?t_when, t_count = ?t_count, "
+                                "t_code = ?t_code, t_spare = ?t_spare where t_id = ?t_id")
+                            .arg(table));
+        d->KeyField = "t_id";
+        d->RecordKind = "test row";
+        d->NameField = "t_name";
+        return d;
+    }
+
+    fb::Attachment mine;
+    fb::Attachment other;
+    QString table;
+
+private:
+    std::unique_ptr<TestDatabase> FFile;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(ERecordConflict::Kind)
 
 class TestData : public QObject {
     Q_OBJECT
@@ -56,6 +166,10 @@ private slots:
     void refreshRereadsTheRow();
     void postedRowsBelongToTheTransaction();
     void replacingAStatementClosesTheDataSet();
+    void editOfARowChangedElsewhere_data();
+    void editOfARowChangedElsewhere();
+    void editCheckComparesAsStored_data();
+    void editCheckComparesAsStored();
 };
 
 void TestData::typeCodes_data()
@@ -67,21 +181,35 @@ void TestData::typeCodes_data()
 
     const QVariant null;
     const QDateTime when(QDate(2026, 2, 28), QTime(17, 45));
-    QTest::newRow("s: text") << "varchar(40)" << "s" << QVariant("Smith & Co") << QVariant("Smith & Co");
-    QTest::newRow("s: integer as its decimal text") << "varchar(40)" << "s" << QVariant(42) << QVariant("42");
-    QTest::newRow("n: number text") << "integer" << "n" << QVariant(" 12 ") << QVariant(qlonglong(12));
-    QTest::newRow("n: not a number binds NULL") << "integer" << "n" << QVariant("abc") << null;
-    QTest::newRow("n: NULL binds NULL") << "integer" << "n" << null << null;
-    QTest::newRow("n: only the first letter counts") << "integer" << "number" << QVariant(5) << QVariant(qlonglong(5));
-    QTest::newRow("d: a date and time") << "timestamp" << "d" << QVariant(when) << QVariant(when);
-    QTest::newRow("d: 0 means now") << "timestamp" << "d" << QVariant(0) << QVariant("now");
-    QTest::newRow("d: \"0\" means now") << "timestamp" << "d" << QVariant("0") << QVariant("now");
-    QTest::newRow("d: empty means now") << "timestamp" << "d" << QVariant("") << QVariant("now");
-    QTest::newRow("f: single precision") << "double precision" << "f" << QVariant(0.1)
-                                          << QVariant(double(0.1f));
-    QTest::newRow("b: true") << "varchar(1)" << "b" << QVariant(true) << QVariant("T");
-    QTest::newRow("b: false") << "varchar(1)" << "b" << QVariant(false) << QVariant("F");
-    QTest::newRow("other code leaves the parameter unbound") << "varchar(5)" << "x" << QVariant("v") << null;
+    QTest::newRow("s: text") << "varchar(40)"
+                             << "s" << QVariant("Smith & Co") << QVariant("Smith & Co");
+    QTest::newRow("s: integer as its decimal text") << "varchar(40)"
+                                                    << "s" << QVariant(42) << QVariant("42");
+    QTest::newRow("n: number text") << "integer"
+                                    << "n" << QVariant(" 12 ") << QVariant(qlonglong(12));
+    QTest::newRow("n: not a number binds NULL") << "integer"
+                                                << "n" << QVariant("abc") << null;
+    QTest::newRow("n: NULL binds NULL") << "integer"
+                                        << "n" << null << null;
+    QTest::newRow("n: only the first letter counts")
+        << "integer"
+        << "number" << QVariant(5) << QVariant(qlonglong(5));
+    QTest::newRow("d: a date and time") << "timestamp"
+                                        << "d" << QVariant(when) << QVariant(when);
+    QTest::newRow("d: 0 means now") << "timestamp"
+                                    << "d" << QVariant(0) << QVariant("now");
+    QTest::newRow("d: \"0\" means now") << "timestamp"
+                                        << "d" << QVariant("0") << QVariant("now");
+    QTest::newRow("d: empty means now") << "timestamp"
+                                        << "d" << QVariant("") << QVariant("now");
+    QTest::newRow("f: single precision") << "double precision"
+                                         << "f" << QVariant(0.1) << QVariant(double(0.1f));
+    QTest::newRow("b: true") << "varchar(1)"
+                             << "b" << QVariant(true) << QVariant("T");
+    QTest::newRow("b: false") << "varchar(1)"
+                              << "b" << QVariant(false) << QVariant("F");
+    QTest::newRow("other code leaves the parameter unbound") << "varchar(5)"
+                                                             << "x" << QVariant("v") << null;
 }
 
 void TestData::typeCodes()
@@ -197,7 +325,8 @@ void TestData::appendStampsKeyAndAuditColumns()
     QCOMPARE(data->GetState(), TData::State::Insert);
     QCOMPARE(data->FieldByName("v_id").AsInteger(), 1);
     QCOMPARE(data->FieldByName("v_user_id").AsInteger(), 7);
-    QVERIFY(qAbs(data->FieldByName("v_date").AsDateTime().secsTo(QDateTime::currentDateTime())) < 60);
+    QVERIFY(qAbs(data->FieldByName("v_date").AsDateTime().secsTo(QDateTime::currentDateTime())) <
+            60);
     data->FieldByName("v_name").SetAsString("Anglia Office Supplies");
     data->Post();
     QCOMPARE(data->GetState(), TData::State::Browse);
@@ -301,9 +430,12 @@ void TestData::getSeqFailures_data()
     QTest::addColumn<QString>("keyField");
     QTest::addColumn<QString>("failure"); // a part of the failure's text
 
-    QTest::newRow("dual without its row") << "delete from dual" << "v_id"
+    QTest::newRow("dual without its row") << "delete from dual"
+                                          << "v_id"
                                           << "Dual Table is empty. Aborting.";
-    QTest::newRow("generator missing") << "" << "v_nosuch" << "V_NOSUCH";
+    QTest::newRow("generator missing") << ""
+                                       << "v_nosuch"
+                                       << "V_NOSUCH";
 }
 
 void TestData::getSeqFailures()
@@ -492,6 +624,133 @@ void TestData::replacingAStatementClosesTheDataSet()
     data->SetUpdateSQL(f.dm->GetSQL(Catalogue::number(Catalogue::Vendor, Catalogue::Update)));
     QVERIFY(!data->Active());
     QVERIFY_THROWS_EXCEPTION(Failure, data->Append());
+}
+
+void TestData::editOfARowChangedElsewhere_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<QString>("otherSql"); // what the other workstation commits meanwhile
+    QTest::addColumn<bool>("conflict");
+    QTest::addColumn<ERecordConflict::Kind>("kind");
+
+    for (const bool server : {false, true}) {
+        const char *site = server ? "server" : "embedded";
+        QTest::addRow("%s: changed", site) << server << "update %1 set t_count = 9 where t_id = 1"
+                                           << true << ERecordConflict::Kind::Changed;
+        QTest::addRow("%s: deleted", site)
+            << server << "delete from %1 where t_id = 1" << true << ERecordConflict::Kind::Deleted;
+        QTest::addRow("%s: unchanged (another row changed)", site)
+            << server << "update %1 set t_count = 9 where t_id = 2" << false
+            << ERecordConflict::Kind::Changed;
+    }
+}
+
+void TestData::editOfARowChangedElsewhere()
+{
+    QFETCH(bool, server);
+    QFETCH(QString, otherSql);
+    QFETCH(bool, conflict);
+    QFETCH(ERecordConflict::Kind, kind);
+    TwoWorkstations w(server);
+    fb::Transaction tr(w.mine);
+    tr.start();
+    auto data = w.data(tr);
+    data->Open();
+    QVERIFY(data->Locate("t_id", 1));
+    w.otherRuns(otherSql);
+
+    data->Edit();
+    data->FieldByName("t_name").SetAsString("Mine");
+    if (!conflict) {
+        data->Post();
+        tr.commit();
+        QCOMPARE(w.stored("t_name", 1).toString(), QStringLiteral("Mine"));
+        return;
+    }
+    try {
+        data->Post();
+        QFAIL("the post overwrote another workstation's work");
+    } catch (const ERecordConflict &e) {
+        QCOMPARE(e.kind(), kind);
+        QCOMPARE(e.message(),
+                 QStringLiteral("The test row \"First\" was %1 on another workstation after it "
+                                "was shown here, so your changes were not saved.")
+                     .arg(kind == ERecordConflict::Kind::Changed ? "changed" : "deleted"));
+    }
+    // The edit is still there to be saved again or cancelled.
+    QCOMPARE(data->GetState(), TData::State::Edit);
+    QCOMPARE(data->FieldByName("t_name").AsString(), QStringLiteral("Mine"));
+    tr.rollback();
+    if (kind == ERecordConflict::Kind::Changed) {
+        QCOMPARE(w.stored("t_count", 1).toLongLong(), 9);
+        QCOMPARE(w.stored("t_name", 1).toString(), QStringLiteral("First"));
+    } else {
+        QCOMPARE(w.stored("t_name", 1), QVariant("no row"));
+    }
+}
+
+void TestData::editCheckComparesAsStored_data()
+{
+    QTest::addColumn<QString>("otherSql"); // empty: the other workstation does nothing
+    QTest::addColumn<int>("postedBefore"); // this data set posted the row once already:
+                                           // 1 with every kind of column typed, 2 with
+                                           // the blob left as it was read
+    QTest::addColumn<bool>("conflict");
+
+    QTest::newRow("nothing happened") << QString() << 0 << false;
+    QTest::newRow("posted before, every column typed") << QString() << 1 << false;
+    QTest::newRow("posted before, blob untouched") << QString() << 2 << false;
+    QTest::newRow("blob written again with the same text")
+        << "update %1 set t_note = 'A note' || ascii_char(10) || 'on two lines' where t_id = 1" << 0
+        << false;
+    QTest::newRow("blob text changed")
+        << "update %1 set t_note = 'A note' where t_id = 1" << 0 << true;
+    QTest::newRow("double changed in its last bit")
+        << "update %1 set t_amount = 0.3 where t_id = 1" << 0 << true;
+    QTest::newRow("timestamp changed")
+        << "update %1 set t_when = '2026-02-28 17:45:13' where t_id = 1" << 0 << true;
+    QTest::newRow("NULL filled in") << "update %1 set t_spare = 'x' where t_id = 1" << 0 << true;
+    QTest::newRow("text cleared to NULL")
+        << "update %1 set t_code = null where t_id = 1" << 0 << true;
+    QTest::newRow("changed after this data set's post")
+        << "update %1 set t_note = 'Theirs' where t_id = 1" << 1 << true;
+    QTest::newRow("changed after a post that left the blob")
+        << "update %1 set t_note = 'Theirs' where t_id = 1" << 2 << true;
+}
+
+void TestData::editCheckComparesAsStored()
+{
+    QFETCH(QString, otherSql);
+    QFETCH(int, postedBefore);
+    QFETCH(bool, conflict);
+    TwoWorkstations w(false);
+    fb::Transaction tr(w.mine);
+    tr.start();
+    auto data = w.data(tr);
+    data->Open();
+    if (postedBefore) {
+        // Values as the user's side holds them, not as the server returns them.
+        data->Edit();
+        if (postedBefore == 1)
+            data->FieldByName("t_note").SetAsString("Typed\nhere");
+        data->FieldByName("t_amount").SetAsFloat(0.1 + 0.2);
+        data->FieldByName("t_when").SetAsDateTime(
+            QDateTime(QDate(2026, 3, 1), QTime(9, 5, 7, 123)));
+        data->FieldByName("t_code").SetAsString("XY");
+        data->Post();
+        tr.commitRetaining();
+    }
+    if (!otherSql.isEmpty())
+        w.otherRuns(otherSql);
+    data->Edit();
+    data->FieldByName("t_count").SetAsInteger(5);
+    if (conflict) {
+        QVERIFY_THROWS_EXCEPTION(ERecordConflict, data->Post());
+        return;
+    }
+    data->Post();
+    tr.commit();
+    QCOMPARE(w.stored("t_count", 1).toLongLong(), 5);
 }
 
 QTEST_GUILESS_MAIN(TestData)

@@ -54,6 +54,7 @@ private slots:
     void saveCreatesAndUpdates();
     void failedSaveCommitsNothingAndNamesTheRow();
     void stoppedSaveCommitsNothing();
+    void updatedVendorDeletedMeanwhile();
 };
 
 void TestVenImport::csvRecords_data()
@@ -323,6 +324,37 @@ void TestVenImport::stoppedSaveCommitsNothing()
     QVERIFY(!import.Rows()[0].isDuplicate());
     QCOMPARE(import.Save(module).created, 3);
     QCOMPARE(f.count("select count(*) from vendors"), 3);
+}
+
+// "Update Vendor" for a vendor another workstation deleted after the file was read:
+// refused by name, nothing imported, no new vendor made in its place.
+void TestVenImport::updatedVendorDeletedMeanwhile()
+{
+    DmFixture f;
+    exec(f, "insert into vendors (v_id, v_name) values (7, 'Acme Ltd')");
+    TDmVendor module;
+    QTemporaryDir dir;
+    TVendorImport import;
+    import.ImportCsv(writeFile(dir, "Alpha\nAcme Ltd,New Contact\n"));
+    import.MarkDuplicates(module.ListVendors());
+    for (int i = 0; i < import.Count(); ++i)
+        if (import.Rows()[size_t(i)].isDuplicate())
+            import.SetAdd(i, true); // "Update Vendor"
+    exec(f, "delete from vendors where v_id = 7");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            import.Save(module);
+            QFAIL("the import saved a vendor that is gone");
+        } catch (const TImportRowRefused &e) {
+            QCOMPARE(e.Row(), 0);
+            QCOMPARE(e.message(),
+                     QStringLiteral("Vendor \"Acme Ltd\" (row 1 of the preview, line 2 of the "
+                                    "file) is no longer in the database: another workstation "
+                                    "deleted it after the file was read.\nNothing has been "
+                                    "saved."));
+        }
+        QCOMPARE(f.count("select count(*) from vendors"), 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestVenImport)

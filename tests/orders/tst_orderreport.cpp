@@ -124,7 +124,10 @@ private slots:
     void reprintAnswers_data();
     void reprintAnswers();
     void printTickSaved();
+    void printTickWritesOnlyTheFlag_data();
+    void printTickWritesOnlyTheFlag();
     void cancelledPrintEndsTheRun();
+    void missingOrderIsNotPrinted();
 
 private:
     std::unique_ptr<ScriptedSeam> FSeam;
@@ -334,6 +337,7 @@ void TestOrderReport::designerSavesLayout()
 
     // A user retitles the order and saves: stored under "Purchase Order" and committed.
     addOrder(f, 7, "PO10007", 1);
+    bool committedWhileOpen = false;
     kit::setDialogRunner([&](QDialog &dialog) {
         auto &designer = dynamic_cast<kit::report::ReportDesigner &>(dialog);
         auto *outline = designer.findChild<QTreeWidget *>("elementList");
@@ -347,10 +351,17 @@ void TestOrderReport::designerSavesLayout()
         text->selectAll();
         QTest::keyClicks(text, "Our Order Form");
         QTest::keyClick(text, Qt::Key_Return);
-        return designer.save() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        if (!designer.save())
+            return int(QDialog::Rejected);
+        committedWhileOpen =
+            count(f, "select count(*) from reports where report_name = 'Purchase Order'") == 1;
+        return int(QDialog::Accepted);
     });
     DesignOrderReport(scope.transaction());
     kit::setDialogRunner({});
+    // Committed when Save reports success, not later when the report is freed:
+    // another workstation sees it while the designer is still open.
+    QVERIFY(committedWhileOpen);
     QCOMPARE(count(f, "select count(*) from reports where report_name = 'Purchase Order'"), 1);
     QString text = renderedText(7, scope.transaction(), dir);
     QVERIFY2(text.contains("Our Order Form"), qPrintable(text));
@@ -525,6 +536,66 @@ void TestOrderReport::printTickSaved()
     screen.FormClose();
 }
 
+void TestOrderReport::printTickWritesOnlyTheFlag_data()
+{
+    QTest::addColumn<QString>("before");  // "invoiced": another workstation invoices the order;
+                                          // "run": a print run of it answered No
+    QTest::addColumn<QString>("printed"); // the flag stored at the start
+    QTest::addColumn<QString>("tick");    // what the user sets in the grid
+    QTest::addColumn<QString>("kept");    // a condition on the order's other columns
+    QTest::newRow("invoiced elsewhere, untick")
+        << "invoiced"
+        << "T"
+        << "F"
+        << "o_invoiced = 'T' and o_date_invoice is not null";
+    QTest::newRow("invoiced elsewhere, tick") << "invoiced"
+                                              << "F"
+                                              << "T"
+                                              << "o_invoiced = 'T' and o_date_invoice is not null";
+    QTest::newRow("run answered No, tick") << "run"
+                                           << "F"
+                                           << "T"
+                                           << "o_printed_date is not null";
+}
+
+// Both workstations list order 2 on "all authorised" orders; what happens to it
+// meanwhile survives the tick's Save.
+void TestOrderReport::printTickWritesOnlyTheFlag()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, printed);
+    QFETCH(QString, tick);
+    QFETCH(QString, kept);
+    DmFixture f;
+    addReferenceData(f);
+    addOrder(f, 2, "PO10002", 1, 0.0, "T", printed);
+    QTemporaryDir dir;
+    printToFile(dir.filePath("run.pdf"));
+    DM->OrderPrinter = [](qint64 id, fb::Transaction &tr, bool toScreen) {
+        return PrintOrderReport(int(id), tr, toScreen) == ReportDevice::Printer;
+    };
+    TFmRePrintOrder screen(nullptr);
+    screen.lbSelect->setCurrentIndex(1);
+    QCOMPARE(fetched(screen.gPOs)->rowCount(), 1);
+    if (before == "invoiced") {
+        exec(f, "update orders set o_invoiced = 'T', o_date_invoice = current_timestamp "
+                "where o_id = 2");
+    } else {
+        screen.gPOs->selectAll();
+        screen.AddPOtoReprintQueue1Click();
+        FSeam->expect(MsgType::Confirmation, "Did the Purchase Orders reprint without error?",
+                      MsgButton::No);
+        screen.ToolbarButton971Click();
+    }
+    QVERIFY(fetched(screen.gPOs)
+                ->setData(fetched(screen.gPOs)->index(0, 1),
+                          int(tick == "T" ? Qt::Checked : Qt::Unchecked), Qt::CheckStateRole));
+    screen.baSave->trigger();
+    QCOMPARE(value(f, "select o_printed from orders where o_id = 2").toString(), tick);
+    QCOMPARE(count(f, "select count(*) from orders where o_id = 2 and " + kept), 1);
+    screen.FormClose();
+}
+
 // The user cancels the print dialog for the second order of the run: the run stops
 // there, that order and those after it stay unmarked, and no question is asked.
 void TestOrderReport::cancelledPrintEndsTheRun()
@@ -549,6 +620,53 @@ void TestOrderReport::cancelledPrintEndsTheRun()
     screen.bSaveClick();
     QCOMPARE(count(f, "select count(*) from orders where o_printed = 'T'"), 1);
     QCOMPARE(value(f, "select o_printed from orders where o_id = 4").toString(), QString("T"));
+    screen.FormClose();
+}
+
+// An order deleted on another workstation while it waited in the queue: refused by
+// its number, the others print, and no blank order row appears in its place.
+void TestOrderReport::missingOrderIsNotPrinted()
+{
+    DmFixture f;
+    addReferenceData(f);
+    addOrder(f, 2, "PO10002", 1);
+    addOrder(f, 3, "PO10003", 1);
+    QList<qint64> printed;
+    DM->OrderPrinter = [&](qint64 id, fb::Transaction &tr, bool toScreen) {
+        printed << id;
+        return PrintOrderReport(int(id), tr, toScreen) == ReportDevice::Printer;
+    };
+    QTemporaryDir dir;
+    printToFile(dir.filePath("run.pdf"));
+    TFmRePrintOrder screen(nullptr);
+    QCOMPARE(fetched(screen.gPOs)->rowCount(), 2);
+    screen.gPOs->selectAll();
+    screen.AddPOtoReprintQueue1Click();
+    QCOMPARE(screen.lbPOQ->count(), 2);
+    exec(f, "delete from orders where o_id = 3");
+    FSeam->expect(MsgType::Error,
+                  "Purchase order PO10003 is no longer in the database: another "
+                  "workstation deleted it after it was queued. It was not printed.");
+    FSeam->expect(MsgType::Confirmation, "Did the Purchase Orders reprint without error?",
+                  MsgButton::Yes);
+    screen.ToolbarButton971Click();
+    QCOMPARE(printed, QList<qint64>{2});
+    QCOMPARE(count(f, "select count(*) from orders"), 1);
+    QCOMPARE(value(f, "select o_printed from orders where o_id = 2").toString(), QString("T"));
+
+    // Printed from anywhere else, the report itself refuses it.
+    fb::Transaction tr(DM->DB);
+    tr.start();
+    try {
+        PrintOrderReport(3, tr, false);
+        QFAIL("a missing order was printed");
+    } catch (const Failure &e) {
+        QCOMPARE(e.message(), QStringLiteral("The purchase order to be printed (id 3) is not in "
+                                             "the database: another workstation may have deleted "
+                                             "it."));
+    }
+    tr.commit();
+    QCOMPARE(count(f, "select count(*) from orders"), 1);
     screen.FormClose();
 }
 

@@ -46,6 +46,9 @@ Q_DECLARE_METATYPE(kit::MsgButton)
 namespace {
 
 const QString kIntegrity = QStringLiteral("Cannot delete this record due to integrity contraints.");
+const QString kCloseQuestion = QStringLiteral(
+    "Data was not saved. You will loose any changes.\nPress Cancel to cancel close and "
+    "save\nor OK to continue and discard changes.");
 
 // What the tests need to know of each screen.
 struct Kind {
@@ -319,6 +322,10 @@ private slots:
     void fieldsFollowTheModifyAndAddRights();
     void repeatedCodeIsRefusedNamingIt_data();
     void repeatedCodeIsRefusedNamingIt();
+    void leavingAnUnsavedRowAsksFirst_data();
+    void leavingAnUnsavedRowAsksFirst();
+    void saveOfARowChangedElsewhere_data();
+    void saveOfARowChangedElsewhere();
 
     void codesSwitchedOnAndOff_data();
     void codesSwitchedOnAndOff();
@@ -623,6 +630,7 @@ void TestRefScreens::clickingTheSelectedEntryLoadsItAgain()
     QCOMPARE(h.first()->text(), QString());
     kit::TColumnListBox *list = h.fm->ListBox();
     const QPoint at = list->visualRect(list->listModel()->index(0, 0)).center();
+    h.seam.expect(MsgType::Confirmation, kCloseQuestion, kit::MsgButton::Ok);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     QCOMPARE(h.state(), TData::State::Browse);
     QCOMPARE(h.first()->text(), QStringLiteral("B-first"));
@@ -631,10 +639,119 @@ void TestRefScreens::clickingTheSelectedEntryLoadsItAgain()
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     QCOMPARE(h.first()->text(), QStringLiteral("B-first+"));
     QCOMPARE(h.state(), TData::State::Edit);
-    // Clicking another entry loads that one.
+    // Clicking another entry loads that one, once the edit may go.
     const QPoint second = list->visualRect(list->listModel()->index(1, 0)).center();
+    h.seam.expect(MsgType::Confirmation, kCloseQuestion, kit::MsgButton::Ok);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
     QCOMPARE(h.first()->text(), QStringLiteral("C-second"));
+    QVERIFY(h.seam.allExpectedShown());
+}
+
+void TestRefScreens::leavingAnUnsavedRowAsksFirst_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("add"); // a new row, otherwise an edit of the loaded one
+    QTest::addColumn<kit::MsgButton>("answer");
+    for (const char *k : {"vendor", "site"}) {
+        QTest::addRow("%s, new row, Cancel keeps it", k)
+            << QString(k) << true << kit::MsgButton::Cancel;
+        QTest::addRow("%s, new row, OK drops it", k) << QString(k) << true << kit::MsgButton::Ok;
+        QTest::addRow("%s, edit, Cancel keeps it", k)
+            << QString(k) << false << kit::MsgButton::Cancel;
+        QTest::addRow("%s, edit, OK drops it", k) << QString(k) << false << kit::MsgButton::Ok;
+    }
+}
+
+void TestRefScreens::leavingAnUnsavedRowAsksFirst()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, add);
+    QFETCH(kit::MsgButton, answer);
+    Harness h(kind);
+    h.addRow("B-first");
+    h.addRow("C-second");
+    h.open();
+    h.fm->resize(800, 500);
+    h.fm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.fm));
+    if (add)
+        h.fm->bAddClick();
+    QTest::keyClicks(h.first(), "Z");
+    const QString typed = add ? QStringLiteral("Z") : QStringLiteral("B-firstZ");
+    const TData::State state = h.state();
+
+    kit::TColumnListBox *list = h.fm->ListBox();
+    h.seam.expect(MsgType::Confirmation, kCloseQuestion, answer);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->listModel()->index(1, 0)).center());
+    QVERIFY(h.seam.allExpectedShown());
+    if (answer == kit::MsgButton::Ok) {
+        QCOMPARE(h.first()->text(), QStringLiteral("C-second"));
+        QCOMPARE(h.state(), TData::State::Browse);
+        return;
+    }
+    // Kept as typed, the list not showing another entry as chosen; Save stores it.
+    QCOMPARE(h.state(), state);
+    QCOMPARE(h.first()->text(), typed);
+    QTRY_COMPARE(list->itemIndex(), add ? -1 : 0);
+    h.fm->baSave->trigger();
+    QCOMPARE(h.rowsNamed(typed), 1);
+    QCOMPARE(h.rows(), add ? 3 : 2);
+}
+
+void TestRefScreens::saveOfARowChangedElsewhere_data()
+{
+    QTest::addColumn<QString>("otherSql"); // what another workstation commits meanwhile
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<kit::MsgButton>("answer");
+    const QString change = "update vendors set v_phone1 = '999' where v_id = :1";
+    const QString removal = "delete from vendors where v_id = :1";
+    QTest::newRow("changed, keep the edits") << change << "changed" << kit::MsgButton::No;
+    QTest::newRow("changed, reload") << change << "changed" << kit::MsgButton::Yes;
+    QTest::newRow("deleted, keep the edits") << removal << "deleted" << kit::MsgButton::No;
+    QTest::newRow("deleted, reload") << removal << "deleted" << kit::MsgButton::Yes;
+}
+
+// Two workstations on one vendor: this one's Save finds the other's change and says
+// so instead of writing over it or reporting a save that did nothing.
+void TestRefScreens::saveOfARowChangedElsewhere()
+{
+    QFETCH(QString, otherSql);
+    QFETCH(QString, what);
+    QFETCH(kit::MsgButton, answer);
+    Harness h("vendor");
+    const qlonglong id = h.addRow("B-first");
+    h.open();
+    QCOMPARE(h.first()->text(), QStringLiteral("B-first"));
+    exec(h.f, otherSql, {id});
+    QTest::keyClicks(h.first(), "+");
+    h.seam.expect(MsgType::Confirmation,
+                  QStringLiteral("The vendor \"B-first\" was %1 on another workstation after it "
+                                 "was shown here, so your changes were not saved.\n\nReload it "
+                                 "from the database? Your changes will be lost. Choose No to keep "
+                                 "them on screen.")
+                      .arg(what),
+                  answer);
+    h.fm->baSave->trigger();
+    QVERIFY(h.seam.allExpectedShown());
+    // The other workstation's work stands.
+    QCOMPARE(h.rowsNamed("B-first+"), 0);
+    QCOMPARE(h.rows(), what == "deleted" ? 0 : 1);
+    if (answer == kit::MsgButton::No) {
+        QVERIFY(h.fm->FModified);
+        QVERIFY(h.fm->bSave->isEnabled() && h.fm->bCancel->isEnabled());
+        QCOMPARE(h.state(), TData::State::Edit);
+        QCOMPARE(h.first()->text(), QStringLiteral("B-first+"));
+        return;
+    }
+    QVERIFY(!h.fm->FModified);
+    if (what == "changed") {
+        QCOMPARE(h.first()->text(), QStringLiteral("B-first"));
+        QCOMPARE(h.data()->FieldByName("v_phone1").AsString(), QStringLiteral("999"));
+    } else {
+        QCOMPARE(h.state(), TData::State::Inactive);
+        QVERIFY(h.listed().isEmpty());
+    }
 }
 
 void TestRefScreens::fieldsFollowTheModifyAndAddRights_data()

@@ -5,13 +5,13 @@
 #include "data/cData.h"
 #include "data/cSimpleData.h"
 #include "data/data.h"
-#include "kit/GridModel.h"
-#include "orders/fReprintOrder.h"
 #include "data/schema.h"
 #include "fb/Statement.h"
 #include "kit/Application.h"
-#include "kit/ExceptionReporter.h"
 #include "kit/DataControls.h"
+#include "kit/ExceptionReporter.h"
+#include "kit/GridModel.h"
+#include "orders/fReprintOrder.h"
 #include "shell/Commands.h"
 #include "shell/fBaseChild.h"
 #include "shell/fMain.h"
@@ -20,10 +20,11 @@
 #include "support/ScriptedSeam.h"
 
 #include <QAction>
-#include <QGroupBox>
-#include <QHeaderView>
+#include <QApplication>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QHash>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -285,6 +286,8 @@ private slots:
     void switchingAsksAboutUnsavedChanges();
     void pendingStateFollowsEditsUntilSaveOrCancel();
     void closeIsRefusedWithUnsavedChanges();
+    void exitAndReconnectAskTheCloseQuestion_data();
+    void exitAndReconnectAskTheCloseQuestion();
     void changePasswordAppliesTheNewUsersRights();
     void anotherUserClosesTheOpenScreen_data();
     void anotherUserClosesTheOpenScreen();
@@ -508,9 +511,72 @@ void TestMain::closeIsRefusedWithUnsavedChanges()
     QVERIFY(!main.close());
     QVERIFY(main.isVisible());
     QVERIFY(seam.allExpectedShown());
-    // Exit ends it even so, and the unsaved row is discarded.
+    // Exit ends it even so once the user lets the unsaved row go.
+    seam.expect(MsgType::Confirmation,
+                "Data was not saved. You will loose any changes.\nPress Cancel to cancel close "
+                "and save\nor OK to continue and discard changes.",
+                MsgButton::Ok);
     main.Exit1Click();
     QVERIFY(!main.isVisible());
+    main.CloseCurrentScreen();
+    QCOMPARE(f.count("select count(*) from vendors"), 0);
+}
+
+void TestMain::exitAndReconnectAskTheCloseQuestion_data()
+{
+    QTest::addColumn<QString>("command"); // "exit" (the handler), "quit" (the command that
+                                          // Ctrl+Q also triggers) or "database"
+    QTest::addColumn<MsgButton>("answer");
+    QTest::newRow("Exit, Cancel keeps the screen") << "exit" << MsgButton::Cancel;
+    QTest::newRow("Exit, OK discards and ends") << "exit" << MsgButton::Ok;
+    QTest::newRow("Exit command (Ctrl+Q), Cancel keeps the screen") << "quit" << MsgButton::Cancel;
+    QTest::newRow("another database, Cancel keeps the screen") << "database" << MsgButton::Cancel;
+}
+
+void TestMain::exitAndReconnectAskTheCloseQuestion()
+{
+    QFETCH(QString, command);
+    QFETCH(MsgButton, answer);
+    DmFixture f;
+    setPermission(f, "obTest", "T");
+    ScriptedSeam seam;
+    TFmMain main;
+    main.show();
+    main.OpenScreen(testCommand("obTest", "FmTest"));
+    auto *screen = static_cast<TFmTest *>(main.CurrentScreen());
+    screen->baAdd->trigger();
+    screen->data->FieldByName("v_name").SetAsString("Unsaved vendor");
+    const QString before = Config().DBPath();
+    if (command == "database") {
+        DM->DatabaseSetupDialog = [](bool) {
+            Config().SetDBPath(QStringLiteral("/elsewhere/other.fdb"));
+            return true;
+        };
+        seam.expect(MsgType::Confirmation,
+                    "Database Configuation Changed.\nConnect to Database /elsewhere/other.fdb now?",
+                    MsgButton::Yes);
+    }
+    seam.expect(MsgType::Confirmation,
+                "Data was not saved. You will loose any changes.\nPress Cancel to cancel close "
+                "and save\nor OK to continue and discard changes.",
+                answer);
+    if (command == "exit")
+        main.Exit1Click();
+    else if (command == "quit")
+        main.findChild<QAction *>("Exit1")->trigger();
+    else
+        main.DatabaseSetup1Click();
+    QVERIFY(seam.allExpectedShown());
+    if (answer == MsgButton::Cancel) {
+        QVERIFY(main.isVisible());
+        QCOMPARE(main.CurrentScreen(), screen);
+        QVERIFY(screen->FModified);
+        QCOMPARE(screen->data->FieldByName("v_name").AsString(), QStringLiteral("Unsaved vendor"));
+        QVERIFY(DM->DB.connected());
+        Config().SetDBPath(before);
+    } else {
+        QVERIFY(!main.isVisible());
+    }
     main.CloseCurrentScreen();
     QCOMPARE(f.count("select count(*) from vendors"), 0);
 }
@@ -556,8 +622,7 @@ void TestMain::anotherUserClosesTheOpenScreen_data()
     QTest::addColumn<bool>("pending");
     QTest::addColumn<MsgButton>("answer"); // to the close question, when asked
     QTest::addColumn<QString>("kept");     // the screen's record commands; "-" for closed
-    QTest::newRow("same user keeps the screen")
-        << qint64(1) << true << MsgButton::None << "ADSC";
+    QTest::newRow("same user keeps the screen") << qint64(1) << true << MsgButton::None << "ADSC";
     QTest::newRow("another user: closed") << qint64(2) << false << MsgButton::None << "-";
     QTest::newRow("another user, unsaved work discarded")
         << qint64(2) << true << MsgButton::Ok << "-";
@@ -629,11 +694,16 @@ void TestMain::boundFieldsFollowTheRights_data()
     QTest::addColumn<QString>("insert");
     QTest::addColumn<bool>("newRow"); // else a stored row is shown
     QTest::addColumn<bool>("writable");
-    QTest::newRow("stored row, modify") << "T" << "F" << false << true;
-    QTest::newRow("stored row, view only") << "F" << "T" << false << false;
-    QTest::newRow("new row, modify and add") << "T" << "T" << true << true;
-    QTest::newRow("new row, modify without add") << "T" << "F" << true << false;
-    QTest::newRow("new row, add without modify") << "F" << "T" << true << false;
+    QTest::newRow("stored row, modify") << "T"
+                                        << "F" << false << true;
+    QTest::newRow("stored row, view only") << "F"
+                                           << "T" << false << false;
+    QTest::newRow("new row, modify and add") << "T"
+                                             << "T" << true << true;
+    QTest::newRow("new row, modify without add") << "T"
+                                                 << "F" << true << false;
+    QTest::newRow("new row, add without modify") << "F"
+                                                 << "T" << true << false;
 }
 
 void TestMain::boundFieldsFollowTheRights()

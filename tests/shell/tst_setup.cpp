@@ -146,10 +146,12 @@ private slots:
     void recordCommandsStayHidden();
     void emptyDatabaseShowsDefaultsAndCreatesTheKeys();
     void storedValuesAreShown();
-    void pendingAtOpening_data();
-    void pendingAtOpening();
-    void saveWritesEveryKey_data();
-    void saveWritesEveryKey();
+    void nothingPendingAtOpening_data();
+    void nothingPendingAtOpening();
+    void saveWritesTheChangedKeys_data();
+    void saveWritesTheChangedKeys();
+    void saveKeepsWhatAnotherWorkstationSaved_data();
+    void saveKeepsWhatAnotherWorkstationSaved();
     void checkBoxOrChoiceAloneIsSaved_data();
     void checkBoxOrChoiceAloneIsSaved();
     void unreadableNumberGoesToTheErrorHandler_data();
@@ -266,13 +268,12 @@ void TestSetup::emptyDatabaseShowsDefaultsAndCreatesTheKeys()
     s.f.dm->LoadCodingFlags();
     QVERIFY(!s.f.dm->UseAccCode);
 
-    // The shown decimals differ from the field's start: the screen opens pending,
-    // and Save stores what is shown.
-    QVERIFY(s.pending());
+    // Defaults shown for empty keys are no change: nothing pending, and a Save
+    // writes none of them.
+    QVERIFY(s.idle());
     s.fm->bSaveClick();
     QVERIFY(s.idle());
-    QCOMPARE(committedRows(s.f),
-             expectedRows({"", "", "", "", "", "", "False", "False", "0", "0", "2", "0"}));
+    QCOMPARE(committedRows(s.f), expectedRows({"", "", "", "", "", "", "", "", "", "", "", ""}));
 }
 
 void TestSetup::storedValuesAreShown()
@@ -306,58 +307,50 @@ void TestSetup::storedValuesAreShown()
     QCOMPARE(s.fm->eDecimals->value(), 4);
     QVERIFY(s.radio("rbTaxUSA")->isChecked());
 
-    // Saved unchanged, every value keeps its stored form and its one row, except the
-    // flag that is not "True", which is written as "False".
+    // Saved unchanged, every value keeps its stored form and its one row, the flag
+    // that is not "True" too: nothing the user left alone is written.
     s.fm->bSaveClick();
     QCOMPARE(committedRows(s.f),
              expectedRows({"Head Office", "J. Smith", "1 High Street\r\nTown\r\n\r\nPost Code",
-                           "CC-7", "01234 567890", "PO-", "True", "False", "12", "1", "4", "1"}));
+                           "CC-7", "01234 567890", "PO-", "True", "true", "12", "1", "4", "1"}));
 }
 
-void TestSetup::pendingAtOpening_data()
+void TestSetup::nothingPendingAtOpening_data()
 {
     QTest::addColumn<Rows>("stored");
-    QTest::addColumn<bool>("pending");
-    QTest::newRow("no decimals, all else empty") << kQuiet << false;
+    QTest::newRow("no decimals, all else empty") << kQuiet;
     QTest::newRow("flags and choices set") << Rows{{"UnitDecimals", "0"},
                                                    {"UseAccCode", "True"},
                                                    {"UseJobCode", "True"},
                                                    {"PONumOrder", "1"},
-                                                   {"TaxText", "1"}}
-                                           << false;
-    QTest::newRow("empty decimals read as 2") << Rows{} << true;
-    QTest::newRow("decimals stored") << Rows{{"UnitDecimals", "3"}} << true;
-    QTest::newRow("site name") << (kQuiet + Rows{{"SiteName", "Depot"}}) << true;
-    QTest::newRow("contact") << (kQuiet + Rows{{"ContactName", "Ann"}}) << true;
-    QTest::newRow("address") << (kQuiet + Rows{{"OrderAddress", "Street"}}) << true;
-    QTest::newRow("cost centre (hidden)") << (kQuiet + Rows{{"CostCode", "C1"}}) << true;
-    QTest::newRow("phone") << (kQuiet + Rows{{"ContactPhone", "555"}}) << true;
-    QTest::newRow("prefix") << (kQuiet + Rows{{"OrderPrefix", "X"}}) << true;
-    QTest::newRow("top margin (hidden)") << (kQuiet + Rows{{"POrderTopMargin", "5"}}) << true;
+                                                   {"TaxText", "1"}};
+    QTest::newRow("empty decimals read as 2") << Rows{};
+    QTest::newRow("decimals stored") << Rows{{"UnitDecimals", "3"}};
+    QTest::newRow("site name") << (kQuiet + Rows{{"SiteName", "Depot"}});
+    QTest::newRow("contact") << (kQuiet + Rows{{"ContactName", "Ann"}});
+    QTest::newRow("address") << (kQuiet + Rows{{"OrderAddress", "Street"}});
+    QTest::newRow("cost centre (hidden)") << (kQuiet + Rows{{"CostCode", "C1"}});
+    QTest::newRow("phone") << (kQuiet + Rows{{"ContactPhone", "555"}});
+    QTest::newRow("prefix") << (kQuiet + Rows{{"OrderPrefix", "X"}});
+    QTest::newRow("top margin (hidden)") << (kQuiet + Rows{{"POrderTopMargin", "5"}});
 }
 
-void TestSetup::pendingAtOpening()
+// Showing the stored values is no change: leaving asks nothing.
+void TestSetup::nothingPendingAtOpening()
 {
     QFETCH(Rows, stored);
-    QFETCH(bool, pending);
     Screen s;
     store(s.f, stored);
     s.open();
-    QCOMPARE(s.fm->FModified, pending);
-    QCOMPARE(s.fm->bSave->isEnabled(), pending);
-    QCOMPARE(s.fm->bCancel->isEnabled(), pending);
-    if (pending) {
-        // Leaving asks the close question; Cancel keeps the screen.
-        s.seam.expectPrefix(MsgType::Confirmation, "Data was not saved.", MsgButton::Cancel);
-        QVERIFY(!s.fm->FormCloseQuery());
-        QVERIFY(s.seam.allExpectedShown());
-        // After Save it closes without asking.
-        s.fm->bSaveClick();
-    }
+    QVERIFY(s.idle());
     QVERIFY(s.fm->FormCloseQuery());
+    // Cancel shows them again, still without a change.
+    s.fm->bCancelClick();
+    QVERIFY(s.idle());
+    QVERIFY(s.seam.shown().empty());
 }
 
-void TestSetup::saveWritesEveryKey_data()
+void TestSetup::saveWritesTheChangedKeys_data()
 {
     QTest::addColumn<QStringList>("texts"); // site, contact, address, cost, phone, prefix
     QTest::addColumn<bool>("accCodes");
@@ -375,9 +368,11 @@ void TestSetup::saveWritesEveryKey_data()
                        "CC9",       "0800 1", "PO/",
                        "True",      "True",   "100",
                        "1",         "100",    "1"};
+    // Keys shown as stored (an empty flag shows unticked, an empty margin 0) keep
+    // their stored text.
     QTest::newRow("everything off")
         << QStringList{"", "", "", "", "", ""} << false << false << 0 << 0 << 0 << 0
-        << QStringList{"", "", "", "", "", "", "False", "False", "0", "0", "0", "0"};
+        << QStringList{"", "", "", "", "", "", "", "False", "", "0", "0", "0"};
     QTest::newRow("odd text stored as it stands")
         << QStringList{"O'Brien; drop table setup", "Zoë \"Z\"", "a\n\nb\n", ":1", "?x", "--"}
         << true << false << 7 << 0 << 5 << 1
@@ -395,7 +390,7 @@ void TestSetup::saveWritesEveryKey_data()
                        "1"};
 }
 
-void TestSetup::saveWritesEveryKey()
+void TestSetup::saveWritesTheChangedKeys()
 {
     QFETCH(QStringList, texts);
     QFETCH(bool, accCodes);
@@ -448,6 +443,43 @@ void TestSetup::saveWritesEveryKey()
     QCOMPARE(s.fm->PONumberOrder(), poNumber);
     QCOMPARE(s.fm->eDecimals->value(), decimals);
     QCOMPARE(s.fm->TaxTextChoice(), taxText);
+}
+
+void TestSetup::saveKeepsWhatAnotherWorkstationSaved_data()
+{
+    QTest::addColumn<QString>("theirKey");
+    QTest::addColumn<QString>("theirValue");
+    QTest::newRow("order prefix") << "OrderPrefix"
+                                  << "A-";
+    QTest::newRow("coding switch") << "UseAccCode"
+                                   << "True";
+    QTest::newRow("decimals") << "UnitDecimals"
+                              << "3";
+}
+
+// Another workstation saves one key after this screen showed the settings; this
+// screen's Save of another key leaves it as they saved it.
+void TestSetup::saveKeepsWhatAnotherWorkstationSaved()
+{
+    QFETCH(QString, theirKey);
+    QFETCH(QString, theirValue);
+    Screen s;
+    store(s.f, kQuiet);
+    s.open();
+    exec(s.f, "update setup set s_param = :1 where s_name = :2", {theirValue, theirKey});
+    s.fm->eSiteContact->setText("Mine");
+    s.fm->baSave->trigger();
+    QVERIFY(s.idle());
+    QCOMPARE(value(s.f, "select s_param from setup where s_name = :1", {theirKey}).toString(),
+             theirValue);
+    QCOMPARE(value(s.f, "select s_param from setup where s_name = 'ContactName'").toString(),
+             QStringLiteral("Mine"));
+    // A second Save writes nothing the user did not change since the first.
+    exec(s.f, "update setup set s_param = 'Theirs' where s_name = 'ContactName'");
+    s.fm->ePhone->setText("555");
+    s.fm->baSave->trigger();
+    QCOMPARE(value(s.f, "select s_param from setup where s_name = 'ContactName'").toString(),
+             QStringLiteral("Theirs"));
 }
 
 void TestSetup::checkBoxOrChoiceAloneIsSaved_data()
@@ -584,8 +616,8 @@ void TestSetup::cancelShowsTheStoredValuesAgain()
     QCOMPARE(s.fm->eDecimals->value(), 3);
     QCOMPARE(s.fm->TaxTextChoice(), 0);
     QCOMPARE(s.fm->PONumberOrder(), 0);
-    // Reloading changed the texts back, which counts as a change again.
-    QVERIFY(s.pending());
+    // Showing the stored values again is no change.
+    QVERIFY(s.idle());
     // Nothing typed was written; only the keys that were missing are there, empty.
     QCOMPARE(count(s.f, "select count(*) from setup where s_name <> 'SchemaVersion'"),
              qint64(kKeys.size()));
