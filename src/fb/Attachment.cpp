@@ -51,19 +51,20 @@ Firebird::IAttachment *Attachment::handle() const
 }
 
 void Attachment::connect(const QString &connectionString, const QString &user,
-                         const QString &password)
+                         const QString &password, const AttachOptions &options)
 {
-    attach(connectionString, user, password, false, 0);
+    attach(connectionString, user, password, false, 0, options);
 }
 
 void Attachment::create(const QString &connectionString, const QString &user,
                         const QString &password, int pageSize)
 {
-    attach(connectionString, user, password, true, pageSize);
+    attach(connectionString, user, password, true, pageSize, {});
 }
 
 void Attachment::attach(const QString &connectionString, const QString &user,
-                        const QString &password, bool create, int pageSize)
+                        const QString &password, bool create, int pageSize,
+                        const AttachOptions &options)
 {
     disconnect();
     XpbBuilder dpb(Firebird::IXpbBuilder::DPB);
@@ -77,6 +78,11 @@ void Attachment::attach(const QString &connectionString, const QString &user,
         dpb.add(isc_dpb_set_db_charset, QStringLiteral("UTF8"));
         dpb.add(isc_dpb_sql_dialect, 3);
     }
+    if (options.forcedWrites != AttachOptions::ForcedWrites::Unchanged)
+        dpb.add(isc_dpb_force_write,
+                options.forcedWrites == AttachOptions::ForcedWrites::On ? 1 : 0);
+    if (options.pageBuffers > 0)
+        dpb.add(isc_dpb_num_buffers, options.pageBuffers);
     Status st;
     const QByteArray name = connectionString.toUtf8();
     const unsigned length = dpb.ptr->getBufferLength(&st);
@@ -117,8 +123,7 @@ void Attachment::executeImmediate(Transaction &tr, const QString &sql)
 {
     Status st;
     const QByteArray text = sql.toUtf8();
-    handle()->execute(&st, tr.handle(), 0, text.constData(), 3, nullptr, nullptr, nullptr,
-                      nullptr);
+    handle()->execute(&st, tr.handle(), 0, text.constData(), 3, nullptr, nullptr, nullptr, nullptr);
     st.check();
 }
 

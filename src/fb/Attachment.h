@@ -12,6 +12,15 @@ namespace fb {
 class Transaction;
 class Statement;
 
+// What a bulk load may ask of the server when it attaches: forced writes switched
+// off or on (kept in the database's header, so a load switches them on again when it
+// is done) and a page cache of its own size for the attachment.
+struct AttachOptions {
+    enum class ForcedWrites { Unchanged, Off, On };
+    ForcedWrites forcedWrites = ForcedWrites::Unchanged;
+    int pageBuffers = 0; // 0: the server's default
+};
+
 // One connection to a database: an embedded file path or "host[/port]:alias".
 // Transactions and statements made on it register here so that a disconnect
 // ends them first and no client handle outlives its connection.
@@ -22,7 +31,8 @@ public:
     Attachment(const Attachment &) = delete;
     Attachment &operator=(const Attachment &) = delete;
 
-    void connect(const QString &connectionString, const QString &user, const QString &password);
+    void connect(const QString &connectionString, const QString &user, const QString &password,
+                 const AttachOptions &options = {});
     // Creates a new database (UTF8, dialect 3) and stays connected to it.
     void create(const QString &connectionString, const QString &user, const QString &password,
                 int pageSize = 8192);
@@ -41,7 +51,7 @@ private:
     friend class Transaction;
     friend class Statement;
     void attach(const QString &connectionString, const QString &user, const QString &password,
-                bool create, int pageSize);
+                bool create, int pageSize, const AttachOptions &options);
 
     Firebird::IAttachment *FHandle = nullptr;
     QString FConnectionString;

@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -78,6 +79,7 @@ private slots:
     void badArguments();
     void createMakesTheSchemaAndSuper();
     void demoFillsEveryState();
+    void scaledDemoHoldsSoundRows();
     void isqlOpensTheDatabase();
     void createLeavesTheWorkstationAlone_data();
     void createLeavesTheWorkstationAlone();
@@ -104,6 +106,16 @@ void TestTool::badArguments_data()
     QTest::newRow("blank path") << QStringList{"demo", "  "} << "the path must not be empty";
     QTest::newRow("option of create") << QStringList{"upgrade", "a.fdb", "--configure"}
                                       << "--password and --configure go with create and demo only";
+    QTest::newRow("scale of create")
+        << QStringList{"create", "a.fdb", "--scale", "1"} << "--scale goes with demo only";
+    const char *scaleTakes = "--scale takes a number above 0 and at most 1000";
+    QTest::newRow("scale 0") << QStringList{"demo", "a.fdb", "--scale", "0"} << scaleTakes;
+    QTest::newRow("negative scale") << QStringList{"demo", "a.fdb", "--scale", "-1"} << scaleTakes;
+    QTest::newRow("scale no number")
+        << QStringList{"demo", "a.fdb", "--scale", "1;drop"} << scaleTakes;
+    QTest::newRow("scale too large")
+        << QStringList{"demo", "a.fdb", "--scale", "5000"} << scaleTakes;
+    QTest::newRow("scale nan") << QStringList{"demo", "a.fdb", "--scale", "nan"} << scaleTakes;
 }
 
 void TestTool::badArguments()
@@ -197,6 +209,103 @@ void TestTool::demoFillsEveryState()
                     "select count(*) from export_batches b where eb_no_invoices = "
                     "(select count(*) from invoices where i_export_batch = b.eb_number)"),
              1);
+}
+
+void TestTool::scaledDemoHoldsSoundRows()
+{
+    // A two-hundredth of the full scale: 1,000 orders over 250 vendors.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("scaled.fdb");
+    const Run r =
+        runTool({"demo", path, "--scale", "0.005", "--password", "Chosen-Pw-9"}, dir.path());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains(QRegularExpression("Scale 0.005 filled in [0-9.]+ s")),
+             qPrintable(r.out));
+    fb::Attachment db;
+    db.connect(path, "SYSDBA", QString());
+    fb::TransactionScope scope(db);
+    auto &tr = scope.transaction();
+
+    // The demo's own rows stay, the scaled ones come on top.
+    QCOMPARE(scalar(db, tr, "select count(*) from vendors"), 12 + 250);
+    QCOMPARE(scalar(db, tr, "select count(*) from order_people"), 4 + 10);
+    QCOMPARE(scalar(db, tr, "select count(*) from account_codes"), 6 + 3);
+    QCOMPARE(scalar(db, tr, "select count(*) from job_codes"), 4 + 3);
+    QCOMPARE(scalar(db, tr, "select count(*) from orders"), 9 + 1000);
+    QCOMPARE(scalar(db, tr, "select count(*) from invoices"), 3 + 500);
+    const qint64 lines = scalar(db, tr, "select count(*) from order_lines") - 14;
+    QVERIFY2(lines >= 4500 && lines <= 5500, qPrintable(QString::number(lines)));
+    QVERIFY(scalar(db, tr, "select count(*) from invoice_lines") > 2000);
+
+    // Each check counts the rows that break a rule every screen relies on.
+    const char *broken[] = {
+        // totals are the database's sums of the lines
+        "select count(*) from orders o where o_total_amt is distinct from "
+        "(select sum(ol_price) from order_lines where ol_order_id = o.o_id)",
+        "select count(*) from invoices i where i_net_total is distinct from "
+        "(select sum(il_amount) from invoice_lines where il_invoice_id = i.i_id)",
+        // a line's net cost is its quantity times its unit price, to four decimals
+        "select count(*) from order_lines where "
+        "abs(ol_price - ol_quantity * ol_unit_price) > 0.00005",
+        // an invoice is the vendor's of its order, and only invoiced orders have one
+        "select count(*) from invoices i join orders o on o.o_id = i.i_order_id "
+        "where i.i_vendor_id <> o.o_vendor_id or o.o_invoiced <> 'T'",
+        "select count(*) from orders o where o_invoiced = 'T' and not exists "
+        "(select 1 from invoices where i_order_id = o.o_id)",
+        // flags and their dates agree
+        "select count(*) from orders where o_authorised = 'T' and "
+        "(o_authorised_user_id is null or o_authorise_date is null)",
+        "select count(*) from orders where o_printed = 'T' and o_authorised <> 'T'",
+        "select count(*) from orders where o_authorised not in ('T', 'F') or "
+        "o_printed not in ('T', 'F') or o_invoiced not in ('T', 'F') or "
+        "o_partial not in ('T', 'F') or o_authorised is null",
+        // a coded line carries the code's text beside its id
+        "select count(*) from order_lines l join account_codes a on a.ac_id = l.ol_account_code_id "
+        "where a.ac_code <> l.ol_hold",
+        "select count(*) from order_lines l join job_codes j on j.jc_id = l.ol_job_code_id "
+        "where j.jc_code <> l.ol_hold2",
+        "select count(*) from order_lines where ol_job_code_id is null and ol_hold2 is not null",
+        // numbers are unique, and a batch counts and sums its invoices
+        "select count(*) from (select o_order_number from orders group by o_order_number "
+        "having count(*) > 1)",
+        "select count(*) from export_batches b where eb_no_invoices <> "
+        "(select count(*) from invoices where i_export_batch = b.eb_number)",
+        // nothing lies in the future
+        "select count(*) from orders where o_order_date > current_timestamp",
+        "select count(*) from invoices where i_received_date > current_timestamp"};
+    for (const char *sql : broken)
+        QVERIFY2(scalar(db, tr, sql) == 0, sql);
+
+    const char *states[] = {"o_authorised = 'F'", "o_authorised = 'T' and o_printed = 'F'",
+                            "o_printed = 'T' and o_invoiced = 'F'",
+                            "o_invoiced = 'T' and o_partial = 'T'",
+                            "o_invoiced = 'T' and o_partial = 'F'"};
+    for (const char *state : states)
+        QVERIFY2(scalar(db, tr, QString("select count(*) from orders where %1").arg(state)) > 9,
+                 state);
+    QVERIFY(scalar(db, tr, "select count(*) from invoices where i_export_batch is null") > 0);
+    QVERIFY(scalar(db, tr, "select count(*) from invoices where i_export_batch is not null") > 400);
+
+    // The application numbers on after the scaled rows.
+    const char *keys[][2] = {{"o_id", "select max(o_id) from orders"},
+                             {"ol_id", "select max(ol_id) from order_lines"},
+                             {"v_id", "select max(v_id) from vendors"},
+                             {"op_id", "select max(op_id) from order_people"},
+                             {"i_id", "select max(i_id) from invoices"},
+                             {"il_id", "select max(il_id) from invoice_lines"},
+                             {"eb_id", "select max(eb_id) from export_batches"},
+                             {"ac_id", "select max(ac_id) from account_codes"},
+                             {"jc_id", "select max(jc_id) from job_codes"}};
+    for (const auto &key : keys)
+        QVERIFY2(scalar(db, tr, QString("select gen_id(%1, 0) from dual").arg(key[0])) >=
+                     scalar(db, tr, key[1]),
+                 key[0]);
+    QCOMPARE(scalar(db, tr,
+                    "select count(*) from orders where o_order_number = 'PO' || "
+                    "(gen_id(purchase_no, 0) + 10000)"),
+             1);
+    // The fill ran without forced writes; the database is left with them on.
+    QCOMPARE(scalar(db, tr, "select mon$forced_writes from mon$database"), 1);
 }
 
 void TestTool::isqlOpensTheDatabase()

@@ -1,10 +1,11 @@
 // tavermoss-db: creates, configures and upgrades Tavermoss databases.
 //   tavermoss-db create PATH [--password PW] [--configure]
-//   tavermoss-db demo PATH [--password PW] [--configure]
+//   tavermoss-db demo PATH [--scale N] [--password PW] [--configure]
 //   tavermoss-db configure PATH
 //   tavermoss-db upgrade PATH-OR-HOST[/PORT]:ALIAS
 
 #include "DemoData.h"
+#include "ScaleData.h"
 #include "data/PasswordHash.h"
 #include "data/SchemaUpgrade.h"
 #include "data/cConfig.h"
@@ -15,6 +16,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <cstdio>
 
@@ -26,7 +28,7 @@ int usage(const QString &problem)
         std::fprintf(stderr, "tavermoss-db: %s\n\n", qPrintable(problem));
     std::fprintf(stderr,
                  "Usage: tavermoss-db create PATH [--password PW] [--configure]\n"
-                 "       tavermoss-db demo PATH [--password PW] [--configure]\n"
+                 "       tavermoss-db demo PATH [--scale N] [--password PW] [--configure]\n"
                  "       tavermoss-db configure PATH\n"
                  "       tavermoss-db upgrade PATH | HOST[/PORT]:ALIAS\n\n"
                  "create     makes a new, empty embedded database at PATH\n"
@@ -35,6 +37,9 @@ int usage(const QString &problem)
                  "upgrade    brings a database made by an earlier Tavermoss to this one's\n"
                  "           schema version (a server database with the configured user\n"
                  "           and password)\n"
+                 "--scale    adds N times an organisation's five years: 200,000 orders with\n"
+                 "           about 1,000,000 lines, 50,000 vendors, 100,000 invoices, 2,000\n"
+                 "           people, 500 job and 500 account codes (N may be a fraction)\n"
                  "--password the initial password of the Super user (generated when not "
                  "given)\n"
                  "--configure  points this workstation's configuration at the new database\n"
@@ -128,7 +133,10 @@ int main(int argc, char **argv)
                                        QStringLiteral("Use the new database from now on."));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help."));
-    parser.addOptions({password, configure, help});
+    const QCommandLineOption scale(QStringLiteral("scale"),
+                                   QStringLiteral("Adds N times a large organisation's rows."),
+                                   QStringLiteral("N"));
+    parser.addOptions({password, configure, scale, help});
     if (!parser.parse(app.arguments()))
         return usage(parser.errorText());
     if (parser.isSet(help))
@@ -147,6 +155,16 @@ int main(int argc, char **argv)
     const bool creates = command == QLatin1String("create") || command == QLatin1String("demo");
     if (!creates && (parser.isSet(password) || parser.isSet(configure)))
         return usage(QStringLiteral("--password and --configure go with create and demo only"));
+    double scaleFactor = 0;
+    if (parser.isSet(scale)) {
+        if (command != QLatin1String("demo"))
+            return usage(QStringLiteral("--scale goes with demo only"));
+        bool ok = false;
+        scaleFactor = parser.value(scale).toDouble(&ok);
+        // Keys are 32-bit integers: a thousand times a million order lines still fit.
+        if (!ok || !(scaleFactor > 0) || scaleFactor > 1000)
+            return usage(QStringLiteral("--scale takes a number above 0 and at most 1000"));
+    }
 
     if (command == QLatin1String("upgrade")) {
         // A name that is no file here is taken as a server's host[/port]:alias.
@@ -175,6 +193,28 @@ int main(int argc, char **argv)
         Schema::createDatabase(db, path, Config().DBUser(), Config().DBPassword(), superPassword);
         if (command == QLatin1String("demo"))
             fillDemoData(db);
+        if (scaleFactor > 0) {
+            // Each block's commit would otherwise wait for every page it wrote to reach
+            // the disk; the file is new, so a failed fill loses nothing but itself, and
+            // forced writes are on again before anyone uses it.
+            QElapsedTimer timer;
+            timer.start();
+            db.disconnect();
+            fb::AttachOptions load;
+            load.forcedWrites = fb::AttachOptions::ForcedWrites::Off;
+            load.pageBuffers = 32768;
+            db.connect(path, Config().DBUser(), Config().DBPassword(), load);
+            fillScaleData(db, scaleFactor, [](const QString &line) {
+                std::printf("%s\n", qPrintable(line));
+                std::fflush(stdout);
+            });
+            db.disconnect();
+            fb::AttachOptions done;
+            done.forcedWrites = fb::AttachOptions::ForcedWrites::On;
+            db.connect(path, Config().DBUser(), Config().DBPassword(), done);
+            std::printf("Scale %s filled in %.1f s\n", qPrintable(QString::number(scaleFactor)),
+                        double(timer.elapsed()) / 1000.0);
+        }
         db.disconnect();
     } catch (const Failure &e) {
         std::fprintf(stderr, "tavermoss-db: could not create %s:\n%s\n", qPrintable(path),
