@@ -3,13 +3,14 @@
 #include "fRoles.h"
 #include "fSetup.h"
 #include "fUsers.h"
+#include "invoices/fVenImport.h"
+#include "orders/fAuthorise.h"
+#include "orders/fReports.h"
+#include "orders/fReprintOrder.h"
 #include "reference/fAccountCodes.h"
 #include "reference/fJobCodes.h"
 #include "reference/fVatRate.h"
 #include "reference/fVendor.h"
-#include "invoices/fVenImport.h"
-#include "orders/fReprintOrder.h"
-#include "orders/fReports.h"
 
 namespace {
 
@@ -29,34 +30,52 @@ QString Command::shownCaption() const
 const CommandList &Commands()
 {
     static const CommandList list = {
-        {"obPOP", "Purchase Order Processing", "Purchase Order Processing", "Main", "Main",
-         "FmOrder", 9, {}},
+        {"obPOP",
+         "Purchase Order Processing",
+         "Purchase Order Processing",
+         "Main",
+         "Main",
+         "FmOrder",
+         9,
+         {}},
         {"obInvoice", "Process Invoices", "Process Invoices", "Main", "Main", "FmInvoice", 13, {}},
-        {"obVendors", "Vendor Maintenance", "Vendor Maintenance", "", "Maintenance", "FmVendor",
-         16, screen<TFmVendor>()},
-        {"obJobCodes", "Job Code Maintenance", "Job Code Maintenance", "Maintenance",
-         "Maintenance", "FmJobCodes", 18, screen<TFmJobCodes>()},
-        {"obAccountCodes", "Account Codes Maintenance", "Account Codes Maintenance",
-         "Maintenance", "Maintenance", "FmAccountCodes", 17, screen<TFmAccountCodes>()},
-        {"obReprint", "Print && Reprint Purchase Orders", "Print & Reprint Purchase Orders",
-         "Main", "Main", "FmReprintOrder", 10, screen<TFmRePrintOrder>()},
-        {"obVatRate", "Vat Code Maintenance", "Vat Code Maintenance", "Maintenance",
-         "Maintenance", "FmVatRate", 19, screen<TFmVatRate>()},
-        {"obSearchPO", "Search for Purchase Orders", "Search for Purchase Orders", "Main", "Main",
-         "FmSearchPO", 11, {}},
-        {"obSearchInvoice", "Search for Invoices", "Search for Invoices", "Main", "Main",
-         "FmSearchInvoice", 14, {}},
+        {"obVendors", "Vendor Maintenance", "Vendor Maintenance", "", "Maintenance", "FmVendor", 16,
+         screen<TFmVendor>()},
+        {"obJobCodes", "Job Code Maintenance", "Job Code Maintenance", "Maintenance", "Maintenance",
+         "FmJobCodes", 18, screen<TFmJobCodes>()},
+        {"obAccountCodes", "Account Codes Maintenance", "Account Codes Maintenance", "Maintenance",
+         "Maintenance", "FmAccountCodes", 17, screen<TFmAccountCodes>()},
+        {"obReprint", "Print && Reprint Purchase Orders", "Print & Reprint Purchase Orders", "Main",
+         "Main", "FmReprintOrder", 10, screen<TFmRePrintOrder>()},
+        {"obVatRate", "Vat Code Maintenance", "Vat Code Maintenance", "Maintenance", "Maintenance",
+         "FmVatRate", 19, screen<TFmVatRate>()},
+        {"obSearchPO",
+         "Search for Purchase Orders",
+         "Search for Purchase Orders",
+         "Main",
+         "Main",
+         "FmSearchPO",
+         11,
+         {}},
+        {"obSearchInvoice",
+         "Search for Invoices",
+         "Search for Invoices",
+         "Main",
+         "Main",
+         "FmSearchInvoice",
+         14,
+         {}},
         {"obSetup", "Application Setup", "Application Setup", "Maintenance", "Maintenance",
          "FmSetup", 22, screen<TFmSetup>()},
-        {"obUsers", "User Maintenance", "User Maintenance", "Maintenance", "Maintenance",
-         "FmUsers", 20, screen<TFmUsers>()},
-        {"obRoles", "Permission Roles Maintenance", "Permission Roles Maintenance",
-         "Maintenance", "Maintenance", "FmRoles", 21,
+        {"obUsers", "User Maintenance", "User Maintenance", "Maintenance", "Maintenance", "FmUsers",
+         20, screen<TFmUsers>()},
+        {"obRoles", "Permission Roles Maintenance", "Permission Roles Maintenance", "Maintenance",
+         "Maintenance", "FmRoles", 21,
          [](QWidget *owner, const CommandList &commands) -> TFmBaseChild * {
              return new TFmRoles(owner, commands);
          }},
         {"obAuthorise", "Authorise Purchase Orders", "Authorise Purchase Orders", "", "Main",
-         "FmAuthorise", 12, {}},
+         "FmAuthorise", 12, screen<TFmAuthorise>()},
         {"opReports", "System Reports", "System Reports", "", "Reports", "FmReports", 0,
          screen<TFmReports>()},
         {"obImportVen", "Import Vendors", "", "", "Import Data", "FmVenImport", 50,
