@@ -1,0 +1,421 @@
+// The order screens and searches on a database of an organisation's five busy years
+// (tavermoss-db demo --scale 1: 200,000 orders, about 1,000,000 lines, 50,000 vendors),
+// measured against the bare Firebird client doing the same work in the same run.
+//
+//   bench_orders [DATABASE [SERVER-DATABASE]]   (best of 3)
+//
+// Without DATABASE a scale-1 database is made in a temporary folder first (minutes).
+// SERVER-DATABASE ("host[/port]:alias", reached with TAVERMOSS_TEST_USER and
+// TAVERMOSS_TEST_PASSWORD) runs every measurement a second time through a server,
+// where each round trip costs and per-row queries show. Orders saved by the last
+// measurement stay in the database.
+//
+//   - opening the authorisation screen (its vendor drop-down over every vendor, the
+//     waiting orders, the first order and its lines) against the bare queries of the
+//     same rows, target 1.5;
+//   - the vendor drop-down alone, and every list of the order search filled into a
+//     list box, against the bare fetch of the same rows as text, target 1.5;
+//   - raising and saving ten orders of 20 lines through the order objects the order
+//     screens save with (new order, number, lines with their net cost, total by the
+//     database, authorisation test, commit) against bare prepared inserts, target 2.
+// The last line is the verdict over every ratio:
+//   worst ratio R (target T): met      (or NOT met)
+
+#include "BenchTiming.h"
+#include "app/tools/DemoData.h"
+#include "app/tools/ScaleData.h"
+#include "data/cConfig.h"
+#include "data/data.h"
+#include "data/schema.h"
+#include "kit/ColumnListBox.h"
+#include "kit/ListFillers.h"
+#include "kit/LookupCombo.h"
+#include "orders/cOrders.h"
+#include "orders/fAuthorise.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using bench::Span;
+using bench::Stopwatch;
+
+constexpr double kScreenTarget = 1.5;
+constexpr double kSaveTarget = 2.0;
+constexpr int kRepeats = 3;
+constexpr int kOrdersSaved = 10;
+constexpr int kLinesPerOrder = 20;
+
+struct Connection {
+    QString where;
+    QString user;
+    QString password;
+};
+
+Span bestOf(const std::function<void()> &work)
+{
+    Span best = bench::kNone;
+    for (int i = 0; i < kRepeats; ++i) {
+        Stopwatch start;
+        work();
+        best = bench::best(best, bench::since(start));
+    }
+    return best;
+}
+
+// Binds ":1", ":2" ... wherever they stand in the statement.
+void bind(fb::Statement &s, const QVariantList &values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        for (int position : s.positionsOf(QString::number(i + 1)))
+            s.setValue(position, values[i]);
+}
+
+// The bare client's way to show a list: every row fetched, every column as text.
+qint64 bareFetch(fb::Attachment &db, fb::Transaction &tr, const QString &sql,
+                 const QVariantList &values = {})
+{
+    fb::Statement s(db, sql);
+    bind(s, values);
+    s.openCursor(tr);
+    qint64 rows = 0;
+    std::vector<QString> texts;
+    const int columns = int(s.outputLayout().columns.size());
+    while (s.fetchNext()) {
+        for (int c = 0; c < columns; ++c)
+            texts.push_back(s.column(c).toText());
+        texts.clear();
+        ++rows;
+    }
+    return rows;
+}
+
+qint64 firstInteger(fb::Attachment &db, fb::Transaction &tr, const QString &sql)
+{
+    fb::Statement s(db, sql);
+    s.openCursor(tr);
+    const qint64 value = s.fetchNext() ? s.column(0).toInt64() : -1;
+    s.closeCursor();
+    return value;
+}
+
+class Table {
+public:
+    explicit Table(bench::Verdict &verdict) : FVerdict(verdict) {}
+
+    void header(const QString &pass)
+    {
+        std::printf("\n%s\n%-46s %10s %10s %8s %7s %9s\n", qPrintable(pass), "work", "ours s",
+                    "bare s", "ratio", "target", "rows");
+    }
+    void row(const QString &what, const Span &ours, const Span &bare, double target, qint64 rows)
+    {
+        const double ratio = ours.wall / bare.wall;
+        FVerdict.add(ratio, target);
+        std::printf("%-46s %10.4f %10.4f %8.2f %7.2f %9lld\n", qPrintable(what), ours.wall,
+                    bare.wall, ratio, target, static_cast<long long>(rows));
+        std::fflush(stdout);
+    }
+    void note(const QString &text)
+    {
+        std::printf("%-46s %s\n", "", qPrintable(text));
+        std::fflush(stdout);
+    }
+
+private:
+    bench::Verdict &FVerdict;
+};
+
+struct SearchList {
+    const char *name;
+    QString sql;
+    QStringList codes;
+    QVariantList values;
+};
+
+std::vector<SearchList> searchLists(fb::Attachment &db, fb::Transaction &tr)
+{
+    const QDate today = QDate::currentDate();
+    // Criteria of the scaled rows, not of orders an earlier run saved.
+    const QString scaled = QStringLiteral("from orders where o_vendor_ref starting with 'REF-' "
+                                          "order by o_id desc");
+    const qint64 vendor = firstInteger(db, tr, "select first 1 o_vendor_id " + scaled);
+    const qint64 person = firstInteger(db, tr, "select first 1 o_ordered_by " + scaled);
+    const qint64 creator = firstInteger(db, tr, "select first 1 o_user_id " + scaled);
+    const qint64 job = firstInteger(db, tr,
+                                    "select first 1 ol_job_code_id from order_lines "
+                                    "where ol_job_code_id is not null order by ol_id desc");
+    const qint64 account = firstInteger(db, tr,
+                                        "select first 1 ol_account_code_id from order_lines "
+                                        "where ol_account_code_id is not null order by ol_id desc");
+    auto id = [](qint64 v) { return QVariant::fromValue<qlonglong>(v); };
+    return {
+        {"all orders", "select o_id, o_order_number from orders order by o_order_number", {}, {}},
+        {"date range (90 days)",
+         "select o_id, o_order_number from orders where  o_order_date between :1 and :2 order "
+         "by o_order_number",
+         {"d", "d"},
+         {QDateTime(today.addDays(-90), QTime(0, 0)), QDateTime(today.addDays(1), QTime(0, 0))}},
+        {"vendor",
+         "select o_id, o_order_number from orders where o_vendor_id = :1 order by o_order_number",
+         {"n"},
+         {id(vendor)}},
+        {"un-invoiced",
+         "select o.o_id, o.o_order_number from orders o where not exists ( select * from "
+         "invoices i                    where i.i_order_id = o.o_id) order by o.o_order_number",
+         {},
+         {}},
+        {"job code",
+         "select distinct o.o_id, o.o_order_number from orders o, order_lines ol where o.o_id = "
+         "ol.ol_order_id and   ol.ol_job_code_id = :1",
+         {"n"},
+         {id(job)}},
+        {"ordering officer",
+         "select o.o_id, o.o_order_number from orders o, order_people op where  o.o_ordered_by = "
+         "op.op_id and    op.op_id = :1 order by o.o_order_number ",
+         {"n"},
+         {id(person)}},
+        {"authorising user",
+         "select o.o_id, o.o_order_number from orders o where o.o_authorised_user_id = :1 order "
+         "by o.o_number",
+         {"n"},
+         {id(1)}},
+        {"ordering user",
+         "select o.o_id, o.o_order_number from orders o where o.o_user_id = :1 order by "
+         "o.o_number",
+         {"n"},
+         {id(creator)}},
+        {"account code",
+         "select distinct o.o_id, o.o_order_number from orders o, order_lines ol where o.o_id = "
+         "ol.ol_order_id and   ol.ol_account_code_id = :1",
+         {"n"},
+         {id(account)}},
+        {"item code prefix",
+         "select o_id, o_order_number from Orders where o_id in ( select ol_order_id from "
+         "order_lines                 where ol_item_code like :1) ",
+         {"s"},
+         {QStringLiteral("PAP-A4-80-1%")}},
+    };
+}
+
+void setField(TData *data, const char *field, const QVariant &value)
+{
+    data->Field(data->FieldIndex(QLatin1String(field))).SetValue(value);
+}
+
+// Ten orders raised and saved as the order screens do it, each committed.
+void saveThroughObjects(TDM &dm, int round)
+{
+    fb::Transaction tr(dm.DB);
+    tr.start();
+    TOrder order(nullptr, &dm.DB, &tr);
+    for (int o = 0; o < kOrdersSaved; ++o) {
+        order.NewOrder();
+        setField(order.Data(), "o_vendor_id", QVariant::fromValue<qlonglong>(1));
+        setField(order.Data(), "o_ordered_by", QVariant::fromValue<qlonglong>(1));
+        setField(order.Data(), "o_vendor_ref", QStringLiteral("BENCH-%1-%2").arg(round).arg(o));
+        order.Save();
+        TOrderLines &lines = order.Lines();
+        for (int l = 0; l < kLinesPerOrder; ++l) {
+            lines.NewLine();
+            lines.SetLineOrderId(order.Id());
+            setField(lines.Data(), "ol_item_desc", QStringLiteral("Bench item %1").arg(l));
+            setField(lines.Data(), "ol_item_code", QStringLiteral("BN-%1").arg(l));
+            setField(lines.Data(), "ol_unit_price", 1.25 + l);
+            setField(lines.Data(), "ol_quantity", 3.0);
+            lines.ComputeLinePrice();
+            lines.Save();
+        }
+        order.UpdateTotalFromLines();
+        order.Data()->Refresh();
+        order.CheckAuthorisation();
+        order.Save();
+        dm.CommitWork(tr);
+    }
+    tr.commit();
+}
+
+// The same rows with bare prepared inserts, each order committed.
+void saveBare(fb::Attachment &db, qint64 userId, int round)
+{
+    fb::Transaction tr(db);
+    tr.start();
+    fb::Statement orderId(db, "select gen_id(o_id, 1), gen_id(purchase_no, 1) from dual");
+    fb::Statement insertOrder(
+        db, "insert into orders (o_id, o_vendor_id, o_date, o_order_number, o_vendor_ref, "
+            "o_order_date, o_ordered_by, o_invoiced, o_partial, o_printed, o_authorised, "
+            "o_user_id) values (:1, 1, :2, :3, :4, :2, 1, 'F', 'F', 'F', 'F', :5)");
+    fb::Statement insertLine(
+        db, "insert into order_lines (ol_id, ol_order_id, ol_item_desc, ol_item_code, "
+            "ol_unit_price, ol_quantity, ol_price, ol_date, ol_user_id) "
+            "values (gen_id(ol_id, 1), :1, :2, :3, :4, :5, :6, :7, :8)");
+    fb::Statement total(db, "update orders o set o.o_total_amt = (select sum(ol_price) from "
+                            "order_lines where ol_order_id = o.o_id) where o.o_id = :1");
+    for (int o = 0; o < kOrdersSaved; ++o) {
+        orderId.openCursor(tr);
+        orderId.fetchNext();
+        const qint64 id = orderId.column(0).toInt64();
+        const qint64 number = orderId.column(1).toInt64() + 10000;
+        orderId.closeCursor();
+        const QDateTime now = QDateTime::currentDateTime();
+        bind(insertOrder,
+             {QVariant::fromValue<qlonglong>(id), now, QStringLiteral("PO%1").arg(number),
+              QStringLiteral("BARE-%1-%2").arg(round).arg(o),
+              QVariant::fromValue<qlonglong>(userId)});
+        insertOrder.execute(tr);
+        for (int l = 0; l < kLinesPerOrder; ++l) {
+            bind(insertLine,
+                 {QVariant::fromValue<qlonglong>(id), QStringLiteral("Bench item %1").arg(l),
+                  QStringLiteral("BN-%1").arg(l), 1.25 + l, 3.0, (1.25 + l) * 3.0, now,
+                  QVariant::fromValue<qlonglong>(userId)});
+            insertLine.execute(tr);
+        }
+        bind(total, {QVariant::fromValue<qlonglong>(id)});
+        total.execute(tr);
+        tr.commitRetaining();
+    }
+    tr.commit();
+}
+
+void runPass(const QString &title, const Connection &c, Table &table)
+{
+    TDM dm;
+    dm.DB.connect(c.where, c.user, c.password);
+    dm.UserId = 1;
+    dm.LoadCodingFlags();
+    fb::Attachment bare;
+    bare.connect(c.where, c.user, c.password);
+    table.header(title);
+
+    {
+        fb::TransactionScope scope(bare);
+        qint64 rows = 0;
+        const Span ours = bestOf([] {
+            auto *screen = new TFmAuthorise(nullptr);
+            screen->FormClose();
+            delete screen;
+        });
+        const Span plain = bestOf([&] {
+            fb::Transaction &tr = scope.transaction();
+            rows = bareFetch(bare, tr, "select u_authorisation_level from users where u_id = 1");
+            rows += bareFetch(bare, tr, "select v_id, v_name from vendors order by v_name");
+            rows += bareFetch(bare, tr,
+                              "select o.o_id, o.o_order_number, o_total_amt from orders o where "
+                              "( (o.o_authorised <> 'T') or (o.o_authorised is null) or       "
+                              "(o.o_authorised = '') ) order by o.o_order_number");
+            const qint64 first = firstInteger(
+                bare, tr,
+                "select first 1 o.o_id from orders o where ( (o.o_authorised <> 'T') or "
+                "(o.o_authorised is null) or (o.o_authorised = '') ) order by o.o_order_number");
+            rows += bareFetch(bare, tr, "select * from orders where o_id = :1",
+                              {QVariant::fromValue<qlonglong>(first)});
+            rows += bareFetch(bare, tr, "select * from order_lines where ol_order_id = :1",
+                              {QVariant::fromValue<qlonglong>(first)});
+        });
+        table.row("authorisation screen opens", ours, plain, kScreenTarget, rows);
+    }
+    table.note("order entry and order search screens: not measured (not built yet)");
+
+    {
+        fb::TransactionScope scope(bare);
+        fb::Transaction tr(dm.DB);
+        tr.start();
+        qint64 rows = 0;
+        kit::TLookupCombo combo;
+        const Span ours = bestOf([&] {
+            TPList vendors;
+            dm.VendorList(vendors, tr);
+            kit::FillComboGrid(&combo, vendors, {QStringLiteral("Vendor Name")});
+        });
+        const Span plain = bestOf([&] {
+            rows = bareFetch(bare, scope.transaction(),
+                             "select v_id, v_name from vendors order by v_name");
+        });
+        table.row("vendor drop-down", ours, plain, kScreenTarget, rows);
+    }
+
+    {
+        fb::TransactionScope scope(bare);
+        fb::Transaction tr(dm.DB);
+        tr.start();
+        kit::TColumnListBox listBox;
+        for (const SearchList &list : searchLists(bare, scope.transaction())) {
+            qint64 rows = 0;
+            const Span ours = bestOf([&] {
+                TPList items;
+                dm.FillList(list.sql, items, tr, list.codes, list.values);
+                kit::FillListBox(&listBox, items);
+            });
+            const Span plain =
+                bestOf([&] { rows = bareFetch(bare, scope.transaction(), list.sql, list.values); });
+            table.row(QStringLiteral("search list: %1").arg(QLatin1String(list.name)), ours, plain,
+                      kScreenTarget, rows);
+        }
+    }
+
+    {
+        int round = 0;
+        const Span ours = bestOf([&] { saveThroughObjects(dm, ++round); });
+        const Span plain = bestOf([&] { saveBare(bare, dm.UserId, ++round); });
+        table.row(
+            QStringLiteral("save %1 orders of %2 lines").arg(kOrdersSaved).arg(kLinesPerOrder),
+            ours, plain, kSaveTarget, qint64(kOrdersSaved) * (kLinesPerOrder + 1));
+    }
+}
+
+QString makeScaleDatabase(const QTemporaryDir &folder)
+{
+    const QString path = folder.filePath(QStringLiteral("scale1.fdb"));
+    std::printf("Making a scale-1 database in %s (minutes) ...\n", qPrintable(path));
+    std::fflush(stdout);
+    Stopwatch start;
+    {
+        fb::Attachment db;
+        Schema::createDatabase(db, path, QStringLiteral("SYSDBA"), QString(),
+                               QStringLiteral("Bench-Only-Pw-1"));
+        fillDemoData(db);
+        db.disconnect();
+        fb::AttachOptions load;
+        load.forcedWrites = fb::AttachOptions::ForcedWrites::Off;
+        load.pageBuffers = 32768;
+        db.connect(path, QStringLiteral("SYSDBA"), QString(), load);
+        fillScaleData(db, 1.0, [](const QString &) {});
+    }
+    std::printf("made in %.0f s\n", bench::since(start).wall);
+    return path;
+}
+
+int run(const QStringList &args)
+{
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        throw Failure(QStringLiteral("No temporary folder."));
+    qputenv("TAVERMOSS_CONFIG_DIR", folder.filePath(QStringLiteral("config")).toUtf8());
+    const QString database = args.size() > 1 ? args[1] : makeScaleDatabase(folder);
+    bench::Verdict verdict(kScreenTarget);
+    Table table(verdict);
+    runPass(QStringLiteral("Embedded: %1").arg(database), {database, "SYSDBA", QString()}, table);
+    if (args.size() > 2)
+        runPass(QStringLiteral("Server: %1").arg(args[2]),
+                {args[2], qEnvironmentVariable("TAVERMOSS_TEST_USER", QStringLiteral("SYSDBA")),
+                 qEnvironmentVariable("TAVERMOSS_TEST_PASSWORD")},
+                table);
+    verdict.print();
+    return verdict.met() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return bench::runReportingFailures("bench_orders", kScreenTarget,
+                                       [&] { return run(app.arguments()); });
+}
