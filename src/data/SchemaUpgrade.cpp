@@ -102,6 +102,25 @@ const std::vector<Step> &steps()
           QStringLiteral("alter table job_codes add constraint uq_job_codes_code unique (jc_code)"),
           QStringLiteral("alter table account_codes add constraint uq_account_codes_code "
                          "unique (ac_code)")}},
+        // The same vendor's invoice recorded twice would be paid twice; vendors may
+        // share numbers. The database takes two keys with the same vendor and no number
+        // (or the same number and no vendor) for the same key too, so those are named.
+        {4,
+         QStringLiteral("a vendor's invoice numbers are unique"),
+         QStringLiteral("select 'invoice number ' || coalesce(i.i_invoice_number, '(none)') || "
+                        "' of vendor ' || coalesce(max(v.v_name), "
+                        "cast(i.i_vendor_id as varchar(12)), '(none)'), "
+                        "count(*) || ' invoices', "
+                        "'on orders ' || cast(list(coalesce(o.o_order_number, '(none)'), ', ') "
+                        "as varchar(2000)) "
+                        "from invoices i "
+                        "left join vendors v on v.v_id = i.i_vendor_id "
+                        "left join orders o on o.o_id = i.i_order_id "
+                        "where i.i_invoice_number is not null or i.i_vendor_id is not null "
+                        "group by i.i_vendor_id, i.i_invoice_number having count(*) > 1 "
+                        "order by 1"),
+         {QStringLiteral("alter table invoices add constraint uq_invoices_vendor_number "
+                         "unique (i_vendor_id, i_invoice_number)")}},
     };
     return list;
 }

@@ -219,6 +219,7 @@ create table invoices (
     i_exported_date timestamp,
     i_user_id integer,
     constraint pk_invoices primary key (i_id),
+    constraint uq_invoices_vendor_number unique (i_vendor_id, i_invoice_number),
     constraint fk_invoices_order foreign key (i_order_id) references orders (o_id),
     constraint fk_invoices_vendor foreign key (i_vendor_id) references vendors (v_id),
     constraint fk_invoices_batch foreign key (i_export_batch)

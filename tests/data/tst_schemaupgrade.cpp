@@ -101,6 +101,7 @@ private slots:
     void failingStepIsUndone();
     void uniqueNamesAndCodes_data();
     void uniqueNamesAndCodes();
+    void uniqueInvoiceNumbersPerVendor();
     void newerDatabaseIsLeftAlone();
     void versionProblem_data();
     void versionProblem();
@@ -262,6 +263,59 @@ void TestSchemaUpgrade::uniqueNamesAndCodes()
     // From now on the database refuses a repeated value, whatever screen or tool adds it.
     run(old.db, insert("X"));
     QVERIFY_THROWS_EXCEPTION(fb::FbError, run(old.db, insert("X")));
+}
+
+// A database of the first release holding the same vendor's invoice twice: the
+// upgrade names the invoices and their orders, and goes through once one is renumbered.
+void TestSchemaUpgrade::uniqueInvoiceNumbersPerVendor()
+{
+    VersionOne old;
+    run(old.db, "insert into vendors (v_id, v_name) values (1, 'Acme Supplies')");
+    run(old.db, "insert into vendors (v_id, v_name) values (2, 'Brook Paper')");
+    for (int order = 1; order <= 3; ++order)
+        run(old.db, QStringLiteral("insert into orders (o_id, o_vendor_id, o_order_number) "
+                                   "values (%1, %2, 'PO1000%1')")
+                        .arg(order)
+                        .arg(order == 3 ? 2 : 1));
+    const auto invoice = [&](int id, int order, int vendor, const QString &number) {
+        run(old.db, QStringLiteral("insert into invoices (i_id, i_order_id, i_vendor_id, "
+                                   "i_invoice_number) values (%1, %2, %3, '%4')")
+                        .arg(id)
+                        .arg(order)
+                        .arg(vendor)
+                        .arg(number));
+    };
+    invoice(1, 1, 1, "INV-7");
+    invoice(2, 2, 1, "INV-7"); // the same vendor's number again: paid twice
+    invoice(3, 3, 2, "INV-7"); // another vendor's number may be the same
+    invoice(4, 1, 1, "INV-8");
+    // Unnumbered invoices of one vendor count as the same number to the database.
+    run(old.db, "insert into invoices (i_id, i_order_id, i_vendor_id) values (5, 1, 1)");
+    run(old.db, "insert into invoices (i_id, i_order_id, i_vendor_id) values (6, 2, 1)");
+    // With neither vendor nor number they are no key at all.
+    run(old.db, "insert into invoices (i_id, i_order_id) values (9, 1)");
+    run(old.db, "insert into invoices (i_id, i_order_id) values (10, 2)");
+    const auto quiet = [](const QString &) {};
+    try {
+        SchemaUpgrade::upgrade(old.db, quiet);
+        QFAIL("the upgrade was not refused");
+    } catch (const Failure &e) {
+        QCOMPARE(e.message(),
+                 QStringLiteral("Step 4 (a vendor's invoice numbers are unique) cannot be "
+                                "applied: these existing rows break its rule. Correct them and "
+                                "run the upgrade again.\n"
+                                "  invoice number (none) of vendor Acme Supplies, 2 invoices, "
+                                "on orders PO10001, PO10002\n"
+                                "  invoice number INV-7 of vendor Acme Supplies, 2 invoices, on "
+                                "orders PO10001, PO10002\n"
+                                "The database is left at schema version 1."));
+    }
+    QCOMPARE(SchemaUpgrade::databaseVersion(old.db), 1);
+    run(old.db, "update invoices set i_invoice_number = 'INV-7A' where i_id = 2");
+    run(old.db, "update invoices set i_invoice_number = 'INV-9' where i_id = 5");
+    QCOMPARE(SchemaUpgrade::upgrade(old.db, quiet), SchemaUpgrade::currentVersion());
+    QVERIFY_THROWS_EXCEPTION(fb::FbError, invoice(7, 2, 1, "INV-8"));
+    invoice(8, 3, 2, "INV-8");
 }
 
 void TestSchemaUpgrade::failingStepIsUndone()
