@@ -505,6 +505,7 @@ bool TGridModel::setData(const QModelIndex &index, const QVariant &value, int ro
     const TGridColumn &c = FColumns[size_t(index.column())];
     if (c.kind == TGridColumn::Kind::PickList && fieldValue->isValid())
         emit pickListCloseUp(row, index.column(), int(c.pickList.indexOf(fieldValue->toString())));
+    emit cellEdited(row, index.column());
     return true;
 }
 

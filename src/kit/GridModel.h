@@ -111,6 +111,8 @@ signals:
     void footerChanged();
     // A pick-list cell was set to the entry at pickIndex of its column's pick list.
     void pickListCloseUp(int row, int column, int pickIndex);
+    // The user's edit of a cell has been written to the row (after pickListCloseUp).
+    void cellEdited(int row, int column);
 
 private:
     enum class Cacheable : char { Unknown, Yes, No };

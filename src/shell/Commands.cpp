@@ -3,6 +3,8 @@
 #include "fRoles.h"
 #include "fSetup.h"
 #include "fUsers.h"
+#include "invoices/fInvoice.h"
+#include "invoices/fSearchInvoice.h"
 #include "invoices/fVenImport.h"
 #include "orders/fAuthorise.h"
 #include "orders/fReports.h"
@@ -38,7 +40,8 @@ const CommandList &Commands()
          "FmOrder",
          9,
          {}},
-        {"obInvoice", "Process Invoices", "Process Invoices", "Main", "Main", "FmInvoice", 13, {}},
+        {"obInvoice", "Process Invoices", "Process Invoices", "Main", "Main", "FmInvoice", 13,
+         screen<TFmInvoice>()},
         {"obVendors", "Vendor Maintenance", "Vendor Maintenance", "", "Maintenance", "FmVendor", 16,
          screen<TFmVendor>()},
         {"obJobCodes", "Job Code Maintenance", "Job Code Maintenance", "Maintenance", "Maintenance",
@@ -57,14 +60,8 @@ const CommandList &Commands()
          "FmSearchPO",
          11,
          {}},
-        {"obSearchInvoice",
-         "Search for Invoices",
-         "Search for Invoices",
-         "Main",
-         "Main",
-         "FmSearchInvoice",
-         14,
-         {}},
+        {"obSearchInvoice", "Search for Invoices", "Search for Invoices", "Main", "Main",
+         "FmSearchInvoice", 14, screen<TFmSearchInvoice>()},
         {"obSetup", "Application Setup", "Application Setup", "Maintenance", "Maintenance",
          "FmSetup", 22, screen<TFmSetup>()},
         {"obUsers", "User Maintenance", "User Maintenance", "Maintenance", "Maintenance", "FmUsers",
