@@ -73,7 +73,7 @@ TCalculator::TCalculator(QWidget *parent) : QWidget(parent), FLocale(QLocale::sy
         keys->addWidget(button, k.row, k.column, 1, k.name == QLatin1String("bEquals") ? 2 : 1);
     }
     setFocusPolicy(Qt::StrongFocus);
-    show(0);
+    display(0);
 }
 
 double TCalculator::value() const
@@ -89,7 +89,7 @@ void TCalculator::setValue(double value)
 {
     clear();
     if (std::isfinite(value))
-        show(value);
+        display(value);
 }
 
 QString TCalculator::displayText() const
@@ -214,7 +214,7 @@ bool TCalculator::apply()
         return false;
     }
     FAccumulator = result;
-    show(result);
+    display(result);
     return true;
 }
 
@@ -241,7 +241,7 @@ void TCalculator::percent()
     const double share = (FPending == Op::Add || FPending == Op::Subtract)
                              ? FAccumulator * operand / 100
                              : operand / 100;
-    show(share);
+    display(share);
 }
 
 void TCalculator::equals()
@@ -258,7 +258,7 @@ void TCalculator::clear()
     FAccumulator = 0;
     FPending = Op::None;
     FError = false;
-    show(0);
+    display(0);
 }
 
 void TCalculator::backspace()
@@ -272,13 +272,13 @@ void TCalculator::backspace()
     FEntry.chop(1);
     if (FEntry.isEmpty() || FEntry == QLatin1String("-")) {
         FEntry.clear();
-        show(0);
+        display(0);
         return;
     }
     FDisplay->setText(QString(FEntry).replace(u'.', FLocale.decimalPoint()));
 }
 
-void TCalculator::show(double value)
+void TCalculator::display(double value)
 {
     FEntry.clear();
     // -0 reads as 0.

@@ -43,7 +43,7 @@ private:
     void backspace();
     // Applies the pending operation to the accumulator and the number shown.
     bool apply();
-    void show(double value);
+    void display(double value);
     void showError(const QString &text);
 
     QLocale FLocale;

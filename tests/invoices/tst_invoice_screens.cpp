@@ -1,0 +1,753 @@
+// The invoice screens headless on real databases: the close question, the
+// calculator, recording an invoice against an order, and finding and correcting it.
+
+#include "data/cSimpleData.h"
+#include "invoices/InvoiceLinesGrid.h"
+#include "invoices/dInvoice.h"
+#include "invoices/fCalculator.h"
+#include "invoices/fInvClose.h"
+#include "invoices/fInvoice.h"
+#include "invoices/fSearchInvoice.h"
+#include "kit/Calculator.h"
+#include "kit/ColumnListBox.h"
+#include "kit/DataControls.h"
+#include "kit/DialogRunner.h"
+#include "kit/GridModel.h"
+#include "kit/format.h"
+#include "support/DmFixture.h"
+#include "support/ScriptedSeam.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+using kit::MsgType;
+
+namespace {
+
+const QString Pounds = amountFormat(QStringLiteral("£"), 2);
+
+void addReferenceRows(DmFixture &f)
+{
+    exec(f, "insert into vendors (v_id, v_name) values (1, 'Acme Supplies')");
+    exec(f, "insert into vendors (v_id, v_name) values (2, 'Brook Paper')");
+    exec(f, "insert into vat_rate (vr_id, vr_code, vr_rate) values (1, 'SR', 0.175)");
+    exec(f, "insert into vat_rate (vr_id, vr_code, vr_rate) values (2, 'ZR', 0)");
+    exec(f, "insert into job_codes (jc_id, jc_code, jc_desc) values (1, 'JC1', 'Roof')");
+    exec(f, "insert into job_codes (jc_id, jc_code, jc_desc) values (2, 'JC2', 'Yard')");
+}
+
+void addOrder(DmFixture &f, int id, double total, int vendor = 1)
+{
+    exec(f,
+         "insert into orders (o_id, o_vendor_id, o_order_number, o_total_amt, o_authorised, "
+         "o_invoiced, o_partial, o_user_id) values (?, ?, ?, ?, 'T', 'F', 'F', 1)",
+         {id, vendor, QStringLiteral("PO%1").arg(10000 + id), total});
+}
+
+void addOrderLine(DmFixture &f, int order, const QString &desc, double price)
+{
+    exec(f,
+         "insert into order_lines (ol_id, ol_order_id, ol_item_desc, ol_item_code, ol_price) "
+         "values (gen_id(ol_id, 1), ?, ?, 'X', ?)",
+         {order, desc, price});
+}
+
+qlonglong addInvoice(DmFixture &f, int order, const QString &number, const QDateTime &received,
+                     const QVariant &batch = {})
+{
+    exec(f,
+         "insert into invoices (i_id, i_order_id, i_vendor_id, i_invoice_number, i_net_total, "
+         "i_vat_total, i_received_date, i_export_batch, i_exported_date) "
+         "values (gen_id(i_id, 1), ?, 1, ?, 10, 1.75, ?, ?, ?)",
+         {order, number, received, batch, batch.isValid() ? QVariant(received) : QVariant()});
+    const qlonglong id = value(f, "select max(i_id) from invoices").toLongLong();
+    exec(f,
+         "insert into invoice_lines (il_id, il_invoice_id, il_vate_rate_id, il_amount, il_hold, "
+         "il_desc) values (gen_id(il_id, 1), ?, 1, 10, 'SR', 'Line')",
+         {id});
+    return id;
+}
+
+// The user's choice of a row in a lookup combo.
+void choose(kit::TLookupCombo *combo, int key)
+{
+    const int row = combo->lookupModel()->rowOfKey(key);
+    QVERIFY(row >= 0);
+    combo->setCurrentIndex(row);
+    emit combo->activated(row);
+}
+
+// The close question answered: Partial Invoice as given (Close Order the other way),
+// or Cancel; what the dialog showed is kept.
+struct CloseAnswers {
+    bool ok = true;
+    bool partial = false;
+    int asked = 0;
+    QString message;
+    QString invoiceValue;
+    QString orderValue;
+    QString paid;
+
+    CloseAnswers()
+    {
+        kit::setDialogRunner([this](QDialog &dialog) {
+            auto *close = qobject_cast<TFmInvClose *>(&dialog);
+            if (!close)
+                return int(QDialog::Rejected);
+            ++asked;
+            message = close->lEqual->text();
+            invoiceValue = close->eInvoiceValue->text();
+            orderValue = close->eOrderValue->text();
+            paid = close->ePaid->text();
+            close->cbClose->setChecked(!partial);
+            close->cbPartial->setChecked(partial);
+            return int(ok ? QDialog::Accepted : QDialog::Rejected);
+        });
+    }
+    ~CloseAnswers() { kit::setDialogRunner({}); }
+};
+
+template <typename Screen> struct Fixture {
+    DmFixture f;
+    ScriptedSeam seam;
+    Screen *fm = nullptr;
+
+    explicit Fixture(const std::function<void(DmFixture &)> &prepare = {})
+    {
+        addReferenceRows(f);
+        if (prepare)
+            prepare(f);
+        fm = new Screen(nullptr);
+        fm->resize(1000, 700);
+        fm->show();
+    }
+    ~Fixture()
+    {
+        fm->FormClose();
+        delete fm;
+    }
+};
+
+using Entry = Fixture<TFmInvoice>;
+using Search = Fixture<TFmSearchInvoice>;
+
+// Types a number and chooses the order on the entry screen.
+void startInvoice(Entry &s, const QString &number, int order)
+{
+    s.fm->eInvoiceNumber->setFocus();
+    QTest::keyClicks(s.fm->eInvoiceNumber, number);
+    choose(s.fm->cbOrders, order);
+}
+
+// Sets a cell as the user's editor does.
+void setCell(kit::TDBGrid *grid, int row, int column, const QVariant &value)
+{
+    QVERIFY(grid->gridModel()->setData(grid->gridModel()->index(row, column), value));
+}
+
+} // namespace
+
+class TestInvoiceScreens : public QObject {
+    Q_OBJECT
+
+private slots:
+    void closeQuestion_data();
+    void closeQuestion();
+    void closeQuestionBoxes();
+    void calculator_data();
+    void calculator();
+    void calculatorDialog();
+    void orderListFollowsTheNumber();
+    void noOpenOrders();
+    void importOffered();
+    void screenChecks_data();
+    void screenChecks();
+    void saveClosesOrPartlyInvoices_data();
+    void saveClosesOrPartlyInvoices();
+    void cancelledCloseQuestion();
+    void recomputedVatReplacesTypedVat();
+    void linesFromTheGrid();
+    void ctrlK_data();
+    void ctrlK();
+    void orderClosedMeanwhile();
+    void cancelStartsAfresh();
+    void searchByDate();
+    void searchByJobCodeListsOnce();
+    void searchByNumber();
+    void exportedIsReadOnly();
+    void searchSaveAndCancel();
+};
+
+void TestInvoiceScreens::closeQuestion_data()
+{
+    QTest::addColumn<double>("order");
+    QTest::addColumn<double>("invoice");
+    QTest::addColumn<double>("paid");
+    QTest::addColumn<bool>("match");
+    QTest::addColumn<QString>("over"); // empty: the red line is not shown
+    QTest::newRow("equal") << 120.0 << 120.0 << 0.0 << true << "";
+    QTest::newRow("half, paid before") << 120.0 << 60.0 << 60.0 << false << "";
+    QTest::newRow("three lines of 0.10 against 0.30")
+        << 0.3 << (0.1 + 0.1 + 0.1) << 0.0 << true << "";
+    QTest::newRow("beyond the order with the others")
+        << 100.0 << 80.0 << 32.5 << false << "Invoices exceed the order by £12.50";
+    QTest::newRow("this invoice alone beyond")
+        << 100.0 << 100.01 << 0.0 << false << "Invoices exceed the order by £0.01";
+    QTest::newRow("credit note") << 100.0 << -20.0 << 100.0 << false << "";
+}
+
+void TestInvoiceScreens::closeQuestion()
+{
+    QFETCH(double, order);
+    QFETCH(double, invoice);
+    QFETCH(double, paid);
+    QFETCH(bool, match);
+    QFETCH(QString, over);
+    TFmInvClose dialog(Pounds);
+    QCOMPARE(dialog.lEqual->text(), QString("Invoice and Order Total Match"));
+    QVERIFY(!dialog.cbClose->isChecked());
+    dialog.SetOrderValue(order);
+    dialog.SetInvoiceValue(invoice);
+    dialog.SetPaid(paid);
+    QCOMPARE(dialog.lEqual->text(), match ? QString("Invoice and Order Total Match")
+                                          : QString("Invoice and Order Total Do Not Match!"));
+    QCOMPARE(dialog.cbClose->isChecked(), match);
+    QCOMPARE(dialog.cbPartial->isChecked(), !match);
+    QCOMPARE(dialog.cbPartial->isEnabled(), !match);
+    QCOMPARE(dialog.lOver->isHidden(), over.isEmpty());
+    QCOMPARE(dialog.lOver->text(), over);
+    QCOMPARE(dialog.eOrderValue->text(), formatFloat(Pounds, order));
+    QCOMPARE(dialog.ePaid->text(), formatFloat(Pounds, paid));
+}
+
+// After a match the user unticks Close Order: Partial Invoice comes back unticked,
+// and OK then closes the order (neither box ticked).
+void TestInvoiceScreens::closeQuestionBoxes()
+{
+    kit::setDialogRunner([](QDialog &dialog) {
+        auto *close = qobject_cast<TFmInvClose *>(&dialog);
+        close->cbClose->click();
+        if (!close->cbPartial->isEnabled() || close->cbPartial->isChecked())
+            return int(QDialog::Rejected);
+        close->Button1->click();
+        return dialog.result();
+    });
+    const TCloseAnswer answer = TFmInvClose::Ask({120, 120, 0}, Pounds);
+    kit::setDialogRunner({});
+    QVERIFY(answer.Ok);
+    QVERIFY(!answer.Close);
+    QVERIFY(!answer.Partial);
+
+    kit::setDialogRunner([](QDialog &dialog) {
+        qobject_cast<TFmInvClose *>(&dialog)->Button2->click();
+        return dialog.result();
+    });
+    QVERIFY(!TFmInvClose::Ask({120, 60, 0}, Pounds).Ok);
+    kit::setDialogRunner({});
+}
+
+void TestInvoiceScreens::calculator_data()
+{
+    QTest::addColumn<QString>("keys"); // typed on the keyboard; "\b" is back-space
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("display"); // empty: the value as the system shows it
+    QTest::newRow("add") << "12+30=" << 42.0 << "";
+    QTest::newRow("chain") << "2*3+4=" << 10.0 << "";
+    QTest::newRow("decimals") << "0.1+0.2=" << 0.3 << "";
+    QTest::newRow("percent added") << "200+10%=" << 220.0 << "";
+    QTest::newRow("percent of") << "200*17.5%=" << 35.0 << "";
+    QTest::newRow("back-space") << "123\b\b4=" << 14.0 << "";
+    QTest::newRow("operator replaced") << "9+-4=" << 5.0 << "";
+    QTest::newRow("clear") << "45+5c7=" << 7.0 << "";
+    QTest::newRow("divide by zero") << "7/0=" << 0.0 << "Cannot divide by zero";
+    QTest::newRow("after an error") << "7/0=3+1=" << 4.0 << "";
+}
+
+void TestInvoiceScreens::calculator()
+{
+    QFETCH(QString, keys);
+    QFETCH(double, value);
+    QFETCH(QString, display);
+    kit::TCalculator calc;
+    calc.show();
+    for (const QChar c : keys) {
+        if (c == u'\b')
+            QTest::keyClick(&calc, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(&calc, QString(c));
+    }
+    QCOMPARE(calc.value(), value);
+    QCOMPARE(calc.displayText(),
+             display.isEmpty() ? QLocale::system().toString(value, 'g', 12) : display);
+}
+
+// Seeded with an amount; OK gives the result back, Cancel keeps the amount. The
+// buttons of the calculator work as its keys do.
+void TestInvoiceScreens::calculatorDialog()
+{
+    kit::setDialogRunner([](QDialog &dialog) {
+        auto *calc = qobject_cast<TFmCalculator *>(&dialog);
+        for (const char *name : {"bMultiply", "b2", "bEquals"})
+            calc->Calculator1->findChild<QPushButton *>(name)->click();
+        calc->bOK->click();
+        return dialog.result();
+    });
+    double value = 17.5;
+    QVERIFY(TFmCalculator::Execute(value));
+    QCOMPARE(value, 35.0);
+    kit::setDialogRunner([](QDialog &dialog) {
+        qobject_cast<TFmCalculator *>(&dialog)->Calculator1->press("9");
+        qobject_cast<TFmCalculator *>(&dialog)->bCancel->click();
+        return dialog.result();
+    });
+    QVERIFY(!TFmCalculator::Execute(value));
+    QCOMPARE(value, 35.0);
+    kit::setDialogRunner({});
+}
+
+void TestInvoiceScreens::orderListFollowsTheNumber()
+{
+    Entry s([](DmFixture &f) { addOrder(f, 1, 100); });
+    QCOMPARE(s.fm->windowTitle(), QString("Process Invoices"));
+    QCOMPARE(s.fm->HelpContext(), 13);
+    QVERIFY(!s.fm->cbOrders->isEnabled());
+    QVERIFY(!s.fm->bCopy->isEnabled());
+    QVERIFY(!s.fm->bSave->isEnabled());
+    s.fm->eInvoiceNumber->setFocus();
+    QTest::keyClicks(s.fm->eInvoiceNumber, "A1");
+    QVERIFY(s.fm->cbOrders->isEnabled());
+    QVERIFY(s.fm->bSave->isEnabled());
+    QTest::keyClick(s.fm->eInvoiceNumber, Qt::Key_Backspace);
+    QTest::keyClick(s.fm->eInvoiceNumber, Qt::Key_Backspace);
+    QVERIFY(!s.fm->cbOrders->isEnabled());
+    QTest::keyClicks(s.fm->eInvoiceNumber, "A2");
+    choose(s.fm->cbOrders, 1);
+    QCOMPARE(s.fm->eVendorName->text(), QString("Acme Supplies"));
+    QCOMPARE(s.fm->eOrderAmount->text(), formatFloat(s.fm->DmInvoice()->PriceFormat(), 100));
+    QCOMPARE(s.fm->DmInvoice()->Invoice().InvoiceVendorId(), 1);
+}
+
+void TestInvoiceScreens::noOpenOrders()
+{
+    Entry s;
+    QCOMPARE(s.fm->cbOrders->lookupModel()->rowCount(), 1);
+    QCOMPARE(s.fm->cbOrders->currentText(), QString("No Data Available"));
+}
+
+// The import is offered for an invoice without lines once its order is chosen.
+void TestInvoiceScreens::importOffered()
+{
+    Entry s([](DmFixture &f) {
+        addOrder(f, 1, 150);
+        addOrderLine(f, 1, "Paper", 100);
+        addOrderLine(f, 1, "Toner", 50);
+    });
+    startInvoice(s, "INV-1", 1);
+    QVERIFY(s.fm->bCopy->isEnabled());
+    s.fm->bCopy->click();
+    QVERIFY(s.seam.shown().empty());
+    QCOMPARE(s.fm->gInvoiceLines->gridModel()->rowCount(), 2);
+    QVERIFY(!s.fm->bCopy->isEnabled());
+    QCOMPARE(s.fm->DmInvoice()->Invoice().NetTotal(), 150.0);
+    QCOMPARE(s.fm->DmInvoice()->Invoice().VatTotal(), 26.25);
+    s.fm->gInvoiceLines->footer()->recompute();
+    QCOMPARE(s.fm->gInvoiceLines->footer()->text(TInvoiceLinesGrid::cAmount),
+             formatFloat(s.fm->DmInvoice()->PriceFormat(), 150));
+}
+
+void TestInvoiceScreens::screenChecks_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<bool>("order");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("marked");
+    QTest::newRow("nothing") << "" << false << "Must enter Invoice Number"
+                             << "eInvoiceNumber";
+    QTest::newRow("no order") << "INV-1" << false << "Must select an Order"
+                              << "cbOrders";
+    QTest::newRow("no line") << "INV-1" << true << "Must enter at least one Invoice Item"
+                             << "gInvoiceLines";
+}
+
+void TestInvoiceScreens::screenChecks()
+{
+    QFETCH(QString, number);
+    QFETCH(bool, order);
+    QFETCH(QString, message);
+    QFETCH(QString, marked);
+    Entry s([](DmFixture &f) { addOrder(f, 1, 100); });
+    if (!number.isEmpty()) {
+        s.fm->eInvoiceNumber->setFocus();
+        QTest::keyClicks(s.fm->eInvoiceNumber, number);
+    }
+    if (order)
+        choose(s.fm->cbOrders, 1);
+    s.seam.expect(MsgType::Error, message);
+    s.fm->baSave->trigger();
+    QVERIFY(s.seam.allExpectedShown());
+    QVERIFY(s.fm->findChild<QWidget *>(marked)->property("invalid").toBool());
+    QCOMPARE(count(s.f, "select count(*) from invoices"), 0);
+}
+
+void TestInvoiceScreens::saveClosesOrPartlyInvoices_data()
+{
+    QTest::addColumn<bool>("partial");
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<int>("ordersListed"); // after the save, "No Data Available" counting
+    QTest::newRow("full") << false << "TF" << 1;
+    QTest::newRow("partial") << true << "TT" << 1;
+}
+
+void TestInvoiceScreens::saveClosesOrPartlyInvoices()
+{
+    QFETCH(bool, partial);
+    QFETCH(QString, flags);
+    QFETCH(int, ordersListed);
+    Entry s([](DmFixture &f) {
+        addOrder(f, 1, 150);
+        addOrderLine(f, 1, "Paper", 100);
+        addOrderLine(f, 1, "Toner", 50);
+    });
+    CloseAnswers answers;
+    answers.partial = partial;
+    startInvoice(s, "INV-1", 1);
+    s.fm->bCopy->click();
+    s.fm->baSave->trigger();
+    QCOMPARE(answers.asked, 1);
+    QCOMPARE(answers.message, QString("Invoice and Order Total Match"));
+    QCOMPARE(value(s.f, "select o_invoiced || o_partial from orders where o_id = 1").toString(),
+             flags);
+    QCOMPARE(count(s.f, "select count(*) from invoices where i_invoice_number = 'INV-1' and "
+                        "i_net_total = 150 and i_vat_total = 26.25"),
+             1);
+    QCOMPARE(count(s.f, "select count(*) from invoice_lines"), 2);
+    // A new invoice waits; the order is offered again only when partly invoiced.
+    QVERIFY(!s.fm->bSave->isEnabled());
+    QCOMPARE(s.fm->eInvoiceNumber->text(), QString());
+    QCOMPARE(s.fm->eVendorName->text(), QString());
+    QCOMPARE(s.fm->gInvoiceLines->gridModel()->rowCount(), 0);
+    QCOMPARE(s.fm->cbOrders->lookupModel()->rowCount(), ordersListed);
+    QCOMPARE(s.fm->cbOrders->lookupModel()->rowOfKey(1) >= 0, partial);
+}
+
+void TestInvoiceScreens::cancelledCloseQuestion()
+{
+    Entry s([](DmFixture &f) {
+        addOrder(f, 1, 150);
+        addOrderLine(f, 1, "Paper", 100);
+    });
+    CloseAnswers answers;
+    answers.ok = false;
+    startInvoice(s, "INV-1", 1);
+    s.fm->bCopy->click();
+    s.fm->baSave->trigger();
+    QCOMPARE(answers.asked, 1);
+    QCOMPARE(answers.message, QString("Invoice and Order Total Do Not Match!"));
+    QCOMPARE(value(s.f, "select o_invoiced from orders where o_id = 1").toString(), QString("F"));
+    QCOMPARE(count(s.f, "select count(*) from invoices"), 0);
+    // Still on screen and still to be saved.
+    QCOMPARE(s.fm->eInvoiceNumber->text(), QString("INV-1"));
+    QVERIFY(s.fm->bSave->isEnabled());
+    answers.ok = true;
+    s.fm->baSave->trigger();
+    QCOMPARE(count(s.f, "select count(*) from invoices"), 1);
+}
+
+// A VAT amount typed over the sums is replaced by the sums when saving.
+void TestInvoiceScreens::recomputedVatReplacesTypedVat()
+{
+    Entry s([](DmFixture &f) {
+        addOrder(f, 1, 100);
+        addOrderLine(f, 1, "Paper", 100);
+    });
+    CloseAnswers answers;
+    startInvoice(s, "INV-1", 1);
+    s.fm->bCopy->click();
+    s.fm->eInvVat->setFocus();
+    s.fm->eInvVat->selectAll();
+    QTest::keyClicks(s.fm->eInvVat, "99.99");
+    QCOMPARE(s.fm->DmInvoice()->Invoice().VatTotal(), 99.99);
+    s.fm->baSave->trigger();
+    QCOMPARE(value(s.f, "select i_vat_total from invoices").toDouble(), 17.5);
+}
+
+// Lines added by hand: codes chosen from the pick list set the ids, and every change
+// of an amount or a code recomputes the totals; removing lines recomputes them too.
+void TestInvoiceScreens::linesFromTheGrid()
+{
+    Entry s([](DmFixture &f) { addOrder(f, 1, 100); });
+    startInvoice(s, "INV-1", 1);
+    kit::TDBGrid *grid = s.fm->gInvoiceLines;
+    QCOMPARE(grid->gridModel()->column(TInvoiceLinesGrid::cVatCode).pickList,
+             (QStringList{"SR", "ZR"}));
+    QVERIFY(grid->isColumnHidden(TInvoiceLinesGrid::cAccCode));
+    s.fm->AddInvoiceLines1->trigger();
+    QCOMPARE(grid->currentIndex().column(), int(TInvoiceLinesGrid::cDesc));
+    setCell(grid, 0, TInvoiceLinesGrid::cDesc, "Paper");
+    setCell(grid, 0, TInvoiceLinesGrid::cAmount, "80");
+    setCell(grid, 0, TInvoiceLinesGrid::cVatCode, "SR");
+    TInvoice &invoice = s.fm->DmInvoice()->Invoice();
+    QCOMPARE(invoice.NetTotal(), 80.0);
+    QCOMPARE(invoice.VatTotal(), 14.0);
+    // A code that is not in the list is refused and changes nothing.
+    QVERIFY(!grid->gridModel()->setData(grid->gridModel()->index(0, TInvoiceLinesGrid::cVatCode),
+                                        "XX"));
+    s.fm->AddInvoiceLines1->trigger();
+    setCell(grid, 1, TInvoiceLinesGrid::cAmount, "20");
+    setCell(grid, 1, TInvoiceLinesGrid::cVatCode, "ZR");
+    QCOMPARE(invoice.NetTotal(), 100.0);
+    QCOMPARE(invoice.VatTotal(), 14.0);
+    setCell(grid, 0, TInvoiceLinesGrid::cVatCode, "ZR");
+    QCOMPARE(invoice.VatTotal(), 0.0);
+    QCOMPARE(count(s.f, "select count(*) from invoice_lines"), 0); // nothing committed
+    // The line last changed is the focused one.
+    s.fm->RemoveInvoiceLine1->trigger();
+    QCOMPARE(grid->gridModel()->rowCount(), 1);
+    QCOMPARE(invoice.NetTotal(), 20.0);
+    CloseAnswers answers;
+    answers.partial = true;
+    s.fm->baSave->trigger();
+    QCOMPARE(answers.message, QString("Invoice and Order Total Do Not Match!"));
+    QCOMPARE(count(s.f, "select count(*) from invoice_lines where il_vate_rate_id = 2 and "
+                        "il_hold = 'ZR' and il_amount = 20"),
+             1);
+}
+
+void TestInvoiceScreens::ctrlK_data()
+{
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("Ctrl+K") << int(Qt::ControlModifier) << true;
+    QTest::newRow("Ctrl+Shift+K") << int(Qt::ControlModifier | Qt::ShiftModifier) << false;
+    QTest::newRow("Ctrl+Alt+K") << int(Qt::ControlModifier | Qt::AltModifier) << false;
+    QTest::newRow("K") << int(Qt::NoModifier) << false;
+}
+
+void TestInvoiceScreens::ctrlK()
+{
+    QFETCH(int, modifiers);
+    QFETCH(bool, opens);
+    Entry s;
+    int shown = 0;
+    double seeded = -1;
+    kit::setDialogRunner([&](QDialog &dialog) {
+        auto *calc = qobject_cast<TFmCalculator *>(&dialog);
+        ++shown;
+        seeded = calc->Calculator1->value();
+        calc->Calculator1->setValue(12.34567);
+        return int(QDialog::Accepted);
+    });
+    s.fm->DmInvoice()->Invoice().SetVatTotal(3.5);
+    s.fm->eInvVat->setFocus();
+    QTest::keyClick(s.fm->eInvVat, Qt::Key_K, Qt::KeyboardModifiers(modifiers));
+    kit::setDialogRunner({});
+    QCOMPARE(shown, opens ? 1 : 0);
+    if (opens) {
+        QCOMPARE(seeded, 3.5);
+        QCOMPARE(s.fm->DmInvoice()->Invoice().VatTotal(), 12.3457);
+    }
+}
+
+// Another workstation invoiced the order in full while this invoice was entered.
+void TestInvoiceScreens::orderClosedMeanwhile()
+{
+    Entry s([](DmFixture &f) {
+        addOrder(f, 1, 100);
+        addOrderLine(f, 1, "Paper", 100);
+    });
+    CloseAnswers answers;
+    startInvoice(s, "INV-1", 1);
+    s.fm->bCopy->click();
+    exec(s.f, "update orders set o_invoiced = 'T', o_partial = 'F' where o_id = 1");
+    s.seam.expectPrefix(MsgType::Error, "The order PO10001 is no longer open for invoicing");
+    s.fm->baSave->trigger();
+    QVERIFY(s.seam.allExpectedShown());
+    QCOMPARE(answers.asked, 0);
+    QVERIFY(s.fm->bSave->isEnabled());
+    QCOMPARE(count(s.f, "select count(*) from invoices"), 0);
+    QCOMPARE(s.fm->cbOrders->currentText(), QString("No Data Available"));
+}
+
+void TestInvoiceScreens::cancelStartsAfresh()
+{
+    Entry s([](DmFixture &f) {
+        addOrder(f, 1, 100);
+        addOrderLine(f, 1, "Paper", 100);
+    });
+    startInvoice(s, "INV-1", 1);
+    s.fm->bCopy->click();
+    s.fm->baCancel->trigger();
+    QCOMPARE(s.fm->eInvoiceNumber->text(), QString());
+    QCOMPARE(s.fm->gInvoiceLines->gridModel()->rowCount(), 0);
+    QVERIFY(!s.fm->bSave->isEnabled());
+    // The next invoice goes ahead as usual.
+    CloseAnswers answers;
+    startInvoice(s, "INV-2", 1);
+    s.fm->bCopy->click();
+    s.fm->baSave->trigger();
+    QCOMPARE(count(s.f, "select count(*) from invoices"), 1);
+    QCOMPARE(value(s.f, "select i_invoice_number from invoices").toString(), QString("INV-2"));
+}
+
+// From 1 March to 1 March finds the whole day and the first instant of 2 March.
+void TestInvoiceScreens::searchByDate()
+{
+    const QDate march1(2026, 3, 1);
+    Search s([&](DmFixture &f) {
+        addOrder(f, 1, 100);
+        addInvoice(f, 1, "B-NOON", QDateTime(march1, QTime(12, 0)));
+        addInvoice(f, 1, "A-MIDNIGHT", QDateTime(march1.addDays(1), QTime(0, 0)));
+        addInvoice(f, 1, "C-LATER", QDateTime(march1.addDays(1), QTime(0, 0, 1)));
+        addInvoice(f, 1, "D-BEFORE", QDateTime(march1.addDays(-1), QTime(23, 59, 59)));
+    });
+    QCOMPARE(s.fm->windowTitle(), QString("Search for Invoices"));
+    QCOMPARE(s.fm->HelpContext(), 14);
+    QCOMPARE(s.fm->cbSelector->currentIndex(), -1);
+    for (QToolBar *bar : {s.fm->tbDate, s.fm->tbVendor, s.fm->tbNumber, s.fm->tbJobCode})
+        QVERIFY(bar->isHidden());
+    s.fm->cbSelector->setCurrentIndex(TFmSearchInvoice::ByDate);
+    emit s.fm->cbSelector->activated(TFmSearchInvoice::ByDate);
+    QVERIFY(!s.fm->tbDate->isHidden());
+    QVERIFY(s.fm->tbVendor->isHidden());
+    s.fm->ceFrom->setDate(march1);
+    s.fm->ceTo->setDate(march1);
+    s.fm->bSearchDate->trigger();
+    QCOMPARE(s.fm->lbInvoices->count(), 2);
+    QCOMPARE(s.fm->lbInvoices->item(0).Text, QString("A-MIDNIGHT"));
+    QCOMPARE(s.fm->lbInvoices->item(1).Text, QString("B-NOON"));
+    QCOMPARE(s.fm->eInvoiceNumber->text(), QString("A-MIDNIGHT"));
+    QCOMPARE(s.fm->eVendorName->text(), QString("Acme Supplies"));
+    QCOMPARE(s.fm->eOrderNumber->text(), QString("PO10001"));
+    QCOMPARE(s.fm->eInvoiceGross->text(), formatFloat(s.fm->DmInvoice()->PriceFormat(), 11.75));
+    // Nothing found: an empty list and an empty header.
+    s.fm->ceFrom->setDate(march1.addYears(-5));
+    s.fm->ceTo->setDate(march1.addYears(-5));
+    s.fm->bSearchDate->trigger();
+    QCOMPARE(s.fm->lbInvoices->count(), 0);
+    QCOMPARE(s.fm->eInvoiceNumber->text(), QString());
+    QCOMPARE(s.fm->eVendorName->text(), QString());
+    // All invoices at once.
+    s.fm->cbSelector->setCurrentIndex(TFmSearchInvoice::AllInvoices);
+    emit s.fm->cbSelector->activated(TFmSearchInvoice::AllInvoices);
+    QCOMPARE(s.fm->lbInvoices->count(), 4);
+    QVERIFY(s.fm->tbDate->isHidden());
+}
+
+void TestInvoiceScreens::searchByJobCodeListsOnce()
+{
+    Search s([](DmFixture &f) {
+        addOrder(f, 1, 100);
+        const qlonglong id = addInvoice(f, 1, "INV-1", QDateTime::currentDateTime());
+        addInvoice(f, 1, "INV-2", QDateTime::currentDateTime());
+        for (int i = 0; i < 3; ++i)
+            exec(f,
+                 "insert into invoice_lines (il_id, il_invoice_id, il_vate_rate_id, il_amount, "
+                 "il_job_code_id) values (gen_id(il_id, 1), ?, 1, 1, 1)",
+                 {id});
+    });
+    choose(s.fm->cbJobCode, 1);
+    QCOMPARE(s.fm->lbInvoices->count(), 1);
+    QCOMPARE(s.fm->lbInvoices->item(0).Text, QString("INV-1"));
+    choose(s.fm->cbJobCode, 2);
+    QCOMPARE(s.fm->lbInvoices->count(), 0);
+    choose(s.fm->cbsVendors, 1);
+    QCOMPARE(s.fm->lbInvoices->count(), 2);
+}
+
+void TestInvoiceScreens::searchByNumber()
+{
+    Search s([](DmFixture &f) {
+        addOrder(f, 1, 100);
+        addInvoice(f, 1, "INV-1", QDateTime::currentDateTime());
+        addInvoice(f, 1, "INV-2", QDateTime::currentDateTime());
+    });
+    s.fm->esOrderNumber->setText("INV-2");
+    emit s.fm->esOrderNumber->returnPressed();
+    QCOMPARE(s.fm->eInvoiceNumber->text(), QString("INV-2"));
+    QCOMPARE(s.fm->lbInvoices->count(), 0);
+    s.seam.expect(MsgType::Error, "No such Order Number!");
+    s.fm->esOrderNumber->setText("INV-9");
+    emit s.fm->esOrderNumber->returnPressed();
+    QVERIFY(s.seam.allExpectedShown());
+    QCOMPARE(s.fm->eInvoiceNumber->text(), QString("INV-2"));
+}
+
+// An exported invoice shows its batch and accepts no change, in the header, the grid
+// or through the line commands.
+void TestInvoiceScreens::exportedIsReadOnly()
+{
+    Search s([](DmFixture &f) {
+        addOrder(f, 1, 100);
+        exec(f, "insert into export_batches (eb_id, eb_number) values (1, 'PXP10001')");
+        addInvoice(f, 1, "INV-1", QDateTime::currentDateTime(), "PXP10001");
+        addInvoice(f, 1, "INV-2", QDateTime::currentDateTime());
+    });
+    s.fm->cbSelector->setCurrentIndex(TFmSearchInvoice::AllInvoices);
+    emit s.fm->cbSelector->activated(TFmSearchInvoice::AllInvoices);
+    QCOMPARE(s.fm->eInvoiceNumber->text(), QString("INV-1"));
+    QCOMPARE(s.fm->LMDDBEdit1->text(), QString("PXP10001"));
+    QVERIFY(!s.fm->DBDateEdit2->isNull());
+    QVERIFY(s.fm->eInvoiceNumber->isReadOnly());
+    QVERIFY(s.fm->eInvoiceVat->isReadOnly());
+    QVERIFY(s.fm->eInvoiceDate->isReadOnly());
+    QVERIFY(s.fm->gInvoiceLines->gridModel()->isReadOnly());
+    s.seam.expect(MsgType::Error, "This invoice is in export batch PXP10001: its lines can no "
+                                  "longer be changed.");
+    s.fm->AddInvoiceLines1->trigger();
+    s.seam.expect(MsgType::Error, "This invoice is in export batch PXP10001: its lines can no "
+                                  "longer be changed.");
+    s.fm->RemoveInvoiceLine1->trigger();
+    QVERIFY(s.seam.allExpectedShown());
+    QCOMPARE(s.fm->gInvoiceLines->gridModel()->rowCount(), 1);
+    QVERIFY(!s.fm->bSave->isEnabled());
+    // The next one is not exported: open to correction.
+    s.fm->lbInvoices->setItemIndex(1);
+    QCOMPARE(s.fm->eInvoiceNumber->text(), QString("INV-2"));
+    QVERIFY(!s.fm->eInvoiceNumber->isReadOnly());
+    QVERIFY(!s.fm->gInvoiceLines->gridModel()->isReadOnly());
+}
+
+// A correction is saved through the close question and rewrites the order's flags;
+// Cancel drops what was not saved.
+void TestInvoiceScreens::searchSaveAndCancel()
+{
+    Search s([](DmFixture &f) {
+        addOrder(f, 1, 10);
+        addInvoice(f, 1, "INV-1", QDateTime::currentDateTime());
+        exec(f, "update orders set o_invoiced = 'T', o_partial = 'F' where o_id = 1");
+    });
+    s.fm->esOrderNumber->setText("INV-1");
+    emit s.fm->esOrderNumber->returnPressed();
+    s.fm->eInvoiceNumber->setFocus();
+    s.fm->eInvoiceNumber->selectAll();
+    QTest::keyClicks(s.fm->eInvoiceNumber, "INV-1B");
+    QVERIFY(s.fm->bSave->isEnabled());
+    s.fm->baCancel->trigger();
+    QCOMPARE(s.fm->eInvoiceNumber->text(), QString("INV-1"));
+    QVERIFY(!s.fm->bSave->isEnabled());
+    QCOMPARE(count(s.f, "select count(*) from invoices where i_invoice_number = 'INV-1'"), 1);
+
+    CloseAnswers answers;
+    answers.partial = true;
+    s.fm->eInvoiceNumber->setFocus();
+    s.fm->eInvoiceNumber->selectAll();
+    QTest::keyClicks(s.fm->eInvoiceNumber, "INV-1C");
+    s.fm->baSave->trigger();
+    QCOMPARE(answers.asked, 1);
+    QCOMPARE(answers.message, QString("Invoice and Order Total Match"));
+    QCOMPARE(value(s.f, "select o_invoiced || o_partial from orders where o_id = 1").toString(),
+             QString("TT"));
+    QCOMPARE(count(s.f, "select count(*) from invoices where i_invoice_number = 'INV-1C'"), 1);
+    QVERIFY(!s.fm->bSave->isEnabled());
+}
+
+QTEST_MAIN(TestInvoiceScreens)
+#include "tst_invoice_screens.moc"
