@@ -14,6 +14,7 @@
 #include "kit/DialogRunner.h"
 #include "kit/GridModel.h"
 #include "kit/format.h"
+#include "shell/fMain.h"
 #include "support/DmFixture.h"
 #include "support/ScriptedSeam.h"
 
@@ -184,6 +185,7 @@ private slots:
     void searchByNumber();
     void exportedIsReadOnly();
     void searchSaveAndCancel();
+    void openedFromTheMainWindow();
 };
 
 void TestInvoiceScreens::closeQuestion_data()
@@ -747,6 +749,31 @@ void TestInvoiceScreens::searchSaveAndCancel()
              QString("TT"));
     QCOMPARE(count(s.f, "select count(*) from invoices where i_invoice_number = 'INV-1C'"), 1);
     QVERIFY(!s.fm->bSave->isEnabled());
+}
+
+// Both commands open their screens; of the search's filter tool bars only the chosen
+// filter's is shown, although the main window shows a screen's tool bars.
+void TestInvoiceScreens::openedFromTheMainWindow()
+{
+    DmFixture f;
+    ScriptedSeam seam;
+    TFmMain main;
+    main.resize(1000, 700);
+    main.show();
+    main.OpenScreen("obInvoice");
+    QVERIFY(qobject_cast<TFmInvoice *>(main.CurrentScreen()));
+    main.CloseCurrentScreen();
+    main.OpenScreen("obSearchInvoice");
+    auto *search = qobject_cast<TFmSearchInvoice *>(main.CurrentScreen());
+    QVERIFY(search);
+    QVERIFY(search->isVisible());
+    for (QToolBar *bar : {search->tbDate, search->tbVendor, search->tbNumber, search->tbJobCode})
+        QVERIFY(!bar->isVisible());
+    search->cbSelector->setCurrentIndex(TFmSearchInvoice::ByVendor);
+    emit search->cbSelector->activated(TFmSearchInvoice::ByVendor);
+    QVERIFY(search->tbVendor->isVisible());
+    QVERIFY(!search->tbDate->isVisible());
+    main.CloseCurrentScreen();
 }
 
 QTEST_MAIN(TestInvoiceScreens)
