@@ -111,6 +111,7 @@ private slots:
     void codedColumnsAndLines();
     void waitingFlagsAndMassAuthorisation();
     void anotherWorkstationAuthorisedFirst();
+    void viewRightOnlyTicksNothing();
 
 private:
     std::unique_ptr<ScriptedSeam> FSeam;
@@ -389,6 +390,23 @@ void TestAuthorise::anotherWorkstationAuthorisedFirst()
     QCOMPARE(value(f, "select o_authorise_date from orders where o_id = 1").toDateTime(),
              QDateTime(QDate(2026, 5, 5), QTime(11, 0)));
     screen.FormClose();
+}
+
+void TestAuthorise::viewRightOnlyTicksNothing()
+{
+    DmFixture f;
+    prepare(f, 1000.0);
+    addOrder(f, 1, "PO1", {10.0});
+    exec(f, "update permissions set p_can_update = 'F' where p_name = 'obAuthorise'");
+    TFmAuthorise screen(nullptr);
+    screen.ApplyPermissions("obAuthorise");
+    QVERIFY(screen.gbAuthorise->isVisibleTo(&screen)); // shown, but it takes no click
+    screen.gbAuthorise->click();
+    QVERIFY(!screen.gbAuthorise->isChecked());
+    QVERIFY(!screen.FModified);
+    QCOMPARE(screen.DmAuthorise()->Order().Data()->GetState(), TData::State::Browse);
+    screen.FormClose();
+    QCOMPARE(count(f, "select count(*) from orders where o_authorised = 'F'"), 1);
 }
 
 QTEST_MAIN(TestAuthorise)
