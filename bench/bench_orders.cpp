@@ -2,7 +2,7 @@
 // (tavermoss-db demo --scale 1: 200,000 orders, about 1,000,000 lines, 50,000 vendors),
 // measured against the bare Firebird client doing the same work in the same run.
 //
-//   bench_orders [DATABASE [SERVER-DATABASE]]   (best of 3)
+//   bench_orders [DATABASE [SERVER-DATABASE]]   (best of 5)
 //
 // Without DATABASE a scale-1 database is made in a temporary folder first (minutes).
 // SERVER-DATABASE ("host[/port]:alias", reached with TAVERMOSS_TEST_USER and
@@ -18,7 +18,9 @@
 //   - raising and saving ten orders of 20 lines through the order objects the order
 //     screens save with (new order, number, lines with their net cost, total by the
 //     database, authorisation test, commit) against bare prepared inserts, target 2.
-// The last line is the verdict over every ratio:
+// The table shows wall and processor time (the embedded engine's included; it moves
+// less when others share the machine). The last line is the verdict over every wall-time
+// ratio:
 //   worst ratio R (target T): met      (or NOT met)
 
 #include "BenchTiming.h"
@@ -47,7 +49,7 @@ using bench::Stopwatch;
 
 constexpr double kScreenTarget = 1.5;
 constexpr double kSaveTarget = 2.0;
-constexpr int kRepeats = 3;
+constexpr int kRepeats = 5;
 constexpr int kOrdersSaved = 10;
 constexpr int kLinesPerOrder = 20;
 
@@ -110,20 +112,21 @@ public:
 
     void header(const QString &pass)
     {
-        std::printf("\n%s\n%-46s %10s %10s %8s %7s %9s\n", qPrintable(pass), "work", "ours s",
-                    "bare s", "ratio", "target", "rows");
+        std::printf("\n%s\n%-40s %9s %9s %7s %9s %9s %7s %7s %8s\n", qPrintable(pass), "work",
+                    "ours s", "bare s", "ratio", "ours cpu", "bare cpu", "ratio", "target", "rows");
     }
     void row(const QString &what, const Span &ours, const Span &bare, double target, qint64 rows)
     {
         const double ratio = ours.wall / bare.wall;
         FVerdict.add(ratio, target);
-        std::printf("%-46s %10.4f %10.4f %8.2f %7.2f %9lld\n", qPrintable(what), ours.wall,
-                    bare.wall, ratio, target, static_cast<long long>(rows));
+        std::printf("%-40s %9.4f %9.4f %7.2f %9.4f %9.4f %7.2f %7.2f %8lld\n", qPrintable(what),
+                    ours.wall, bare.wall, ratio, ours.cpu, bare.cpu, ours.cpu / bare.cpu, target,
+                    static_cast<long long>(rows));
         std::fflush(stdout);
     }
     void note(const QString &text)
     {
-        std::printf("%-46s %s\n", "", qPrintable(text));
+        std::printf("  %s\n", qPrintable(text));
         std::fflush(stdout);
     }
 

@@ -11,6 +11,7 @@
 #include "kit/seam.h"
 #include "ui_fAuthorise.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -94,6 +95,13 @@ TFmAuthorise::TFmAuthorise(QWidget *owner)
     gLines->setColumnHidden(cJobCode, !DM->UseJobCode);
     gLines->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     gLines->horizontalHeader()->setSectionResizeMode(cDesc, QHeaderView::Stretch);
+    // The footer's sum is wider than the prices above it and is drawn in bold: the
+    // column keeps room for a large one, so it is never cut short.
+    QFont bold = gLines->font();
+    bold.setBold(true);
+    gLines->horizontalHeader()->setSectionResizeMode(cPrice, QHeaderView::Fixed);
+    gLines->setColumnWidth(
+        cPrice, QFontMetrics(bold).horizontalAdvance(formatFloat(footerFormat, 99999999.99)) + 16);
 
     kit::FillComboGrid(ui->cbVendor, dm->VendorList(), {tr("Vendor Name")});
 
