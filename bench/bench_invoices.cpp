@@ -24,6 +24,7 @@
 #include "data/cConfig.h"
 #include "data/data.h"
 #include "data/schema.h"
+#include "fb/Blob.h"
 #include "invoices/dInvoice.h"
 #include "invoices/fInvoice.h"
 #include "invoices/fSearchInvoice.h"
@@ -186,6 +187,10 @@ qint64 makeLargeOrder(fb::Attachment &db)
     fb::Transaction &tr = scope.transaction();
     const qint64 order = firstInteger(db, tr, "select gen_id(o_id, 1) from dual");
     const qint64 vendor = firstInteger(db, tr, "select first 1 v_id from vendors order by v_id");
+    // Coded lines, so that the import passes the line checks whatever the switches say.
+    const qint64 account =
+        firstInteger(db, tr, "select first 1 ac_id from account_codes order by ac_id");
+    const qint64 job = firstInteger(db, tr, "select first 1 jc_id from job_codes order by jc_id");
     fb::Statement insertOrder(
         db, "insert into orders (o_id, o_vendor_id, o_order_number, o_authorised, o_invoiced, "
             "o_partial, o_printed, o_user_id, o_date, o_order_date) "
@@ -194,11 +199,14 @@ qint64 makeLargeOrder(fb::Attachment &db)
     insertOrder.execute(tr);
     fb::Statement insertLine(
         db, "insert into order_lines (ol_id, ol_order_id, ol_item_desc, ol_item_code, "
-            "ol_unit_price, ol_quantity, ol_price, ol_hold, ol_hold2) "
-            "values (gen_id(ol_id, 1), :1, :2, :3, :4, 1, :4, null, null)");
+            "ol_unit_price, ol_quantity, ol_price, ol_account_code_id, ol_job_code_id, "
+            "ol_hold, ol_hold2) "
+            "values (gen_id(ol_id, 1), :1, :2, :3, :4, 1, :4, :5, :6, "
+            "(select ac_code from account_codes where ac_id = :5), "
+            "(select jc_code from job_codes where jc_id = :6))");
     for (int l = 0; l < kImportedLines; ++l) {
         bind(insertLine, {id(order), QStringLiteral("Bench item %1").arg(l),
-                          QStringLiteral("BN-%1").arg(l), 1.25 + l});
+                          QStringLiteral("BN-%1").arg(l), 1.25 + l, id(account), id(job)});
         insertLine.execute(tr);
     }
     fb::Statement total(db, "update orders o set o.o_total_amt = (select sum(ol_price) from "
@@ -241,24 +249,33 @@ void importBare(fb::Attachment &db, qint64 order, int round)
     bind(insertInvoice,
          {id(invoice), id(order), id(vendor), now, QStringLiteral("BENCH-BARE-%1").arg(round)});
     insertInvoice.execute(tr);
-    fb::Statement lines(db, "select ol_item_desc, ol_item_code, ol_price, ol_hold, ol_hold2 "
+    fb::Statement lines(db, "select ol_item_desc, ol_item_code, ol_price, ol_hold, ol_hold2, "
+                            "ol_account_code_id, ol_job_code_id "
                             "from order_lines where ol_order_id = :1");
     bind(lines, {id(order)});
     fb::Statement insertLine(
         db, "insert into invoice_lines (il_id, il_invoice_id, il_vate_rate_id, il_desc, "
-            "il_item_code, il_amount, il_date, il_hold, il_hold2, il_user_id) "
-            "values (gen_id(il_id, 1), :1, :2, :3, :4, :5, :6, 'SR', :7, 1)");
+            "il_item_code, il_amount, il_date, il_hold, il_hold2, il_hold3, il_account_code_id, "
+            "il_job_code_id, il_user_id) "
+            "values (gen_id(il_id, 1), :1, :2, :3, :4, :5, :6, 'SR', :7, :8, :9, :10, 1)");
     lines.openCursor(tr);
     struct Line {
-        QVariant desc, code, price, hold;
+        QVariant desc, code, price, hold, hold2, account, job;
     };
     std::vector<Line> copied;
-    while (lines.fetchNext())
-        copied.push_back({lines.column(0).toVariant(), lines.column(1).toVariant(),
-                          lines.column(2).toVariant(), lines.column(3).toVariant()});
+    while (lines.fetchNext()) {
+        const fb::RawValue desc = lines.column(0);
+        const QVariant text = desc.null ? QVariant()
+                                        : QVariant(QString::fromUtf8(fb::readBlob(
+                                              db, tr, desc.toVariant().value<fb::BlobId>())));
+        copied.push_back({text, lines.column(1).toVariant(), lines.column(2).toVariant(),
+                          lines.column(3).toVariant(), lines.column(4).toVariant(),
+                          lines.column(5).toVariant(), lines.column(6).toVariant()});
+    }
     lines.closeCursor();
     for (const Line &l : copied) {
-        bind(insertLine, {id(invoice), id(vatRate), l.desc, l.code, l.price, now, l.hold});
+        bind(insertLine, {id(invoice), id(vatRate), l.desc, l.code, l.price, now, l.hold, l.hold2,
+                          l.account, l.job});
         insertLine.execute(tr);
     }
     fb::Statement totals(db, "update invoices set i_net_total = (select sum(il_amount) from "
@@ -342,13 +359,20 @@ void runPass(const QString &title, const Connection &c, Table &table)
         TDmInvoice module;
         kit::TColumnListBox listBox;
         for (const SearchList &list : searchLists(bare, scope.transaction())) {
-            qint64 rows = 0;
+            qint64 rows = bareFetch(bare, scope.transaction(), list.sql, list.values);
+            // A short list takes well under a millisecond: it is timed twenty times over,
+            // so that the clock and the machine's other work do not decide the ratio.
+            const int times = rows < 5000 ? 20 : 1;
             const Span ours = bestOf([&] {
-                const TPList items = list.ours(module);
-                kit::FillListBox(&listBox, items);
+                for (int i = 0; i < times; ++i) {
+                    const TPList items = list.ours(module);
+                    kit::FillListBox(&listBox, items);
+                }
             });
-            const Span plain =
-                bestOf([&] { rows = bareFetch(bare, scope.transaction(), list.sql, list.values); });
+            const Span plain = bestOf([&] {
+                for (int i = 0; i < times; ++i)
+                    rows = bareFetch(bare, scope.transaction(), list.sql, list.values);
+            });
             table.row(QStringLiteral("search: %1").arg(QLatin1String(list.name)), ours, plain,
                       kScreenTarget, rows);
         }
