@@ -3,7 +3,9 @@
 #include "data.h"
 #include "fb/Failure.h"
 
-TDmBase::TDmBase(QObject *owner) : QObject(owner), TMain(DM->DB)
+TDmBase::TDmBase(QObject *owner) : TDmBase(owner, DM->DB) {}
+
+TDmBase::TDmBase(QObject *owner, fb::Attachment &db) : QObject(owner), TMain(db)
 {
     DmBaseCreate();
 }

@@ -12,6 +12,8 @@ class TDmBase : public QObject {
 
 public:
     explicit TDmBase(QObject *owner = nullptr);
+    // On another connection to the database than the data module's.
+    TDmBase(QObject *owner, fb::Attachment &db);
     ~TDmBase() override;
 
     fb::Transaction TMain;

@@ -12,6 +12,7 @@
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <algorithm>
+#include <cmath>
 
 namespace kit {
 
@@ -28,6 +29,20 @@ std::optional<double> parseNumber(QString text, const FormatLocale &locale)
     if (!ok)
         return std::nullopt;
     return value;
+}
+
+// The decimals of a typed number (none for an exponent form, which the range decides).
+int decimalsTyped(const QString &text, const FormatLocale &locale)
+{
+    qsizetype point = text.indexOf(locale.decimalPoint);
+    if (point < 0)
+        point = text.indexOf(u'.');
+    if (point < 0)
+        return 0;
+    int digits = 0;
+    for (qsizetype i = point + 1; i < text.size() && text[i].isDigit(); ++i)
+        ++digits;
+    return digits;
 }
 
 QString numberForEditing(double value, int decimals, const FormatLocale &locale)
@@ -449,15 +464,24 @@ std::optional<QVariant> TGridModel::fieldValueFor(int column, const QVariant &va
     case Kind::Currency: {
         if (!value.isValid())
             return QVariant();
+        std::optional<double> number;
         if (value.typeId() == QMetaType::QString) {
-            if (value.toString().trimmed().isEmpty())
+            const QString text = value.toString().trimmed();
+            if (text.isEmpty())
                 return QVariant();
-            const std::optional<double> number = parseNumber(value.toString(), FLocale);
-            return number ? std::optional<QVariant>(*number) : std::nullopt;
+            if (c.strictDecimals && decimalsTyped(text, FLocale) > c.decimals)
+                return std::nullopt;
+            number = parseNumber(text, FLocale);
+        } else {
+            bool ok = false;
+            const double d = value.toDouble(&ok);
+            if (ok)
+                number = d;
         }
-        bool ok = false;
-        const double number = value.toDouble(&ok);
-        return ok ? std::optional<QVariant>(number) : std::nullopt;
+        if (!number || !std::isfinite(*number) || (c.minimum && *number < *c.minimum) ||
+            (c.maximum && *number > *c.maximum))
+            return std::nullopt;
+        return QVariant(*number);
     }
     case Kind::Date:
         if (value.typeId() == QMetaType::QDate) {
@@ -591,7 +615,7 @@ QWidget *TGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem
     case Kind::Number: {
         auto *spin = new QDoubleSpinBox(parent);
         spin->setDecimals(c.decimals);
-        spin->setRange(-1e12, 1e12);
+        spin->setRange(c.minimum.value_or(-1e12), c.maximum.value_or(1e12));
         spin->setFrame(false);
         spin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return spin;

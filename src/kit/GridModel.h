@@ -43,6 +43,11 @@ struct TGridColumn {
     bool readOnly = false;
     // The footer shows the column's sum.
     bool footerSum = false;
+    // Number and Currency: values below the minimum or above the maximum are refused.
+    std::optional<double> minimum{};
+    std::optional<double> maximum{};
+    // Currency: typed text with more decimals than `decimals` is refused, not rounded.
+    bool strictDecimals = false;
 };
 
 // A table model over a TData: one row per buffered row of the data set, one column

@@ -7,8 +7,10 @@
 #include "invoices/fSearchInvoice.h"
 #include "invoices/fVenImport.h"
 #include "orders/fAuthorise.h"
+#include "orders/fOrder.h"
 #include "orders/fReports.h"
 #include "orders/fReprintOrder.h"
+#include "orders/fSearchPO.h"
 #include "reference/fAccountCodes.h"
 #include "reference/fJobCodes.h"
 #include "reference/fVatRate.h"
@@ -39,7 +41,7 @@ const CommandList &Commands()
          "Main",
          "FmOrder",
          9,
-         {}},
+         screen<TFmOrder>()},
         {"obInvoice", "Process Invoices", "Process Invoices", "Main", "Main", "FmInvoice", 13,
          screen<TFmInvoice>()},
         {"obVendors", "Vendor Maintenance", "Vendor Maintenance", "", "Maintenance", "FmVendor", 16,
@@ -59,7 +61,7 @@ const CommandList &Commands()
          "Main",
          "FmSearchPO",
          11,
-         {}},
+         screen<TFmSearchPO>()},
         {"obSearchInvoice", "Search for Invoices", "Search for Invoices", "Main", "Main",
          "FmSearchInvoice", 14, screen<TFmSearchInvoice>()},
         {"obSetup", "Application Setup", "Application Setup", "Maintenance", "Maintenance",

@@ -1,0 +1,906 @@
+// The order entry and order search screens, driven headless through the message-box
+// seam on real databases, and the mail hand-off through a recording xdg-email.
+
+#include "data/cConfig.h"
+#include "data/cData.h"
+#include "kit/ColumnListBox.h"
+#include "kit/DataControls.h"
+#include "kit/GridModel.h"
+#include "kit/LookupCombo.h"
+#include "kit/seam.h"
+#include "orders/OrderLineGrid.h"
+#include "orders/dOrder.h"
+#include "orders/fOrder.h"
+#include "orders/fSearchPO.h"
+#include "support/DmFixture.h"
+#include "support/PdfText.h"
+#include "support/ScriptedSeam.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+using kit::MsgButton;
+using kit::MsgType;
+
+namespace {
+
+const QString kCloseQuestion = QStringLiteral(
+    "Data was not saved. You will loose any changes.\nPress Cancel to cancel close and "
+    "save\nor OK to continue and discard changes.");
+
+void setSetting(DmFixture &f, const QString &key, const QString &text)
+{
+    exec(f, "update or insert into setup (s_name, s_param) values (?, ?) matching (s_name)",
+         {key, text});
+}
+
+void addReferenceRows(DmFixture &f)
+{
+    exec(f, "insert into vendors (v_id, v_name, v_cfacs_code) values (1, 'Zenith Tools', 'AAA')");
+    exec(f, "insert into vendors (v_id, v_name, v_cfacs_code) values (2, 'Acme Supplies', 'ZZZ')");
+    exec(f, "insert into order_people (op_id, op_name) values (1, 'Pat Smith')");
+    exec(f,
+         "insert into account_codes (ac_id, ac_code, ac_desc) values (1, 'AC100', 'Stationery')");
+    exec(f, "insert into account_codes (ac_id, ac_code, ac_desc) values (2, 'AC200', 'Travel')");
+    exec(f, "insert into job_codes (jc_id, jc_code, jc_desc) values (1, 'JOB7', 'Refit')");
+    exec(f, "insert into job_codes (jc_id, jc_code, jc_desc) values (2, 'JOB8', 'Move')");
+    // Rows made here from now on get keys of their own.
+    for (const char *generator : {"v_id", "op_id", "ac_id", "jc_id", "o_id", "ol_id"})
+        exec(f, QString("alter sequence %1 restart with 1000").arg(generator));
+}
+
+void insertOrder(DmFixture &f, int id, const QString &number, double price,
+                 const QString &invoiced = "F", const QString &authorised = "F")
+{
+    exec(f,
+         "insert into orders (o_id, o_order_number, o_vendor_id, o_ordered_by, o_order_date, "
+         "o_total_amt, o_invoiced, o_partial, o_printed, o_authorised, o_user_id) "
+         "values (?, ?, 2, 1, ?, ?, ?, 'F', 'F', ?, 1)",
+         {id, number, QDateTime(QDate(2026, 3, 14), QTime(9, 30)), price, invoiced, authorised});
+    exec(f,
+         "insert into order_lines (ol_id, ol_order_id, ol_item_desc, ol_item_code, ol_quantity, "
+         "ol_unit_price, ol_price) values (?, ?, 'Stored item', 'AB1', 1, ?, ?)",
+         {id * 100, id, price, price});
+}
+
+QStringList columnCaptions(kit::TDBGrid *grid)
+{
+    QStringList captions;
+    for (int c = 0; c < grid->gridModel()->columnCount(); ++c)
+        if (!grid->isColumnHidden(c))
+            captions << grid->gridModel()->headerData(c, Qt::Horizontal).toString();
+    return captions;
+}
+
+bool toolbarShown(QToolButton *button)
+{
+    auto *action = qobject_cast<QAction *>(button->property("toolbarAction").value<QObject *>());
+    return action && action->isVisible();
+}
+
+// Types into a grid cell as the cell editor hands it over.
+bool typeInto(kit::TDBGrid *grid, int column, const QVariant &text)
+{
+    TData *data = grid->dataSet();
+    return grid->gridModel()->setData(grid->gridModel()->index(data->RecNo(), column), text);
+}
+
+template <typename T> T *child(QWidget *screen, const char *name)
+{
+    T *found = screen->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("The screen has no %s", name);
+    return found;
+}
+
+// The controls of the entry screen the tests work, by their names.
+struct EntryControls {
+    explicit EntryControls(QWidget *fm)
+        : eOrderNumber(child<kit::TDBEdit>(fm, "eOrderNumber")),
+          DBDateEdit1(child<kit::TDBDateEdit>(fm, "DBDateEdit1")),
+          rgVendors(child<QGroupBox>(fm, "rgVendors")),
+          rbByName(child<QRadioButton>(fm, "rbByName")),
+          rbByCode(child<QRadioButton>(fm, "rbByCode")),
+          cbVendors(child<kit::TDBLookupCombo>(fm, "cbVendors")),
+          LMDDBEdit2(child<kit::TDBEdit>(fm, "LMDDBEdit2")),
+          cbPerson(child<kit::TDBLookupCombo>(fm, "cbPerson")),
+          gOrderLines(child<kit::TDBGrid>(fm, "gOrderLines"))
+    {}
+    kit::TDBEdit *eOrderNumber;
+    kit::TDBDateEdit *DBDateEdit1;
+    QGroupBox *rgVendors;
+    QRadioButton *rbByName;
+    QRadioButton *rbByCode;
+    kit::TDBLookupCombo *cbVendors;
+    kit::TDBEdit *LMDDBEdit2;
+    kit::TDBLookupCombo *cbPerson;
+    kit::TDBGrid *gOrderLines;
+};
+
+struct SearchControls {
+    explicit SearchControls(QWidget *fm)
+        : gbHeader(child<QGroupBox>(fm, "gbHeader")), gbLines(child<QGroupBox>(fm, "gbLines")),
+          eOrderNumber(child<kit::TDBEdit>(fm, "eOrderNumber")),
+          eOrderDate(child<kit::TDBDateEdit>(fm, "eOrderDate")),
+          eVendorRef(child<kit::TDBEdit>(fm, "eVendorRef")),
+          eDateInvoiced(child<kit::TDBDateEdit>(fm, "eDateInvoiced")),
+          eTelNo(child<kit::TDBEdit>(fm, "eTelNo")), eReqNo(child<kit::TDBEdit>(fm, "eReqNo")),
+          cbVendor(child<kit::TDBLookupCombo>(fm, "cbVendor")),
+          cbOrderedBy(child<kit::TDBLookupCombo>(fm, "cbOrderedBy")),
+          eAuthorisedBy(child<QLineEdit>(fm, "eAuthorisedBy")),
+          gOrderLines(child<kit::TDBGrid>(fm, "gOrderLines"))
+    {}
+    QGroupBox *gbHeader;
+    QGroupBox *gbLines;
+    kit::TDBEdit *eOrderNumber;
+    kit::TDBDateEdit *eOrderDate;
+    kit::TDBEdit *eVendorRef;
+    kit::TDBDateEdit *eDateInvoiced;
+    kit::TDBEdit *eTelNo;
+    kit::TDBEdit *eReqNo;
+    kit::TDBLookupCombo *cbVendor;
+    kit::TDBLookupCombo *cbOrderedBy;
+    QLineEdit *eAuthorisedBy;
+    kit::TDBGrid *gOrderLines;
+};
+
+// An entry screen on a fresh database, closed as the main window closes it.
+struct EntryHarness {
+    EntryHarness(bool accCodes = true, bool jobCodes = true)
+    {
+        addReferenceRows(f);
+        setSetting(f, "OrderPrefix", "PO");
+        DM->UseAccCode = accCodes;
+        DM->UseJobCode = jobCodes;
+    }
+    ~EntryHarness() { close(); }
+    void open()
+    {
+        fm = new TFmOrder(nullptr);
+        controls = std::make_unique<EntryControls>(fm);
+    }
+    void close()
+    {
+        if (!fm)
+            return;
+        controls.reset();
+        fm->FormClose();
+        delete fm;
+        fm = nullptr;
+    }
+    EntryControls *ui() const { return controls.get(); }
+    kit::TDBGrid *grid() const { return ui()->gOrderLines; }
+    void chooseHeader()
+    {
+        ui()->cbVendors->setCurrentIndex(ui()->cbVendors->lookupModel()->rowOfKey(1));
+        emit ui()->cbVendors->activated(ui()->cbVendors->currentIndex());
+        ui()->cbPerson->setCurrentIndex(0);
+        emit ui()->cbPerson->activated(0);
+    }
+    void addLine(const QString &quantity, const QString &price)
+    {
+        fm->AddOrderLineItem1Click();
+        QVERIFY(typeInto(grid(), TOrderLineGrid::cItemDesc, "Paper"));
+        QVERIFY(typeInto(grid(), TOrderLineGrid::cQuantity, quantity));
+        QVERIFY(typeInto(grid(), TOrderLineGrid::cUnitPrice, price));
+    }
+
+    DmFixture f;
+    ScriptedSeam seam;
+    TFmOrder *fm = nullptr;
+    std::unique_ptr<EntryControls> controls;
+};
+
+struct SearchHarness {
+    SearchHarness()
+    {
+        addReferenceRows(f);
+        DM->UseAccCode = true;
+        DM->UseJobCode = true;
+    }
+    ~SearchHarness() { close(); }
+    void open(qint64 orderId = -1)
+    {
+        fm = new TFmSearchPO(nullptr, orderId);
+        // Docked and shown as the main window docks and shows a screen's toolbars.
+        for (QToolBar *bar : fm->Toolbars()) {
+            window.addToolBar(bar);
+            bar->show();
+        }
+        fm->show();
+        controls = std::make_unique<SearchControls>(fm);
+    }
+    void close()
+    {
+        if (!fm)
+            return;
+        controls.reset();
+        fm->FormClose();
+        delete fm;
+        fm = nullptr;
+    }
+    SearchControls *ui() const { return controls.get(); }
+    kit::TDBGrid *grid() const { return ui()->gOrderLines; }
+    QStringList listed() const
+    {
+        QStringList texts;
+        for (int i = 0; i < fm->lbOrders->count(); ++i)
+            texts << fm->lbOrders->item(i).Text;
+        return texts;
+    }
+
+    DmFixture f;
+    ScriptedSeam seam;
+    QMainWindow window;
+    TFmSearchPO *fm = nullptr;
+    std::unique_ptr<SearchControls> controls;
+};
+
+} // namespace
+
+class TestOrderScreens : public QObject {
+    Q_OBJECT
+
+private slots:
+    void entryScreenFrame();
+    void codedColumnsPerSwitch_data();
+    void codedColumnsPerSwitch();
+    void vendorListByNameOrCode();
+    void validationOrder();
+    void saveStartsTheNextOrder_data();
+    void saveStartsTheNextOrder();
+    void cancelStartsABlankOrderAndDropsNewPeople();
+    void pickedCodesSetTheirIds();
+    void typedAmounts_data();
+    void typedAmounts();
+    void printChoiceIsRemembered();
+    void addLineWithoutHeaderSaysSo();
+
+    void searchScreenFrame();
+    void criterionToolbarsOneAtATime();
+    void listSearchShowsTheFirstOrder();
+    void directSearches();
+    void editRuleLocksEverything_data();
+    void editRuleLocksEverything();
+    void overLevelSaveWarnsAndKeepsTheChanges();
+    void deletingOrders();
+    void openingOnAnOrder();
+    void leavingAChangedOrderAsksFirst();
+    void emailForAuthorisation();
+};
+
+void TestOrderScreens::entryScreenFrame()
+{
+    EntryHarness h;
+    h.open();
+    TFmOrder *fm = h.fm;
+    QCOMPARE(fm->Label1->text(), QString("Raise New Purchase Order"));
+    QCOMPARE(fm->MainMenu1->title(), QString("Orders"));
+    QCOMPARE(fm->HelpContext(), 9);
+    QVERIFY(!toolbarShown(fm->bRemove));
+    QVERIFY(toolbarShown(fm->bAdd));
+    QVERIFY(toolbarShown(fm->bSave));
+    QCOMPARE(fm->bPrint->text(), QString(" Print Order"));
+    QStringList labels;
+    for (QLabel *label : fm->GroupBox1->findChildren<QLabel *>())
+        labels << label->text();
+    QCOMPARE(labels, (QStringList{"Order Number", "Order Date", "Vendor", "Vendor Ref",
+                                  "Telephone No", "Ordered By", "Requisition No"}));
+    QCOMPARE(h.ui()->rgVendors->title(), QString("Vendor"));
+    QCOMPARE(h.ui()->rbByName->text(), QString("By &Name"));
+    QCOMPARE(h.ui()->rbByCode->text(), QString("By &Code"));
+    QVERIFY(h.ui()->rbByName->isChecked());
+    QVERIFY(h.ui()->eOrderNumber->isReadOnly());
+    QCOMPARE(fm->AddOrderLineItem1->text(), QString("Add Order Line Item"));
+    QCOMPARE(fm->AddOrderLineItem1->shortcut(), QKeySequence("Ctrl+A"));
+    QCOMPARE(fm->RemoveOrderLineItem1->text(), QString("Remove Order Line Item"));
+    QCOMPARE(fm->RemoveOrderLineItem1->shortcut(), QKeySequence("Ctrl+R"));
+    // A new order is open at once: numbered, dated today, pending.
+    QCOMPARE(h.ui()->eOrderNumber->text(), QString("PO10001"));
+    QCOMPARE(h.ui()->DBDateEdit1->date(), QDate::currentDate());
+    QVERIFY(fm->bSave->isEnabled());
+    QVERIFY(fm->FModified);
+    QCOMPARE(h.ui()->cbPerson->lookupModel()->headerData(1, Qt::Horizontal).toString(),
+             QString("Person Name"));
+    kit::TGridModel *model = h.grid()->gridModel();
+    QVERIFY(model->column(TOrderLineGrid::cPrice).readOnly);
+    QVERIFY(model->column(TOrderLineGrid::cPrice).footerSum);
+    QCOMPARE(model->column(TOrderLineGrid::cItemDesc).kind, kit::TGridColumn::Kind::MultiLine);
+    QCOMPARE(model->column(TOrderLineGrid::cQuantity).kind, kit::TGridColumn::Kind::Number);
+}
+
+void TestOrderScreens::codedColumnsPerSwitch_data()
+{
+    QTest::addColumn<bool>("acc");
+    QTest::addColumn<bool>("job");
+    QTest::addColumn<QStringList>("captions");
+    const QStringList plain{"Item Description", "Item Code", "Unit Price", "Quantity", "Net Cost"};
+    QTest::newRow("both") << true << true << (plain + QStringList{"Acc Code", "Job Code"});
+    QTest::newRow("account codes only") << true << false << (plain + QStringList{"Acc Code"});
+    QTest::newRow("job codes only") << false << true << (plain + QStringList{"Job Code"});
+    QTest::newRow("none") << false << false << plain;
+}
+
+void TestOrderScreens::codedColumnsPerSwitch()
+{
+    QFETCH(bool, acc);
+    QFETCH(bool, job);
+    QFETCH(QStringList, captions);
+    EntryHarness h(acc, job);
+    h.open();
+    QCOMPARE(columnCaptions(h.grid()), captions);
+    kit::TGridModel *model = h.grid()->gridModel();
+    QCOMPARE(model->column(TOrderLineGrid::cAccCode).pickList,
+             (acc ? QStringList{"AC100", "AC200"} : QStringList{}));
+    QCOMPARE(model->column(TOrderLineGrid::cJobCode).pickList,
+             (job ? QStringList{"JOB7", "JOB8"} : QStringList{}));
+}
+
+void TestOrderScreens::vendorListByNameOrCode()
+{
+    EntryHarness h;
+    h.open();
+    kit::TDBLookupCombo *vendors = h.ui()->cbVendors;
+    QCOMPARE(vendors->itemText(0), QString("Acme Supplies"));
+    QCOMPARE(vendors->lookupModel()->headerData(1, Qt::Horizontal).toString(),
+             QString("Vendor Name"));
+    h.chooseHeader(); // Zenith Tools, id 1
+    h.ui()->rbByCode->click();
+    QCOMPARE(vendors->lookupModel()->colCount(), 2);
+    QCOMPARE(vendors->lookupModel()->headerData(1, Qt::Horizontal).toString(),
+             QString("Vendor Code"));
+    QCOMPARE(vendors->lookupModel()->headerData(2, Qt::Horizontal).toString(),
+             QString("Vendor Name"));
+    QCOMPARE(vendors->itemText(0), QString("AAA"));
+    // The vendor chosen stays chosen.
+    QCOMPARE(h.fm->DmOrder()->Order().VendorId(), 1);
+    QCOMPARE(vendors->selectedKey(), 1);
+}
+
+// Checks run in order, the first failure marks its field and stops the save.
+void TestOrderScreens::validationOrder()
+{
+    EntryHarness h;
+    h.open();
+    TData *order = h.fm->DmOrder()->Order().Data();
+    order->FieldByName("o_order_date").Clear();
+    h.seam.expect(MsgType::Error, "Must enter Order Date");
+    h.fm->SaveCommand();
+    QVERIFY(h.ui()->DBDateEdit1->property("invalid").toBool());
+    order->FieldByName("o_order_date").SetValue(QDateTime::currentDateTime());
+    h.seam.expect(MsgType::Error, "Must select a Vendor");
+    h.fm->SaveCommand();
+    QVERIFY(!h.ui()->DBDateEdit1->property("invalid").toBool());
+    QVERIFY(h.ui()->cbVendors->property("invalid").toBool());
+    h.chooseHeader();
+    order->FieldByName("o_ordered_by").Clear();
+    h.seam.expect(MsgType::Error, "Must select a Buyer");
+    h.fm->SaveCommand();
+    h.chooseHeader();
+    h.seam.expect(MsgType::Error, "Must enter at least one Order Item");
+    h.fm->SaveCommand();
+    // The only line removed again: still no item.
+    h.addLine("1", "5");
+    h.fm->RemoveOrderLineItem1Click();
+    h.seam.expect(MsgType::Error, "Must enter at least one Order Item");
+    h.fm->SaveCommand();
+    QVERIFY(h.seam.allExpectedShown());
+    QCOMPARE(h.f.count("select count(*) from orders"), 0);
+    QVERIFY(h.fm->bSave->isEnabled());
+}
+
+void TestOrderScreens::saveStartsTheNextOrder_data()
+{
+    QTest::addColumn<QString>("poNumOrder");
+    QTest::addColumn<QString>("nextShown");
+    QTest::newRow("numbered on starting") << "0"
+                                          << "PO10002";
+    QTest::newRow("numbered on saving") << "1"
+                                        << "";
+}
+
+void TestOrderScreens::saveStartsTheNextOrder()
+{
+    QFETCH(QString, poNumOrder);
+    QFETCH(QString, nextShown);
+    EntryHarness h;
+    setSetting(h.f, "PONumOrder", poNumOrder);
+    exec(h.f, "update users set u_authorisation_level = 100 where u_id = 1");
+    h.open();
+    QCOMPARE(h.ui()->eOrderNumber->text(), poNumOrder == "0" ? QString("PO10001") : QString());
+    h.chooseHeader();
+    h.ui()->LMDDBEdit2->setText("REF-1");
+    emit h.ui()->LMDDBEdit2->textEdited("REF-1");
+    h.addLine("3", "12.5");
+    h.addLine("2", "1.25");
+    h.grid()->footer()->recompute();
+    QVERIFY(h.grid()->footer()->text(TOrderLineGrid::cPrice).contains("40"));
+    h.fm->SaveCommand();
+    QVERIFY(h.seam.shown().empty());
+    QCOMPARE(value(h.f, "select o_order_number from orders").toString(), QString("PO10001"));
+    QCOMPARE(value(h.f, "select o_total_amt from orders").toDouble(), 40.0);
+    QCOMPARE(value(h.f, "select o_vendor_ref from orders").toString(), QString("REF-1"));
+    QCOMPARE(value(h.f, "select o_authorised from orders").toString(), QString("T"));
+    QCOMPARE(h.f.count("select count(*) from order_lines"), 2);
+    // The next blank order, pending at once.
+    QCOMPARE(h.ui()->eOrderNumber->text(), nextShown);
+    QCOMPARE(h.ui()->cbVendors->selectedKey(), -1);
+    QCOMPARE(h.grid()->gridModel()->rowCount(), 0);
+    QVERIFY(h.fm->bSave->isEnabled());
+    QVERIFY(h.fm->bCancel->isEnabled());
+}
+
+void TestOrderScreens::cancelStartsABlankOrderAndDropsNewPeople()
+{
+    EntryHarness h;
+    insertOrder(h.f, 900, "PO-STORED", 10);
+    h.open();
+    h.chooseHeader();
+    // A name nobody has: a new person, chosen at once.
+    QLineEdit *typed = h.ui()->cbPerson->lineEdit();
+    typed->setText("Robin New");
+    emit typed->textEdited("Robin New");
+    emit typed->editingFinished();
+    QCOMPARE(h.ui()->cbPerson->currentText(), QString("Robin New"));
+    const qint64 person = h.fm->DmOrder()->Order().Data()->FieldByName("o_ordered_by").AsInteger();
+    QVERIFY(person > 1);
+    h.addLine("1", "2");
+    h.fm->bCancelClick();
+    QCOMPARE(h.f.count("select count(*) from order_people"), 1);
+    QCOMPARE(h.ui()->cbPerson->lookupModel()->rowOfKey(int(person)), -1);
+    // A blank order is there, and a line goes to it, not to the stored order.
+    QCOMPARE(h.ui()->eOrderNumber->text(), QString("PO10002"));
+    h.chooseHeader();
+    h.addLine("1", "4");
+    QCOMPARE(h.fm->DmOrder()->Lines().LineOrderId(), h.fm->DmOrder()->Order().Id());
+    h.fm->SaveCommand();
+    QCOMPARE(h.f.count("select count(*) from order_lines where ol_order_id = 900"), 1);
+    QCOMPARE(h.f.count("select count(*) from orders"), 2);
+}
+
+void TestOrderScreens::pickedCodesSetTheirIds()
+{
+    EntryHarness h(false, true);
+    h.open();
+    h.chooseHeader();
+    h.addLine("1", "3");
+    QVERIFY(typeInto(h.grid(), TOrderLineGrid::cJobCode, "JOB8"));
+    QVERIFY(!typeInto(h.grid(), TOrderLineGrid::cJobCode, "NO SUCH CODE"));
+    h.fm->SaveCommand();
+    QCOMPARE(value(h.f, "select ol_hold2 from order_lines").toString(), QString("JOB8"));
+    QCOMPARE(value(h.f, "select ol_job_code_id from order_lines").toLongLong(), 2);
+    QVERIFY(value(h.f, "select ol_account_code_id from order_lines").isNull());
+}
+
+void TestOrderScreens::typedAmounts_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("taken");
+    const int price = TOrderLineGrid::cUnitPrice;
+    const int quantity = TOrderLineGrid::cQuantity;
+    QTest::newRow("price") << price << "12.34" << true;
+    QTest::newRow("price, not a number") << price << "12,3x" << false;
+    QTest::newRow("price, SQL") << price << "1; drop table orders" << false;
+    QTest::newRow("price, negative") << price << "-5" << false;
+    QTest::newRow("price, 10^12") << price << "1000000000000" << true;
+    QTest::newRow("price, above 10^12") << price << "1000000000000.01" << false;
+    QTest::newRow("price, 1e300") << price << "1e300" << false;
+    QTest::newRow("price, too many decimals") << price << "1.234" << false;
+    QTest::newRow("quantity") << quantity << "2.5" << true;
+    QTest::newRow("quantity, negative") << quantity << "-1" << false;
+    QTest::newRow("quantity, above 10^12") << quantity << "2e12" << false;
+    QTest::newRow("quantity, text") << quantity << "lots" << false;
+}
+
+// What may go into the amount cells; a refused entry leaves the line and total as they were.
+void TestOrderScreens::typedAmounts()
+{
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(bool, taken);
+    EntryHarness h;
+    h.open();
+    h.chooseHeader();
+    h.addLine("2", "3");
+    const double before = h.fm->DmOrder()->Order().TotalAmount();
+    QCOMPARE(before, 6.0);
+    QCOMPARE(typeInto(h.grid(), column, typed), taken);
+    TData *line = h.fm->DmOrder()->Lines().Data();
+    const double quantity = line->FieldByName("ol_quantity").AsFloat();
+    const double price = line->FieldByName("ol_unit_price").AsFloat();
+    if (!taken)
+        QCOMPARE(h.fm->DmOrder()->Order().TotalAmount(), before);
+    // Whatever was taken, the total agrees with the line.
+    QCOMPARE(line->FieldByName("ol_price").AsFloat(), quantity * price);
+    QCOMPARE(h.fm->DmOrder()->Order().TotalAmount(), quantity * price);
+}
+
+void TestOrderScreens::printChoiceIsRemembered()
+{
+    EntryHarness h;
+    h.open();
+    QVERIFY(!h.fm->bPrint->isChecked());
+    h.fm->bPrint->click();
+    QVERIFY(Config().AutoPrint());
+    h.close();
+    h.open();
+    QVERIFY(h.fm->bPrint->isChecked());
+    // Ticked, an authorised order is previewed before it is committed.
+    QList<qint64> previewed;
+    qint64 committed = -1;
+    DM->OrderPrinter = [&](qint64 id, fb::Transaction &, bool toScreen) {
+        previewed << id;
+        committed = h.f.count("select count(*) from orders");
+        return toScreen;
+    };
+    h.chooseHeader(); // Super's level 0 covers an order of 0
+    h.addLine("1", "0");
+    h.fm->SaveCommand();
+    QCOMPARE(previewed.size(), 1);
+    QCOMPARE(committed, 0);
+    QCOMPARE(h.f.count("select count(*) from orders where o_authorised = 'T'"), 1);
+    // Not authorised: not shown.
+    h.chooseHeader();
+    h.addLine("1", "1");
+    h.fm->SaveCommand();
+    QCOMPARE(previewed.size(), 1);
+    QCOMPARE(h.f.count("select count(*) from orders where o_authorised = 'F'"), 1);
+    DM->OrderPrinter = {};
+}
+
+void TestOrderScreens::addLineWithoutHeaderSaysSo()
+{
+    EntryHarness h;
+    h.open();
+    exec(h.f, "insert into vendors (v_id, v_name) values (9, 'Gone Soon')");
+    TData *order = h.fm->DmOrder()->Order().Data();
+    order->FieldByName("o_vendor_id").SetAsInteger(9);
+    exec(h.f, "delete from vendors where v_id = 9");
+    h.seam.expect(MsgType::Error,
+                  "Please complete order heading section before adding Order Lines");
+    h.fm->AddOrderLineItem1Click();
+    QVERIFY(h.seam.allExpectedShown());
+    QCOMPARE(h.grid()->gridModel()->rowCount(), 0);
+}
+
+// ---------------------------------------------------------------------------------
+
+void TestOrderScreens::searchScreenFrame()
+{
+    SearchHarness h;
+    h.open();
+    TFmSearchPO *fm = h.fm;
+    QCOMPARE(fm->Label1->text(), QString("Search for Purchase Orders"));
+    QCOMPARE(fm->MainMenu1->title(), QString("Purchase order"));
+    QCOMPARE(fm->HelpContext(), 11);
+    QVERIFY(!toolbarShown(fm->bAdd));
+    QVERIFY(!fm->baAdd->isEnabled());
+    QVERIFY(toolbarShown(fm->bRemove));
+    QStringList criteria;
+    for (int i = 0; i < fm->cbSelector->count(); ++i)
+        criteria << fm->cbSelector->itemText(i);
+    QCOMPARE(criteria,
+             (QStringList{"Order Number", "Date Range", "Vendor", "Un-Invoiced", "Job Code",
+                          "Ordering Officer", "Requisition Number", "Authorising User",
+                          "Ordering User", "Account Code", "Item Code", "All"}));
+    QCOMPARE(fm->cbSelector->currentIndex(), -1);
+    QCOMPARE(fm->lbOrders->listModel()->headerData(0, Qt::Horizontal).toString(),
+             QString("Order Number"));
+    QCOMPARE(h.ui()->gbHeader->title(), QString("Purchase Order Header"));
+    QCOMPARE(h.ui()->gbLines->title(), QString("Purchase Order Details"));
+    QCOMPARE(fm->baEmailAuth->text(), QString("Email PO For Authorisation"));
+    QVERIFY(!fm->baEmailAuth->isEnabled());
+    QStringList menu;
+    for (QAction *a : fm->MainMenu1->actions())
+        if (!a->isSeparator() && a->isVisible())
+            menu << a->text();
+    QVERIFY(menu.contains("Add Order Line Item"));
+    QVERIFY(menu.contains("Remove Order Line Item"));
+    QStringList captions;
+    for (int c : {TFmSearchPO::scOrderNumber, TFmSearchPO::scDateRange, TFmSearchPO::scVendor,
+                  TFmSearchPO::scJobCode, TFmSearchPO::scOrderingOfficer,
+                  TFmSearchPO::scRequisition, TFmSearchPO::scAuthorisingUser,
+                  TFmSearchPO::scOrderingUser, TFmSearchPO::scAccountCode, TFmSearchPO::scItemCode})
+        captions << fm->CriterionToolbar(c)->windowTitle();
+    QCOMPARE(captions,
+             (QStringList{"Order Number Toolbar", "Data Selector Toolbar", "Vendor Toolbar",
+                          "Job Code Toolbar", "Order By Toolbar", "Requisition Number Toolbar",
+                          "Authorised By Toolbar", "Ordered By User Toolbar",
+                          "Account Code Toolbar", "Item Code Toolbar"}));
+    QVERIFY(!fm->CriterionToolbar(TFmSearchPO::scUninvoiced));
+    QVERIFY(!fm->CriterionToolbar(TFmSearchPO::scAll));
+    QCOMPARE(fm->cbJobCode->lookupModel()->headerData(2, Qt::Horizontal).toString(),
+             QString("Job Desc"));
+    QCOMPARE(fm->cbUser->lookupModel()->headerData(1, Qt::Horizontal).toString(),
+             QString("Authorising User"));
+    QCOMPARE(fm->cbOrderUser->lookupModel()->headerData(1, Qt::Horizontal).toString(),
+             QString("Ordering User"));
+    QCOMPARE(fm->cbAccCode->lookupModel()->headerData(2, Qt::Horizontal).toString(),
+             QString("Acc Desc"));
+    // Nothing shown: nothing to edit.
+    QVERIFY(h.ui()->eOrderNumber->text().isEmpty());
+    QVERIFY(!fm->baDelete->isEnabled());
+    QVERIFY(!fm->FModified);
+}
+
+void TestOrderScreens::criterionToolbarsOneAtATime()
+{
+    SearchHarness h;
+    h.open();
+    for (int c = 0; c < h.fm->cbSelector->count(); ++c) {
+        h.fm->cbSelector->setCurrentIndex(c);
+        for (int other = 0; other < h.fm->cbSelector->count(); ++other)
+            if (QToolBar *bar = h.fm->CriterionToolbar(other))
+                QCOMPARE(!bar->isHidden(), other == c);
+    }
+}
+
+void TestOrderScreens::listSearchShowsTheFirstOrder()
+{
+    SearchHarness h;
+    insertOrder(h.f, 2, "PO-B", 20);
+    insertOrder(h.f, 1, "PO-A", 10);
+    exec(h.f, "update order_lines set ol_item_code = 'XAB' where ol_order_id = 2");
+    h.open();
+    h.fm->cbSelector->setCurrentIndex(TFmSearchPO::scAll);
+    QCOMPARE(h.listed(), (QStringList{"PO-A", "PO-B"}));
+    QCOMPARE(h.ui()->eOrderNumber->text(), QString("PO-A"));
+    QCOMPARE(h.grid()->gridModel()->rowCount(), 1);
+    QVERIFY(h.fm->baEmailAuth->isEnabled()); // not authorised
+    h.fm->lbOrders->setItemIndex(1);
+    QCOMPARE(h.ui()->eOrderNumber->text(), QString("PO-B"));
+
+    h.fm->cbSelector->setCurrentIndex(TFmSearchPO::scItemCode);
+    h.fm->efItemCode->setText("AB");
+    h.fm->efItemCodeKeyDown();
+    QCOMPARE(h.listed(), QStringList{"PO-A"});
+    // Nothing found: no order shown.
+    h.fm->efItemCode->setText("NOTHING");
+    h.fm->efItemCodeKeyDown();
+    QCOMPARE(h.listed(), QStringList{});
+    QVERIFY(h.ui()->eOrderNumber->text().isEmpty());
+    QCOMPARE(h.grid()->gridModel()->rowCount(), 0);
+    QVERIFY(!h.fm->baEmailAuth->isEnabled());
+
+    h.fm->cbSelector->setCurrentIndex(TFmSearchPO::scVendor);
+    h.fm->cbsVendors->selectKey(2);
+    emit h.fm->cbsVendors->keyChosen(2);
+    QCOMPARE(h.listed(), (QStringList{"PO-A", "PO-B"}));
+    h.fm->ceFrom->setDate(QDate(2026, 3, 14));
+    h.fm->ceTo->setDate(QDate(2026, 3, 14));
+    h.fm->LMDDockOfficeButton1->trigger();
+    QCOMPARE(h.listed(), (QStringList{"PO-A", "PO-B"}));
+    QVERIFY(h.seam.shown().empty());
+}
+
+void TestOrderScreens::directSearches()
+{
+    SearchHarness h;
+    insertOrder(h.f, 1, "PO-A", 10);
+    exec(h.f, "update orders set o_requisition_number = 'REQ-1' where o_id = 1");
+    h.open();
+    h.fm->cbSelector->setCurrentIndex(TFmSearchPO::scOrderNumber);
+    h.fm->esOrderNumber->setText("PO-A");
+    h.fm->esOrderNumberKeyDown();
+    QCOMPARE(h.ui()->eOrderNumber->text(), QString("PO-A"));
+    for (const QString &typed : {QString("PO-"), QString("PO-A' or '1'='1"), QString(10000, 'x')}) {
+        h.fm->esOrderNumber->setText(typed);
+        h.seam.expect(MsgType::Error, "No such Order Number!");
+        h.fm->esOrderNumberKeyDown();
+        QCOMPARE(h.ui()->eOrderNumber->text(), QString("PO-A")); // still shown
+    }
+    QCOMPARE(h.fm->esOrderNumber->text().size(), 30);
+    h.fm->eRequisition->setText("REQ-2");
+    h.seam.expect(MsgType::Error, "No such Order Number!");
+    h.fm->eRequisitionKeyDown();
+    h.fm->eRequisition->setText("REQ-1");
+    h.fm->eRequisitionKeyDown();
+    QCOMPARE(h.ui()->eOrderNumber->text(), QString("PO-A"));
+    QVERIFY(h.seam.allExpectedShown());
+    QCOMPARE(h.listed(), QStringList{}); // the list is left as it was
+}
+
+void TestOrderScreens::editRuleLocksEverything_data()
+{
+    QTest::addColumn<double>("level");
+    QTest::addColumn<double>("total");
+    QTest::addColumn<QString>("invoiced");
+    QTest::addColumn<bool>("editable");
+    QTest::newRow("level 100, order 150") << 100.0 << 150.0 << "F" << false;
+    QTest::newRow("level 100, order 80") << 100.0 << 80.0 << "F" << true;
+    QTest::newRow("invoiced") << 1e6 << 80.0 << "T" << false;
+}
+
+void TestOrderScreens::editRuleLocksEverything()
+{
+    QFETCH(double, level);
+    QFETCH(double, total);
+    QFETCH(QString, invoiced);
+    QFETCH(bool, editable);
+    SearchHarness h;
+    exec(h.f, "update users set u_authorisation_level = ? where u_id = 1", {level});
+    insertOrder(h.f, 1, "PO-A", total, invoiced);
+    h.open(1);
+    QCOMPARE(h.fm->OrderEditable(), editable);
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{h.ui()->eOrderDate, h.ui()->eVendorRef,
+                                          h.ui()->eDateInvoiced, h.ui()->eTelNo, h.ui()->eReqNo})
+        QCOMPARE(w->property("readOnly").toBool(), !editable);
+    QCOMPARE(h.ui()->cbVendor->isReadOnly(), !editable);
+    QCOMPARE(h.ui()->cbOrderedBy->isReadOnly(), !editable);
+    kit::TGridModel *model = h.grid()->gridModel();
+    // The item code is locked with the other columns.
+    for (int c : {TOrderLineGrid::cItemDesc, TOrderLineGrid::cItemCode, TOrderLineGrid::cUnitPrice,
+                  TOrderLineGrid::cQuantity, TOrderLineGrid::cAccCode, TOrderLineGrid::cJobCode})
+        QCOMPARE(bool(model->flags(model->index(0, c)) & Qt::ItemIsEditable), editable);
+    QCOMPARE(h.fm->baDelete->isEnabled(), editable);
+    QCOMPARE(h.fm->baAddLine->isEnabled(), editable);
+    QCOMPARE(h.fm->baRemoveLine->isEnabled(), editable);
+}
+
+// Beyond the user's level nothing is saved, the user is told, the changes stay pending
+// (and closing asks first); Cancel brings the stored order back.
+void TestOrderScreens::overLevelSaveWarnsAndKeepsTheChanges()
+{
+    SearchHarness h;
+    exec(h.f, "update users set u_authorisation_level = 100 where u_id = 1");
+    insertOrder(h.f, 1, "PO-A", 80);
+    h.open(1);
+    h.grid()->dataSet()->MoveTo(0);
+    QVERIFY(typeInto(h.grid(), TOrderLineGrid::cUnitPrice, "120"));
+    QVERIFY(h.fm->FModified);
+    h.seam.expect(MsgType::Warning,
+                  "The order's new total is above your authorisation level, so nothing was "
+                  "saved.\nCorrect the order and save again, or cancel the changes.");
+    h.fm->SaveCommand();
+    QVERIFY(h.seam.allExpectedShown());
+    QCOMPARE(value(h.f, "select o_total_amt from orders").toDouble(), 80.0);
+    QVERIFY(h.fm->FModified);
+    QVERIFY(h.fm->bSave->isEnabled());
+    h.seam.expect(MsgType::Confirmation, kCloseQuestion, MsgButton::Cancel);
+    QVERIFY(!h.fm->FormCloseQuery());
+    h.fm->bCancelClick();
+    QCOMPARE(h.fm->DmOrder()->Order().TotalAmount(), 80.0);
+    QCOMPARE(
+        h.grid()->gridModel()->index(0, TOrderLineGrid::cUnitPrice).data(Qt::EditRole).toDouble(),
+        80.0);
+    QVERIFY(!h.fm->FModified);
+    // Within the level it is saved and authorised by the user.
+    QVERIFY(typeInto(h.grid(), TOrderLineGrid::cUnitPrice, "90"));
+    h.fm->SaveCommand();
+    QCOMPARE(value(h.f, "select o_total_amt from orders").toDouble(), 90.0);
+    QCOMPARE(value(h.f, "select o_authorised from orders").toString(), QString("T"));
+    QVERIFY(!h.fm->FModified);
+    QCOMPARE(h.ui()->eAuthorisedBy->text(), QString("Super User"));
+    QVERIFY(!h.fm->baEmailAuth->isEnabled()); // authorised now
+}
+
+void TestOrderScreens::deletingOrders()
+{
+    SearchHarness h;
+    exec(h.f, "update users set u_authorisation_level = 1000 where u_id = 1");
+    for (int i = 1; i <= 3; ++i)
+        insertOrder(h.f, i, QString("PO-%1").arg(i), 10);
+    h.open();
+    h.fm->cbSelector->setCurrentIndex(TFmSearchPO::scAll);
+    h.fm->lbOrders->setItemIndex(1);
+    h.seam.expect(MsgType::Confirmation, "Delete this Order?", MsgButton::No);
+    h.fm->bRemoveClick();
+    QCOMPARE(h.listed().size(), 3);
+    h.seam.expect(MsgType::Confirmation, "Delete this Order?", MsgButton::Yes);
+    h.fm->bRemoveClick();
+    QCOMPARE(h.listed(), (QStringList{"PO-1", "PO-3"}));
+    QCOMPARE(h.ui()->eOrderNumber->text(), QString("PO-3")); // the row now at its place
+    QVERIFY(h.fm->FModified);
+    QCOMPARE(h.f.count("select count(*) from orders"), 3); // not yet committed
+    // The last row: no order shown afterwards.
+    h.seam.expect(MsgType::Confirmation, "Delete this Order?", MsgButton::Yes);
+    h.fm->bRemoveClick();
+    QCOMPARE(h.listed(), QStringList{"PO-1"});
+    QVERIFY(h.ui()->eOrderNumber->text().isEmpty());
+    QVERIFY(!h.fm->baDelete->isEnabled());
+    h.fm->SaveCommand();
+    QCOMPARE(h.f.count("select count(*) from orders"), 1);
+    QCOMPARE(h.f.count("select count(*) from order_lines"), 1);
+    QCOMPARE(value(h.f, "select o_authorised from orders").toString(), QString("F"));
+    QVERIFY(h.seam.allExpectedShown());
+}
+
+void TestOrderScreens::openingOnAnOrder()
+{
+    SearchHarness h;
+    insertOrder(h.f, 7, "PO-7", 10, "F", "T");
+    h.open(7);
+    QCOMPARE(h.fm->cbSelector->currentIndex(), int(TFmSearchPO::scOrderNumber));
+    QVERIFY(!h.fm->CriterionToolbar(TFmSearchPO::scOrderNumber)->isHidden());
+    QCOMPARE(h.ui()->eOrderNumber->text(), QString("PO-7"));
+    QCOMPARE(h.ui()->cbVendor->currentText(), QString("Acme Supplies"));
+    QVERIFY(!h.fm->baEmailAuth->isEnabled()); // authorised
+}
+
+void TestOrderScreens::leavingAChangedOrderAsksFirst()
+{
+    SearchHarness h;
+    exec(h.f, "update users set u_authorisation_level = 1000 where u_id = 1");
+    insertOrder(h.f, 1, "PO-1", 10);
+    insertOrder(h.f, 2, "PO-2", 20);
+    h.open();
+    h.fm->cbSelector->setCurrentIndex(TFmSearchPO::scAll);
+    QVERIFY(typeInto(h.grid(), TOrderLineGrid::cQuantity, "3"));
+    h.seam.expect(MsgType::Confirmation, kCloseQuestion, MsgButton::Cancel);
+    h.fm->lbOrders->setItemIndex(1);
+    QCOMPARE(h.ui()->eOrderNumber->text(), QString("PO-1"));
+    QCOMPARE(h.fm->lbOrders->itemIndex(), 0);
+    QCOMPARE(h.fm->DmOrder()->Order().TotalAmount(), 30.0);
+    h.seam.expect(MsgType::Confirmation, kCloseQuestion, MsgButton::Ok);
+    h.fm->lbOrders->setItemIndex(1);
+    QCOMPARE(h.ui()->eOrderNumber->text(), QString("PO-2"));
+    QVERIFY(!h.fm->FModified);
+    h.fm->SaveCommand();
+    QCOMPARE(value(h.f, "select o_total_amt from orders where o_id = 1").toDouble(), 10.0);
+    QVERIFY(h.seam.allExpectedShown());
+}
+
+// The mail client gets the subject, the body and the order as a PDF.
+void TestOrderScreens::emailForAuthorisation()
+{
+    SearchHarness h;
+    insertOrder(h.f, 1, "PO10042", 123.45);
+    QTemporaryDir bin;
+    const QString record = bin.filePath("arguments");
+    {
+        QFile script(bin.filePath("xdg-email"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + record +
+                      ".part' && mv '" + record + ".part' '" + record + "'\n")
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ':' + path);
+    h.open(1);
+    QVERIFY(h.fm->baEmailAuth->isEnabled());
+    h.fm->baEmailAuth->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
+    qputenv("PATH", path);
+    QFile file(record);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QStringList arguments = QString::fromUtf8(file.readAll()).split(QChar(0));
+    arguments.removeLast();
+    const QString date = QLocale::system().toString(QDate(2026, 3, 14), QLocale::LongFormat);
+    QCOMPARE(arguments.mid(0, 5),
+             (QStringList{"--utf8", "--subject", "PO Authorisation Request for : PO10042", "--body",
+                          "Could you please authorise the following Purchase Order:\n\n"
+                          "    Purchase Order Number : PO10042\n"
+                          "    Ordered               : " +
+                              date +
+                              "\n"
+                              "    Vendor                : Acme Supplies\n\n"}));
+    QCOMPARE(arguments.value(5), QString("--attach"));
+    const QString pdf = arguments.value(6);
+    QVERIFY(QFile::exists(pdf));
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains("PO10042"), qPrintable(text));
+    QVERIFY2(text.contains("Acme Supplies"), qPrintable(text));
+    QVERIFY2(text.contains("Stored item"), qPrintable(text));
+    QVERIFY2(text.contains("123.45"), qPrintable(text));
+    QFile::remove(pdf);
+}
+
+QTEST_MAIN(TestOrderScreens)
+#include "tst_orderscreens.moc"
