@@ -266,6 +266,7 @@ private slots:
     void pickedCodesSetTheirIds();
     void typedAmounts_data();
     void typedAmounts();
+    void netCostTooLargeKeepsTheLine();
     void printChoiceIsRemembered();
     void addLineWithoutHeaderSaysSo();
 
@@ -527,6 +528,27 @@ void TestOrderScreens::typedAmounts()
     // Whatever was taken, the total agrees with the line.
     QCOMPARE(line->FieldByName("ol_price").AsFloat(), quantity * price);
     QCOMPARE(h.fm->DmOrder()->Order().TotalAmount(), quantity * price);
+}
+
+// Two amounts each within bounds whose product an amount cannot hold: the line keeps
+// the values it had, and says so.
+void TestOrderScreens::netCostTooLargeKeepsTheLine()
+{
+    EntryHarness h;
+    h.open();
+    h.chooseHeader();
+    h.addLine("1000000000000", "2");
+    QCOMPARE(h.fm->DmOrder()->Order().TotalAmount(), 2e12);
+    h.seam.expect(MsgType::Error, "The Net Cost of this line would be too large; the quantity "
+                                  "and unit price were left as they were.");
+    QVERIFY(typeInto(h.grid(), TOrderLineGrid::cUnitPrice, "1000000000000"));
+    QVERIFY(h.seam.allExpectedShown());
+    TData *line = h.fm->DmOrder()->Lines().Data();
+    QCOMPARE(line->FieldByName("ol_unit_price").AsFloat(), 2.0);
+    QCOMPARE(line->FieldByName("ol_price").AsFloat(), 2e12);
+    QCOMPARE(h.fm->DmOrder()->Order().TotalAmount(), 2e12);
+    h.fm->SaveCommand();
+    QCOMPARE(value(h.f, "select o_total_amt from orders").toDouble(), 2e12);
 }
 
 void TestOrderScreens::printChoiceIsRemembered()
