@@ -12,6 +12,8 @@
 #include "orders/dOrder.h"
 #include "orders/fOrder.h"
 #include "orders/fSearchPO.h"
+#include "shell/Commands.h"
+#include "shell/fMain.h"
 #include "support/DmFixture.h"
 #include "support/PdfText.h"
 #include "support/ScriptedSeam.h"
@@ -27,6 +29,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QTest>
 #include <QToolBar>
@@ -281,6 +284,8 @@ private slots:
     void openingOnAnOrder();
     void leavingAChangedOrderAsksFirst();
     void emailForAuthorisation();
+    void mainWindowOpensBothScreens_data();
+    void mainWindowOpensBothScreens();
 };
 
 void TestOrderScreens::entryScreenFrame()
@@ -922,6 +927,60 @@ void TestOrderScreens::emailForAuthorisation()
     QVERIFY2(text.contains("Stored item"), qPrintable(text));
     QVERIFY2(text.contains("123.45"), qPrintable(text));
     QFile::remove(pdf);
+}
+
+void TestOrderScreens::mainWindowOpensBothScreens_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("formName");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("menu");
+    QTest::newRow("entry") << "obPOP"
+                           << "FmOrder"
+                           << "Raise New Purchase Order"
+                           << "Orders";
+    QTest::newRow("search") << "obSearchPO"
+                            << "FmSearchPO"
+                            << "Search for Purchase Orders"
+                            << "Purchase order";
+}
+
+void TestOrderScreens::mainWindowOpensBothScreens()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, formName);
+    QFETCH(QString, title);
+    QFETCH(QString, menu);
+    DmFixture f;
+    ScriptedSeam seam;
+    TFmMain main;
+    main.show();
+    QAction *action = main.CommandAction(command);
+    QVERIFY(action && action->isEnabled());
+    action->trigger();
+    TFmBaseChild *screen = main.CurrentScreen();
+    QVERIFY(screen);
+    QCOMPARE(main.CurrentFormName(), formName);
+    QCOMPARE(screen->Label1->text(), title);
+    QCOMPARE(screen->FPermissionName, command);
+    QCOMPARE(FindCommand(command)->helpContext, screen->HelpContext());
+    QStringList menus;
+    for (QAction *a : main.menuBar()->actions())
+        menus << a->text();
+    QVERIFY2(menus.contains(menu), qPrintable(menus.join(", ")));
+    // The record toolbar is docked and shown; of the criteria's none until one is chosen.
+    int shown = 0;
+    for (QToolBar *bar : screen->Toolbars()) {
+        QCOMPARE(bar->parentWidget(), &main);
+        shown += bar->isHidden() ? 0 : 1;
+    }
+    QCOMPARE(shown, 1);
+    // Leaving the new, untouched order asks first: it is pending from the start.
+    if (command == "obPOP")
+        seam.expect(MsgType::Confirmation, kCloseQuestion, MsgButton::Ok);
+    QVERIFY(main.CanShowScreen(QStringLiteral("FmVendor")));
+    QVERIFY(seam.allExpectedShown());
+    QVERIFY(!main.CurrentScreen());
 }
 
 QTEST_MAIN(TestOrderScreens)

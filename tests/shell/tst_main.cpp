@@ -336,9 +336,9 @@ void TestMain::commandTableDrivesMenusAndSideBar()
     QVERIFY(main1);
     QCOMPARE(main1->count(), 6);
     QCOMPARE(main1->item(1)->text(), QStringLiteral("Print & Reprint Purchase Orders"));
-    // A command whose screen does not exist yet is greyed, in the menu and the side bar.
-    QVERIFY(!main.CommandAction("obPOP")->isEnabled());
-    QVERIFY(!(main1->item(0)->flags() & Qt::ItemIsEnabled));
+    // A command is offered, in the menu and the side bar, once its screen exists.
+    QVERIFY(main.CommandAction("obPOP")->isEnabled());
+    QVERIFY(main1->item(0)->flags() & Qt::ItemIsEnabled);
     QVERIFY(main.CommandAction("obRoles")->isEnabled());
 }
 
