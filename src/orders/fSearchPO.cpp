@@ -59,6 +59,7 @@ QLineEdit *textBox(const QString &name, int size, QWidget *parent)
     edit->setObjectName(name);
     edit->setMaxLength(size);
     edit->setMinimumWidth(160);
+    edit->setMaximumWidth(320);
     return edit;
 }
 
