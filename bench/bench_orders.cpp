@@ -15,9 +15,11 @@
 //     same rows, target 1.5;
 //   - the vendor drop-down alone, and every list of the order search filled into a
 //     list box, against the bare fetch of the same rows as text, target 1.5;
-//   - raising and saving ten orders of 20 lines through the order objects the order
-//     screens save with (new order, number, lines with their net cost, total by the
-//     database, authorisation test, commit) against bare prepared inserts, target 2.
+//   - opening the order entry and order search screens against the bare queries of
+//     their drop-downs, target 1.5;
+//   - raising and saving ten orders of 20 lines through the order screens' data module
+//     (new order, lines with their net cost, number, total by the database,
+//     authorisation test, commit) against bare prepared inserts, target 2.
 // The table shows wall and processor time (the embedded engine's included; it moves
 // less when others share the machine). The last line is the verdict over every wall-time
 // ratio:
@@ -33,7 +35,10 @@
 #include "kit/ListFillers.h"
 #include "kit/LookupCombo.h"
 #include "orders/cOrders.h"
+#include "orders/dOrder.h"
 #include "orders/fAuthorise.h"
+#include "orders/fOrder.h"
+#include "orders/fSearchPO.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -211,36 +216,27 @@ void setField(TData *data, const char *field, const QVariant &value)
     data->Field(data->FieldIndex(QLatin1String(field))).SetValue(value);
 }
 
-// Ten orders raised and saved as the order screens do it, each committed.
-void saveThroughObjects(TDM &dm, int round)
+// Ten orders raised and saved through the order screens' data module, each committed.
+void saveThroughModule(int round)
 {
-    fb::Transaction tr(dm.DB);
-    tr.start();
-    TOrder order(nullptr, &dm.DB, &tr);
+    TDmOrder module;
     for (int o = 0; o < kOrdersSaved; ++o) {
-        order.NewOrder();
-        setField(order.Data(), "o_vendor_id", QVariant::fromValue<qlonglong>(1));
-        setField(order.Data(), "o_ordered_by", QVariant::fromValue<qlonglong>(1));
-        setField(order.Data(), "o_vendor_ref", QStringLiteral("BENCH-%1-%2").arg(round).arg(o));
-        order.Save();
-        TOrderLines &lines = order.Lines();
+        module.StartNewOrder();
+        TData *order = module.Order().Data();
+        setField(order, "o_vendor_id", QVariant::fromValue<qlonglong>(1));
+        setField(order, "o_ordered_by", QVariant::fromValue<qlonglong>(1));
+        setField(order, "o_vendor_ref", QStringLiteral("BENCH-%1-%2").arg(round).arg(o));
         for (int l = 0; l < kLinesPerOrder; ++l) {
-            lines.NewLine();
-            lines.SetLineOrderId(order.Id());
-            setField(lines.Data(), "ol_item_desc", QStringLiteral("Bench item %1").arg(l));
-            setField(lines.Data(), "ol_item_code", QStringLiteral("BN-%1").arg(l));
-            setField(lines.Data(), "ol_unit_price", 1.25 + l);
-            setField(lines.Data(), "ol_quantity", 3.0);
-            lines.ComputeLinePrice();
-            lines.Save();
+            module.AddLine();
+            TData *line = module.Order().Lines().Data();
+            setField(line, "ol_item_desc", QStringLiteral("Bench item %1").arg(l));
+            setField(line, "ol_item_code", QStringLiteral("BN-%1").arg(l));
+            setField(line, "ol_unit_price", 1.25 + l);
+            setField(line, "ol_quantity", 3.0);
+            module.UpdateLinePrice();
         }
-        order.UpdateTotalFromLines();
-        order.Data()->Refresh();
-        order.CheckAuthorisation();
-        order.Save();
-        dm.CommitWork(tr);
+        module.SaveNewOrder(false);
     }
-    tr.commit();
 }
 
 // The same rows with bare prepared inserts, each order committed.
@@ -322,7 +318,39 @@ void runPass(const QString &title, const Connection &c, Table &table)
         });
         table.row("authorisation screen opens", ours, plain, kScreenTarget, rows);
     }
-    table.note("order entry and order search screens: not measured (not built yet)");
+    {
+        // What the two order screens show when they open: their drop-downs.
+        fb::TransactionScope scope(bare);
+        const char *const lists[] = {
+            "select v_id, v_name from vendors order by v_name",
+            "select op_id, op_name from order_people order by op_name",
+            "select ac_id, ac_code from account_codes order by ac_code",
+            "select jc_id, jc_code from job_codes order by jc_code",
+            "select jc_id, jc_code, jc_desc from job_codes order by jc_code",
+            "select ac_id, ac_code, ac_desc from account_codes order by ac_code",
+            "select u_id, u_name from users order by u_name"};
+        auto bareLists = [&](int from, int to) {
+            qint64 rows = 0;
+            for (int i = from; i < to; ++i)
+                rows += bareFetch(bare, scope.transaction(), QString::fromLatin1(lists[i]));
+            return rows;
+        };
+        qint64 rows = 0;
+        Span ours = bestOf([] {
+            auto *screen = new TFmOrder(nullptr);
+            screen->FormClose();
+            delete screen;
+        });
+        Span plain = bestOf([&] { rows = bareLists(0, 4); });
+        table.row("order entry screen opens", ours, plain, kScreenTarget, rows);
+        ours = bestOf([] {
+            auto *screen = new TFmSearchPO(nullptr);
+            screen->FormClose();
+            delete screen;
+        });
+        plain = bestOf([&] { rows = bareLists(0, 2) + bareLists(4, 7) + bareLists(6, 7); });
+        table.row("order search screen opens", ours, plain, kScreenTarget, rows);
+    }
 
     {
         fb::TransactionScope scope(bare);
@@ -363,7 +391,7 @@ void runPass(const QString &title, const Connection &c, Table &table)
 
     {
         int round = 0;
-        const Span ours = bestOf([&] { saveThroughObjects(dm, ++round); });
+        const Span ours = bestOf([&] { saveThroughModule(++round); });
         const Span plain = bestOf([&] { saveBare(bare, dm.UserId, ++round); });
         table.row(
             QStringLiteral("save %1 orders of %2 lines").arg(kOrdersSaved).arg(kLinesPerOrder),
