@@ -4,8 +4,8 @@
 // with the bare client, the handling of arguments and failures in main, and the
 // verdict line each benchmark ends with.
 
+#include "base/Failure.h"
 #include "fb/Attachment.h"
-#include "fb/Failure.h"
 #include "fb/Master.h"
 #include "fb/Statement.h"
 #include "fb/Transaction.h"

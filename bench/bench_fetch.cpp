@@ -15,12 +15,12 @@
 //   worst ratio R (target 1.20): met      (or NOT met)
 
 #include "BenchTiming.h"
-#include "data/cCatalogue.h"
+#include "base/Failure.h"
+#include "data/Catalogue.h"
 #include "data/cData.h"
 #include "data/cSimpleData.h"
 #include "data/schema.h"
 #include "fb/Attachment.h"
-#include "fb/Failure.h"
 #include "fb/Master.h"
 #include "fb/Statement.h"
 #include "fb/Transaction.h"

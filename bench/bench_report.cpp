@@ -22,18 +22,18 @@
 //    so the peak must not grow with the pages.
 
 #include "BenchTiming.h"
+#include "base/Failure.h"
+#include "base/FormatFloat.h"
 #include "data/data.h"
 #include "data/schema.h"
 #include "fb/Attachment.h"
 #include "fb/Blob.h"
-#include "fb/Failure.h"
 #include "fb/Master.h"
 #include "fb/Statement.h"
 #include "fb/Transaction.h"
-#include "kit/format.h"
+#include "orders/SysReport.h"
 #include "orders/fRepPO.h"
 #include "orders/fRepUnInvoice.h"
-#include "orders/fSysReport.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -22,14 +22,14 @@
 //   worst ratio R (target T): met      (or NOT met)
 
 #include "BenchTiming.h"
+#include "base/Failure.h"
 #include "data/data.h"
 #include "data/schema.h"
 #include "fb/Attachment.h"
-#include "fb/Failure.h"
 #include "fb/Master.h"
 #include "fb/Statement.h"
 #include "fb/Transaction.h"
-#include "invoices/cVenImport.h"
+#include "invoices/VendorImport.h"
 #include "reference/dVendor.h"
 
 #if __has_include("reference/fVendor.h")

@@ -1,8 +1,8 @@
 // tavermoss: the desktop application.
 
+#include "fMain.h"
 #include "kit/Application.h"
 #include "kit/QtSeam.h"
-#include "shell/fMain.h"
 
 #include <QIcon>
 #include <QTimer>

@@ -3,7 +3,7 @@
 #include "data/cBOBase.h"
 #include "data/cSetup.h"
 #include "data/dBase.h"
-#include "fb/Failure.h"
+#include "fb/FbError.h"
 #include "support/DmFixture.h"
 #include "support/ScriptedSeam.h"
 

@@ -1,5 +1,5 @@
-#include "data/Currency.h"
-#include "fb/Failure.h"
+#include "base/Currency.h"
+#include "base/Failure.h"
 
 #include <QTest>
 #include <limits>

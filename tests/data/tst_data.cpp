@@ -1,9 +1,9 @@
 // The data access layer: parameter binding by type code, TSimpleData and TData.
 
-#include "data/cCatalogue.h"
+#include "data/Catalogue.h"
 #include "data/cData.h"
 #include "data/cSimpleData.h"
-#include "fb/Failure.h"
+#include "fb/FbError.h"
 #include "fb/Statement.h"
 #include "support/DmFixture.h"
 #include "support/ScriptedSeam.h"

@@ -6,7 +6,7 @@
 #include "data/cSetup.h"
 #include "data/cSimpleData.h"
 #include "data/data.h"
-#include "fb/Failure.h"
+#include "fb/FbError.h"
 #include "fb/Statement.h"
 #include "support/DmFixture.h"
 #include "support/ScriptedSeam.h"

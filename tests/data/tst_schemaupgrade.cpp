@@ -4,7 +4,7 @@
 #include "data/SchemaUpgrade.h"
 #include "data/cConfig.h"
 #include "data/data.h"
-#include "fb/Failure.h"
+#include "fb/FbError.h"
 #include "fb/Statement.h"
 #include "fb/Transaction.h"
 #include "support/DmFixture.h"

@@ -1,6 +1,6 @@
 #include "fb/Attachment.h"
 #include "fb/Blob.h"
-#include "fb/Failure.h"
+#include "fb/FbError.h"
 #include "fb/SqlParams.h"
 #include "fb/Statement.h"
 #include "fb/Transaction.h"

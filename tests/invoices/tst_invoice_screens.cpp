@@ -1,6 +1,8 @@
 // The invoice screens headless on real databases: the close question, the
 // calculator, recording an invoice against an order, and finding and correcting it.
 
+#include "app/fMain.h"
+#include "base/FormatFloat.h"
 #include "data/cSimpleData.h"
 #include "invoices/InvoiceLinesGrid.h"
 #include "invoices/dInvoice.h"
@@ -13,8 +15,6 @@
 #include "kit/DataControls.h"
 #include "kit/DialogRunner.h"
 #include "kit/GridModel.h"
-#include "kit/format.h"
-#include "shell/fMain.h"
 #include "support/DmFixture.h"
 #include "support/ScriptedSeam.h"
 

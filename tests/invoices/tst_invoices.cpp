@@ -2,7 +2,7 @@
 // order's lines, the totals, the numbers a vendor may use once, and saving an
 // invoice together with its order's flags.
 
-#include "fb/Failure.h"
+#include "base/Failure.h"
 #include "invoices/cInvoice.h"
 #include "invoices/dInvoice.h"
 #include "orders/cOrders.h"

@@ -1,9 +1,9 @@
 // Reading supplier files and loading them into vendors.
 
+#include "base/CsvReader.h"
+#include "base/Failure.h"
 #include "data/cSimpleData.h"
-#include "fb/Failure.h"
-#include "invoices/cVenImport.h"
-#include "kit/csvReader.h"
+#include "invoices/VendorImport.h"
 #include "reference/dVendor.h"
 #include "support/DmFixture.h"
 

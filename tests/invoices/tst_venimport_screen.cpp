@@ -2,13 +2,13 @@
 // the rows coloured and ticked, and the ticked rows saved into vendors, on real
 // databases.
 
-#include "fb/Failure.h"
+#include "app/Commands.h"
+#include "fb/FbError.h"
 #include "fb/Statement.h"
 #include "fb/Transaction.h"
 #include "invoices/fVenImport.h"
 #include "kit/Help.h"
 #include "reference/dVendor.h"
-#include "shell/Commands.h"
 #include "support/DmFixture.h"
 #include "support/ScriptedSeam.h"
 

@@ -3,11 +3,11 @@
 // and removing elements, band heights, saving, closing with changes, and the live
 // preview.
 
-#include "fb/Failure.h"
-#include "kit/report/DesignerCanvas.h"
-#include "kit/report/ReportDesigner.h"
-#include "kit/report/ReportDesignerOutline.h"
-#include "kit/report/ReportDesignerPreview.h"
+#include "base/Failure.h"
+#include "report/DesignerCanvas.h"
+#include "report/ReportDesigner.h"
+#include "report/ReportDesignerOutline.h"
+#include "report/ReportDesignerPreview.h"
 #include "support/ScriptedSeam.h"
 
 #include <QAction>

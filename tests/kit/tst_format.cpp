@@ -1,4 +1,4 @@
-#include "kit/format.h"
+#include "base/FormatFloat.h"
 
 #include <QHash>
 #include <QProcess>

@@ -1,5 +1,5 @@
+#include "app/Commands.h"
 #include "kit/Help.h"
-#include "shell/Commands.h"
 
 #include <QApplication>
 #include <QDir>

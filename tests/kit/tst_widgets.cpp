@@ -2,7 +2,7 @@
 // controls, the column list box, the lookup combo, the list fillers and the status
 // pane.
 
-#include "data/cCatalogue.h"
+#include "data/Catalogue.h"
 #include "data/cSimpleData.h"
 #include "fb/Statement.h"
 #include "kit/ColumnListBox.h"

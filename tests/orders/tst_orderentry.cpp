@@ -2,10 +2,10 @@
 // module, the order searches, and two workstations on one database (an embedded file
 // opened twice, and the loopback server).
 
+#include "base/Failure.h"
 #include "data/cConfig.h"
 #include "data/cData.h"
 #include "data/schema.h"
-#include "fb/Failure.h"
 #include "fb/Statement.h"
 #include "fb/Transaction.h"
 #include "orders/dOrder.h"

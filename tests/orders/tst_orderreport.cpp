@@ -1,15 +1,15 @@
 // The purchase order report: its data, captions and layouts, printing and the printed
 // flag, and the print and reprint screen's queue.
 
+#include "admin/dSetup.h"
 #include "fb/Transaction.h"
 #include "kit/DialogRunner.h"
 #include "kit/GridModel.h"
-#include "kit/report/ReportDesigner.h"
-#include "kit/report/ReportOutput.h"
 #include "orders/dReprintOrder.h"
 #include "orders/fRepPO.h"
 #include "orders/fReprintOrder.h"
-#include "shell/dSetup.h"
+#include "report/ReportDesigner.h"
+#include "report/ReportOutput.h"
 #include "support/DmFixture.h"
 #include "support/PdfText.h"
 #include "support/ScriptedSeam.h"

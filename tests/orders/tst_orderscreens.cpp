@@ -1,19 +1,19 @@
 // The order entry and order search screens, driven headless through the message-box
 // seam on real databases, and the mail hand-off through a recording xdg-email.
 
+#include "app/Commands.h"
+#include "app/fMain.h"
+#include "base/Seam.h"
 #include "data/cConfig.h"
 #include "data/cData.h"
 #include "kit/ColumnListBox.h"
 #include "kit/DataControls.h"
 #include "kit/GridModel.h"
 #include "kit/LookupCombo.h"
-#include "kit/seam.h"
 #include "orders/OrderLineGrid.h"
 #include "orders/dOrder.h"
 #include "orders/fOrder.h"
 #include "orders/fSearchPO.h"
-#include "shell/Commands.h"
-#include "shell/fMain.h"
 #include "support/DmFixture.h"
 #include "support/PdfText.h"
 #include "support/ScriptedSeam.h"

@@ -3,19 +3,19 @@
 // each selects, its totals as printed (a PDF's text compared with the expected text
 // in golden/), and the screen that runs them through the output prompt.
 
-#include "data/Currency.h"
-#include "fb/Failure.h"
+#include "app/Commands.h"
+#include "base/Currency.h"
+#include "base/Failure.h"
 #include "fb/Statement.h"
 #include "kit/DataControls.h"
 #include "kit/DialogRunner.h"
 #include "kit/LookupCombo.h"
-#include "kit/report/ReportOutput.h"
 #include "orders/fRepAccruals.h"
 #include "orders/fRepStandPO.h"
 #include "orders/fRepUnInvoice.h"
 #include "orders/fReports.h"
 #include "orders/fVenSORep.h"
-#include "shell/Commands.h"
+#include "report/ReportOutput.h"
 #include "support/DmFixture.h"
 #include "support/PdfText.h"
 #include "support/ScriptedSeam.h"

@@ -1,13 +1,13 @@
 // Reference data objects and their data modules, and the users' module.
 
+#include "admin/dUsers.h"
 #include "data/PasswordHash.h"
 #include "data/cSimpleData.h"
-#include "fb/Failure.h"
+#include "fb/FbError.h"
 #include "reference/dCodes.h"
 #include "reference/dSites.h"
 #include "reference/dVatRate.h"
 #include "reference/dVendor.h"
-#include "shell/dUsers.h"
 #include "support/DmFixture.h"
 #include "support/ScriptedSeam.h"
 

@@ -4,13 +4,13 @@
 
 #include "data/cConfig.h"
 #include "data/data.h"
-#include "data/fDBSetup.h"
-#include "data/fDbSetupClientServer.h"
-#include "fb/Failure.h"
+#include "fb/FbError.h"
 #include "fb/Statement.h"
 #include "fb/Transaction.h"
 #include "kit/DialogRunner.h"
 #include "shell/DatabaseSetup.h"
+#include "shell/fDBSetup.h"
+#include "shell/fDbSetupClientServer.h"
 #include "support/DmFixture.h"
 #include "support/ScriptedSeam.h"
 

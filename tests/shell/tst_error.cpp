@@ -1,16 +1,16 @@
 #include "support/ScriptedSeam.h"
 
+#include "app/fMain.h"
+#include "base/Failure.h"
+#include "base/FileWriteFailure.h"
 #include "data/cConfig.h"
 #include "data/data.h"
-#include "fb/Failure.h"
 #include "kit/Application.h"
 #include "kit/DialogRunner.h"
 #include "kit/ExceptionReporter.h"
 #include "kit/FileManager.h"
-#include "kit/FileWriteFailure.h"
 #include "shell/fBaseChild.h" // fMain.h uses it whole
 #include "shell/fError.h"
-#include "shell/fMain.h"
 
 #include <QDBusConnection>
 #include <QDesktopServices>

@@ -2,16 +2,16 @@
 // user name, password changes and the re-hashing of plain-text passwords, driven
 // headless through the dialog runner, on real databases.
 
+#include "app/fMain.h"
 #include "data/PasswordHash.h"
 #include "data/cConfig.h"
 #include "data/data.h"
-#include "data/fDBSetup.h"
 #include "fb/Statement.h"
 #include "fb/Transaction.h"
 #include "kit/DialogRunner.h"
 #include "shell/fBaseChild.h" // fMain.h needs the complete screen class
+#include "shell/fDBSetup.h"
 #include "shell/fLogon.h"
-#include "shell/fMain.h"
 #include "support/DmFixture.h"
 #include "support/ScriptedSeam.h"
 

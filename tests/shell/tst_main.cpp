@@ -1,6 +1,9 @@
 // The main window and the child-screen framework: commands and rights, opening
 // and closing screens, the pending-changes state and the close guards.
 
+#include "admin/fRoles.h"
+#include "app/Commands.h"
+#include "app/fMain.h"
 #include "data/cConfig.h"
 #include "data/cData.h"
 #include "data/cSimpleData.h"
@@ -12,10 +15,7 @@
 #include "kit/ExceptionReporter.h"
 #include "kit/GridModel.h"
 #include "orders/fReprintOrder.h"
-#include "shell/Commands.h"
 #include "shell/fBaseChild.h"
-#include "shell/fMain.h"
-#include "shell/fRoles.h"
 #include "support/DmFixture.h"
 #include "support/ScriptedSeam.h"
 

@@ -1,14 +1,14 @@
 // Roles and their rights: the role object, the roles data module and the roles
 // screen, on real databases.
 
-#include "fb/Failure.h"
+#include "admin/cRole.h"
+#include "admin/dRoles.h"
+#include "admin/fRoles.h"
+#include "app/Commands.h"
+#include "fb/FbError.h"
 #include "fb/Statement.h"
 #include "fb/Transaction.h"
 #include "kit/Help.h"
-#include "shell/Commands.h"
-#include "shell/cRole.h"
-#include "shell/dRoles.h"
-#include "shell/fRoles.h"
 #include "support/DmFixture.h"
 #include "support/ScriptedSeam.h"
 

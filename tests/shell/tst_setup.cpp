@@ -2,14 +2,15 @@
 // in their written forms and reloaded, and the three maintenance actions, on real
 // databases.
 
+#include "admin/dSetup.h"
+#include "admin/fSetup.h"
+#include "app/Commands.h"
+#include "fb/FbError.h"
 #include "fb/Statement.h"
 #include "fb/Transaction.h"
 #include "kit/Application.h"
 #include "kit/DialogRunner.h"
-#include "kit/report/ReportDesigner.h"
-#include "shell/Commands.h"
-#include "shell/dSetup.h"
-#include "shell/fSetup.h"
+#include "report/ReportDesigner.h"
 #include "support/DmFixture.h"
 #include "support/ScriptedSeam.h"
 

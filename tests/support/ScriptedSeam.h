@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/seam.h"
+#include "base/Seam.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "TestDatabase.h"
 
+#include "base/Failure.h"
 #include "data/PasswordHash.h"
 #include "data/schema.h"
-#include "fb/Failure.h"
 #include "fb/SqlParams.h"
 #include "fb/Statement.h"
 #include "fb/Transaction.h"

@@ -1,7 +1,7 @@
 #include "ScaleData.h"
 
+#include "base/Failure.h"
 #include "fb/Attachment.h"
-#include "fb/Failure.h"
 #include "fb/Statement.h"
 #include "fb/Transaction.h"
 

@@ -11,7 +11,7 @@
 #include "data/cConfig.h"
 #include "data/schema.h"
 #include "fb/Attachment.h"
-#include "fb/Failure.h"
+#include "fb/FbError.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,0 +1,294 @@
+#include "SchemaUpgrade.h"
+
+#include "base/Failure.h"
+#include "fb/Attachment.h"
+#include "fb/Statement.h"
+#include "fb/Transaction.h"
+
+namespace SchemaUpgrade {
+
+namespace {
+
+const QString VersionKey = QStringLiteral("SchemaVersion");
+// A refusal lists this many offending rows at most, then how many more there are.
+constexpr int ListedRows = 50;
+
+bool hasSetupTable(fb::Attachment &db, fb::Transaction &tr)
+{
+    fb::Statement s(db, QStringLiteral("select count(*) from rdb$relations "
+                                       "where rdb$relation_name = 'SETUP'"));
+    s.openCursor(tr);
+    return s.fetchNext() && s.column(0).toInt64() > 0;
+}
+
+int readVersion(fb::Attachment &db, fb::Transaction &tr)
+{
+    fb::Statement s(db, QStringLiteral("select s_param from setup where s_name = ?"));
+    s.setString(0, VersionKey);
+    s.openCursor(tr);
+    if (!s.fetchNext())
+        return 1;
+    const QString text = s.column(0).toText().trimmed();
+    s.closeCursor();
+    bool ok = false;
+    const int version = text.toInt(&ok);
+    if (!ok || version < 1)
+        throw Failure(QStringLiteral("The database records the schema version \"%1\", "
+                                     "which is not a version number.")
+                          .arg(text));
+    return version;
+}
+
+// The rows the step's check finds, one line each.
+QStringList offendingRows(fb::Attachment &db, fb::Transaction &tr, const Step &step)
+{
+    QStringList rows;
+    if (step.check.isEmpty())
+        return rows;
+    fb::Statement s(db, step.check);
+    s.openCursor(tr);
+    int count = 0;
+    while (s.fetchNext()) {
+        if (++count > ListedRows)
+            continue;
+        QStringList columns;
+        const int n = int(s.outputLayout().columns.size());
+        for (int i = 0; i < n; ++i)
+            columns << s.column(i).toText();
+        rows << columns.join(QStringLiteral(", "));
+    }
+    if (count > ListedRows)
+        rows << QStringLiteral("... and %1 more").arg(count - ListedRows);
+    return rows;
+}
+
+QString refusal(const Step &step, const QStringList &rows)
+{
+    return QStringLiteral("Step %1 (%2) cannot be applied: these existing rows break its rule. "
+                          "Correct them and run the upgrade again.\n  %3")
+        .arg(QString::number(step.version), step.description, rows.join(QStringLiteral("\n  ")));
+}
+
+} // namespace
+
+const std::vector<Step> &steps()
+{
+    // Version 1 is the schema as it first shipped: databases made then record no
+    // version, and there is nothing to apply to reach it.
+    static const std::vector<Step> list = {
+        {1, QStringLiteral("the schema as it first shipped"), QString(), {}},
+        // The logon compares names with their letter case, and so does the constraint:
+        // "Ann" and "ann" are two users, "ann" twice is refused.
+        {2,
+         QStringLiteral("user names are unique"),
+         QStringLiteral("select 'user name ' || u_user_name, count(*) || ' users' from users "
+                        "where u_user_name is not null "
+                        "group by u_user_name having count(*) > 1 order by 1"),
+         {QStringLiteral("alter table users add constraint uq_users_user_name "
+                         "unique (u_user_name)")}},
+        {3,
+         QStringLiteral("VAT codes, job codes and account codes are unique"),
+         QStringLiteral("select 'VAT code ' || vr_code, count(*) || ' VAT codes' from vat_rate "
+                        "where vr_code is not null group by vr_code having count(*) > 1 "
+                        "union all "
+                        "select 'job code ' || jc_code, count(*) || ' job codes' from job_codes "
+                        "where jc_code is not null group by jc_code having count(*) > 1 "
+                        "union all "
+                        "select 'account code ' || ac_code, count(*) || ' account codes' "
+                        "from account_codes "
+                        "where ac_code is not null group by ac_code having count(*) > 1 "
+                        "order by 1"),
+         {QStringLiteral("alter table vat_rate add constraint uq_vat_rate_code unique (vr_code)"),
+          QStringLiteral("alter table job_codes add constraint uq_job_codes_code unique (jc_code)"),
+          QStringLiteral("alter table account_codes add constraint uq_account_codes_code "
+                         "unique (ac_code)")}},
+        // The same vendor's invoice recorded twice would be paid twice; vendors may
+        // share numbers. The database takes two keys with the same vendor and no number
+        // (or the same number and no vendor) for the same key too, so those are named.
+        {4,
+         QStringLiteral("a vendor's invoice numbers are unique"),
+         QStringLiteral("select 'invoice number ' || coalesce(i.i_invoice_number, '(none)') || "
+                        "' of vendor ' || coalesce(max(v.v_name), "
+                        "cast(i.i_vendor_id as varchar(12)), '(none)'), "
+                        "count(*) || ' invoices', "
+                        "'on orders ' || cast(list(coalesce(o.o_order_number, '(none)'), ', ') "
+                        "as varchar(2000)) "
+                        "from invoices i "
+                        "left join vendors v on v.v_id = i.i_vendor_id "
+                        "left join orders o on o.o_id = i.i_order_id "
+                        "where i.i_invoice_number is not null or i.i_vendor_id is not null "
+                        "group by i.i_vendor_id, i.i_invoice_number having count(*) > 1 "
+                        "order by 1"),
+         {QStringLiteral("alter table invoices add constraint uq_invoices_vendor_number "
+                         "unique (i_vendor_id, i_invoice_number)")}},
+    };
+    return list;
+}
+
+int currentVersion()
+{
+    return steps().back().version;
+}
+
+const QStringList &baseTables()
+{
+    static const QStringList names = {
+        QStringLiteral("DUAL"),           QStringLiteral("SITES"),
+        QStringLiteral("ROLES"),          QStringLiteral("USERS"),
+        QStringLiteral("PERMISSIONS"),    QStringLiteral("VENDORS"),
+        QStringLiteral("ORDER_PEOPLE"),   QStringLiteral("ACCOUNT_CODES"),
+        QStringLiteral("JOB_CODES"),      QStringLiteral("VAT_RATE"),
+        QStringLiteral("ORDERS"),         QStringLiteral("ORDER_LINES"),
+        QStringLiteral("EXPORT_BATCHES"), QStringLiteral("INVOICES"),
+        QStringLiteral("INVOICE_LINES"),  QStringLiteral("SETUP"),
+        QStringLiteral("REPORTS")};
+    return names;
+}
+
+QStringList missingTables(fb::Attachment &db)
+{
+    fb::Transaction tr(db, fb::Transaction::Access::ReadOnly);
+    tr.start();
+    QStringList present;
+    {
+        fb::Statement s(db, QStringLiteral("select trim(rdb$relation_name) from rdb$relations "
+                                           "where coalesce(rdb$system_flag, 0) = 0"));
+        s.openCursor(tr);
+        while (s.fetchNext())
+            present << s.column(0).toText();
+    }
+    tr.rollback();
+    QStringList missing;
+    for (const QString &name : baseTables())
+        if (!present.contains(name))
+            missing << name.toLower();
+    return missing;
+}
+
+int databaseVersion(fb::Attachment &db)
+{
+    const QStringList missing = missingTables(db);
+    if (missing.size() == baseTables().size())
+        throw Failure(QStringLiteral("%1 is not a Tavermoss database: it holds none of "
+                                     "Tavermoss's tables.")
+                          .arg(db.connectionString()));
+    if (!missing.isEmpty())
+        throw Failure(QStringLiteral("%1 is not a Tavermoss database: it lacks the tables %2.")
+                          .arg(db.connectionString(), missing.join(QStringLiteral(", "))));
+    fb::Transaction tr(db, fb::Transaction::Access::ReadOnly);
+    tr.start();
+    const int version = readVersion(db, tr);
+    tr.rollback();
+    return version;
+}
+
+void writeVersion(fb::Attachment &db, fb::Transaction &tr, int version)
+{
+    fb::Statement s(db, QStringLiteral("update or insert into setup (s_name, s_param) "
+                                       "values (?, ?) matching (s_name)"));
+    s.setString(0, VersionKey);
+    s.setString(1, QString::number(version));
+    s.execute(tr);
+}
+
+QString versionProblem(fb::Attachment &db, const QString &connectionString, int needed)
+{
+    fb::Transaction tr(db, fb::Transaction::Access::ReadOnly);
+    tr.start();
+    if (!hasSetupTable(db, tr)) {
+        tr.rollback();
+        return QString();
+    }
+    int version = 0;
+    try {
+        version = readVersion(db, tr);
+    } catch (const Failure &e) {
+        tr.rollback();
+        return QStringLiteral("The database %1 cannot be used: %2")
+            .arg(connectionString, e.message());
+    }
+    tr.rollback();
+    if (version < needed)
+        return QStringLiteral("The database %1 has schema version %2, but this Tavermoss needs "
+                              "schema version %3.\nUpgrade the database first with the command:\n"
+                              "tavermoss-db upgrade %1")
+            .arg(connectionString, QString::number(version), QString::number(needed));
+    if (version > needed)
+        return QStringLiteral("The database %1 has schema version %2, which is newer than schema "
+                              "version %3 that this Tavermoss knows.\nUse the newer Tavermoss "
+                              "that upgraded it: tavermoss-db upgrade never takes a database "
+                              "back to an older version.")
+            .arg(connectionString, QString::number(version), QString::number(needed));
+    return QString();
+}
+
+int upgrade(fb::Attachment &db, const std::function<void(const QString &)> &report,
+            const std::vector<Step> &list)
+{
+    const int from = databaseVersion(db);
+    const int target = list.back().version;
+    if (from > target)
+        throw Failure(QStringLiteral("The database has schema version %1, which is newer than "
+                                     "schema version %2 that this program knows; it is left as "
+                                     "it is.")
+                          .arg(from)
+                          .arg(target));
+    if (from == target) {
+        report(QStringLiteral("The database is at schema version %1 already; nothing to do.")
+                   .arg(from));
+        return from;
+    }
+
+    std::vector<const Step *> pending;
+    for (const Step &step : list)
+        if (step.version > from)
+            pending.push_back(&step);
+
+    // Every rule is checked before the first step changes anything, so a refused
+    // upgrade names all the rows to correct at once and leaves the database as it was.
+    {
+        fb::Transaction tr(db, fb::Transaction::Access::ReadOnly);
+        tr.start();
+        QStringList refusals;
+        for (const Step *step : pending) {
+            const QStringList rows = offendingRows(db, tr, *step);
+            if (!rows.isEmpty())
+                refusals << refusal(*step, rows);
+        }
+        tr.rollback();
+        if (!refusals.isEmpty())
+            throw Failure(refusals.join(u'\n') +
+                          QStringLiteral("\nThe database is left at schema version %1.").arg(from));
+    }
+
+    int reached = from;
+    for (const Step *step : pending) {
+        fb::TransactionScope scope(db);
+        fb::Transaction &tr = scope.transaction();
+        try {
+            // Writing the version first makes a second upgrade running at the same
+            // moment wait for this one and then fail, so no step is applied twice.
+            writeVersion(db, tr, step->version);
+            const QStringList rows = offendingRows(db, tr, *step);
+            if (!rows.isEmpty())
+                throw Failure(refusal(*step, rows));
+            for (const QString &sql : step->statements)
+                db.executeImmediate(tr, sql);
+            scope.commit();
+        } catch (const Failure &e) {
+            throw Failure(QStringLiteral("Step %1 (%2) failed and was undone; the database is "
+                                         "at schema version %3.\n%4")
+                              .arg(QString::number(step->version), step->description,
+                                   QString::number(reached), e.message()));
+        }
+        reached = step->version;
+        report(QStringLiteral("Applied step %1: %2.")
+                   .arg(QString::number(step->version), step->description));
+    }
+    report(QStringLiteral("The database is now at schema version %1 (it was at %2).")
+               .arg(reached)
+               .arg(from));
+    return reached;
+}
+
+} // namespace SchemaUpgrade

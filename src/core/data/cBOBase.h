@@ -1,0 +1,86 @@
+#pragma once
+
+#include "Catalogue.h"
+#include "cData.h"
+#include "cSimpleData.h"
+
+#include <QObject>
+#include <memory>
+
+namespace fb {
+class Attachment;
+class Transaction;
+} // namespace fb
+
+// The base of every business object: one TData over the object's table, tied to
+// a database and a transaction, with the common protocol (load, new, edit, save,
+// delete) and plain statements run in the same transaction.
+class TCBOBase {
+public:
+    // The constructor ("Create"): the data set on that transaction and database.
+    TCBOBase(QObject *owner, fb::Attachment *db, fb::Transaction *tr);
+    virtual ~TCBOBase();
+    TCBOBase(const TCBOBase &) = delete;
+    TCBOBase &operator=(const TCBOBase &) = delete;
+
+    // Builds an object on the given transaction, or on the data module's TGlobal
+    // (started when not active, and left running) when none is given.
+    template <typename T> static std::unique_ptr<T> CreateFor(fb::Transaction *tr);
+
+    QObject *Owner() const { return FOwner; }
+    TData *Data() const { return FData.get(); }
+    fb::Transaction *Transaction() const { return FData->Transaction(); }
+    fb::Attachment *Database() const { return FData->Database(); }
+    void SetTransaction(fb::Transaction *tr) { FData->SetTransaction(tr); }
+    void SetDatabase(fb::Attachment *db) { FData->SetDatabase(db); }
+
+    void SetStatements(const QString &select, const QString &insert, const QString &update,
+                       const QString &refresh, const QString &del);
+
+    // Opens the data set when inactive; true when its current row is being edited
+    // or inserted.
+    bool IsEditing();
+    void Edit();
+    // Deletes the current row at once (in the object's transaction).
+    void Delete();
+    // Opens the data set with its current select when inactive and appends a row,
+    // which is stamped with its key and audit columns.
+    virtual void New();
+    // Posts the current row when it is being edited or inserted.
+    virtual void Save();
+
+    void ExecSQL(const QString &sql, const QVariantList &values, const QStringList &codes);
+    std::unique_ptr<TSimpleData> OpenQuery(const QString &sql, const QVariantList &values,
+                                           const QStringList &codes);
+    void CloseQuery(std::unique_ptr<TSimpleData> query);
+    // The first column of the first row; -1 when there is no row or it is NULL.
+    QVariant SelectValue(const QString &sql, const QVariantList &values, const QStringList &codes);
+    QVariant SelectValue(const QString &sql);
+
+protected:
+    // Installs a catalogue family's five statements, key and audit prefix.
+    void UseFamily(Catalogue::Family family);
+    // The load pattern: a select with positional parameters, then open.
+    void Load(const QString &select, const QVariantList &values, const QStringList &codes);
+
+    // Accessors of the current row: getters open the data set when needed, setters
+    // also put the row into edit state; a setter on a data set without a row
+    // raises (New makes a row).
+    TFieldValue Get(const QString &field);
+    void Set(const QString &field, const QVariant &value);
+
+private:
+    QObject *FOwner;
+    std::unique_ptr<TData> FData;
+};
+
+#include "data.h"
+
+template <typename T> std::unique_ptr<T> TCBOBase::CreateFor(fb::Transaction *tr)
+{
+    if (!tr) {
+        tr = &DM->TGlobal;
+        DM->EnsureStarted(*tr);
+    }
+    return std::make_unique<T>(nullptr, &DM->DB, tr);
+}

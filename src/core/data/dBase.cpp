@@ -1,0 +1,30 @@
+#include "dBase.h"
+
+#include "base/Failure.h"
+#include "data.h"
+
+TDmBase::TDmBase(QObject *owner) : TDmBase(owner, DM->DB) {}
+
+TDmBase::TDmBase(QObject *owner, fb::Attachment &db) : QObject(owner), TMain(db)
+{
+    DmBaseCreate();
+}
+
+TDmBase::~TDmBase()
+{
+    DmBaseDestroy();
+}
+
+void TDmBase::DmBaseCreate()
+{
+    TMain.start();
+}
+
+void TDmBase::DmBaseDestroy() noexcept
+{
+    try {
+        TMain.rollback();
+    } catch (const Failure &) {
+        // A lost connection has discarded the work already.
+    }
+}

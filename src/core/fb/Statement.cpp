@@ -1,0 +1,460 @@
+#include "Statement.h"
+
+#include "Attachment.h"
+#include "Blob.h"
+#include "Master.h"
+#include "base/Failure.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace fb {
+
+namespace {
+
+template <typename T> void store(char *p, T value)
+{
+    std::memcpy(p, &value, sizeof value);
+}
+
+// Releases a metadata builder on every path.
+struct Builder {
+    Firebird::IMetadataBuilder *ptr = nullptr;
+    ~Builder()
+    {
+        if (ptr)
+            ptr->release();
+    }
+};
+
+unsigned roundedLength(qsizetype n)
+{
+    unsigned len = 32;
+    while (len < unsigned(n))
+        len *= 2;
+    return std::min(len, 32765u);
+}
+
+constexpr unsigned kMaxVarchar = 32765;
+
+} // namespace
+
+Statement::Statement(Attachment &db, const QString &sql)
+    : FDb(db), FSql(sql), FParsed(parseParams(sql))
+{
+    FParams.resize(FParsed.names.size());
+    FDb.FStatements.push_back(this);
+}
+
+Statement::~Statement()
+{
+    unprepare();
+    auto &list = FDb.FStatements;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+void Statement::releaseInputMeta() noexcept
+{
+    if (FInMeta)
+        FInMeta->release();
+    FInMeta = nullptr;
+    FInSignature.clear();
+}
+
+void Statement::unprepare() noexcept
+{
+    closeCursor();
+    releaseInputMeta();
+    if (FDescribedIn)
+        FDescribedIn->release();
+    FDescribedIn = nullptr;
+    if (FOutMeta)
+        FOutMeta->release();
+    FOutMeta = nullptr;
+    if (FHandle) {
+        Status st;
+        FHandle->free(&st);
+        if (st.failed())
+            FHandle->release();
+        FHandle = nullptr;
+    }
+}
+
+std::vector<int> Statement::positionsOf(const QString &name) const
+{
+    std::vector<int> result;
+    for (size_t i = 0; i < FParsed.names.size(); ++i)
+        if (FParsed.names[i].compare(name, Qt::CaseInsensitive) == 0)
+            result.push_back(int(i));
+    return result;
+}
+
+Statement::Param &Statement::param(int position)
+{
+    if (position < 0 || size_t(position) >= FParams.size())
+        throw Failure(QStringLiteral("Parameter %1 is out of range.").arg(position + 1));
+    return FParams[size_t(position)];
+}
+
+void Statement::clearParams()
+{
+    for (Param &p : FParams)
+        p = Param();
+}
+
+void Statement::setNull(int position)
+{
+    param(position) = makeParam(Kind::Null);
+}
+
+void Statement::setString(int position, const QString &value)
+{
+    Param p = makeParam(Kind::String);
+    p.text = value.toUtf8();
+    param(position) = std::move(p);
+}
+
+void Statement::setInt(int position, qint64 value)
+{
+    Param p = makeParam(Kind::Int);
+    p.i = value;
+    param(position) = p;
+}
+
+void Statement::setDouble(int position, double value)
+{
+    Param p = makeParam(Kind::Double);
+    p.d = value;
+    param(position) = p;
+}
+
+void Statement::setFloat(int position, float value)
+{
+    Param p = makeParam(Kind::Float);
+    p.d = value;
+    param(position) = p;
+}
+
+void Statement::setDateTime(int position, const QDateTime &value)
+{
+    if (!value.isValid()) {
+        setNull(position);
+        return;
+    }
+    Param p = makeParam(Kind::DateTime);
+    encodeTimestamp(value, p.date, p.time);
+    param(position) = p;
+}
+
+void Statement::setBlobId(int position, BlobId value)
+{
+    Param p = makeParam(Kind::BlobId);
+    p.blob = value;
+    param(position) = p;
+}
+
+void Statement::setBytes(int position, const QByteArray &value)
+{
+    Param p = makeParam(Kind::Bytes);
+    p.text = value;
+    param(position) = std::move(p);
+}
+
+void Statement::setValue(int position, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull()) {
+        setNull(position);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        setInt(position, value.toLongLong());
+        break;
+    case QMetaType::Double:
+        setDouble(position, value.toDouble());
+        break;
+    case QMetaType::Float:
+        setFloat(position, value.toFloat());
+        break;
+    case QMetaType::QDateTime:
+        setDateTime(position, value.toDateTime());
+        break;
+    case QMetaType::QDate:
+        setDateTime(position, value.toDate().startOfDay());
+        break;
+    case QMetaType::QByteArray:
+        setBytes(position, value.toByteArray());
+        break;
+    case QMetaType::Bool:
+        setString(position, value.toBool() ? QStringLiteral("T") : QStringLiteral("F"));
+        break;
+    default:
+        if (value.canConvert<BlobId>() && value.typeId() == qMetaTypeId<BlobId>())
+            setBlobId(position, value.value<BlobId>());
+        else
+            setString(position, value.toString());
+    }
+}
+
+void Statement::prepare(Transaction &tr)
+{
+    if (FHandle)
+        return;
+    Status st;
+    Firebird::IStatement *handle =
+        FDb.handle()->prepare(&st, tr.handle(), 0, FParsed.text.constData(), 3,
+                              Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+    if (st.failed()) {
+        if (handle)
+            handle->release();
+        st.check();
+    }
+    FHandle = handle;
+    try {
+        FType = FHandle->getType(&st);
+        st.check();
+        FDescribedIn = FHandle->getInputMetadata(&st);
+        st.check();
+        FOutMeta = FHandle->getOutputMetadata(&st);
+        st.check();
+        FOutLayout = RowLayout::fromMetadata(FOutMeta);
+        const unsigned inCount = FDescribedIn->getCount(&st);
+        st.check();
+        if (inCount != FParsed.names.size())
+            throw Failure(QStringLiteral("The statement has %1 parameters, the server sees %2.")
+                              .arg(FParsed.names.size())
+                              .arg(inCount));
+    } catch (...) {
+        unprepare();
+        throw;
+    }
+}
+
+bool Statement::isSelect(Transaction &tr)
+{
+    prepare(tr);
+    return FType == isc_info_sql_stmt_select || FType == isc_info_sql_stmt_select_for_upd;
+}
+
+const std::shared_ptr<const RowLayout> &Statement::sharedOutputLayout()
+{
+    if (!FOutLayout)
+        throw Failure(QStringLiteral("The statement is not prepared."));
+    return FOutLayout;
+}
+
+const RowLayout &Statement::outputLayout()
+{
+    return *sharedOutputLayout();
+}
+
+void Statement::buildInput(Transaction &tr)
+{
+    const unsigned count = unsigned(FParams.size());
+    Status st;
+    // Blobs are written first, in the transaction that will run the statement.
+    std::vector<BlobId> blobs(count);
+    std::vector<unsigned> signature;
+    signature.reserve(count * 2);
+    for (unsigned i = 0; i < count; ++i) {
+        Param &p = FParams[i];
+        const unsigned described = FDescribedIn->getType(&st, i) & ~1u;
+        st.check();
+        Kind kind = p.kind;
+        unsigned length = 0;
+        if (described == SQL_BLOB && (kind == Kind::String || kind == Kind::Bytes)) {
+            blobs[i] = writeBlob(FDb, tr, p.text);
+            kind = Kind::BlobId;
+        } else if (described == SQL_BLOB && kind == Kind::BlobId) {
+            blobs[i] = p.blob;
+        } else if (kind == Kind::String || kind == Kind::Bytes) {
+            if (p.text.size() > qsizetype(kMaxVarchar))
+                throw Failure(QStringLiteral("Text of %1 bytes is too long for parameter %2.")
+                                  .arg(p.text.size())
+                                  .arg(i + 1));
+            length = roundedLength(p.text.size());
+        }
+        signature.push_back(unsigned(kind));
+        signature.push_back(length);
+    }
+
+    if (!FInMeta || signature != FInSignature) {
+        releaseInputMeta();
+        Builder builder;
+        builder.ptr = FDescribedIn->getBuilder(&st);
+        st.check();
+        for (unsigned i = 0; i < count; ++i) {
+            const auto kind = Kind(signature[i * 2]);
+            auto set = [&](unsigned type, unsigned length) {
+                builder.ptr->setType(&st, i, type);
+                st.check();
+                builder.ptr->setLength(&st, i, length);
+                st.check();
+                builder.ptr->setScale(&st, i, 0);
+                st.check();
+            };
+            switch (kind) {
+            case Kind::String:
+            case Kind::Bytes:
+                set(SQL_VARYING, signature[i * 2 + 1]);
+                builder.ptr->setCharSet(&st, i, kind == Kind::String ? 4 /* UTF8 */ : 1);
+                st.check();
+                break;
+            case Kind::Int:
+                set(SQL_INT64, 8);
+                break;
+            case Kind::Double:
+                set(SQL_DOUBLE, 8);
+                break;
+            case Kind::Float:
+                set(SQL_FLOAT, 4);
+                break;
+            case Kind::DateTime:
+                set(SQL_TIMESTAMP, 8);
+                break;
+            case Kind::BlobId:
+                builder.ptr->setType(&st, i, SQL_BLOB);
+                st.check();
+                builder.ptr->setLength(&st, i, 8);
+                st.check();
+                break;
+            case Kind::Unset:
+            case Kind::Null:
+                break; // the described type, sent as NULL
+            }
+        }
+        FInMeta = builder.ptr->getMetadata(&st);
+        st.check();
+        FInSignature = signature;
+        const unsigned length = FInMeta->getMessageLength(&st);
+        st.check();
+        FInBuffer.assign((length + 7) / 8, 0);
+    }
+
+    char *buffer = reinterpret_cast<char *>(FInBuffer.data());
+    for (unsigned i = 0; i < count; ++i) {
+        const Param &p = FParams[i];
+        const auto kind = Kind(signature[i * 2]);
+        const unsigned offset = FInMeta->getOffset(&st, i);
+        const unsigned nullOffset = FInMeta->getNullOffset(&st, i);
+        st.check();
+        char *at = buffer + offset;
+        const bool null = kind == Kind::Unset || kind == Kind::Null;
+        store<short>(buffer + nullOffset, null ? -1 : 0);
+        switch (kind) {
+        case Kind::String:
+        case Kind::Bytes:
+            store<unsigned short>(at, static_cast<unsigned short>(p.text.size()));
+            std::memcpy(at + 2, p.text.constData(), size_t(p.text.size()));
+            break;
+        case Kind::Int:
+            store<qint64>(at, p.i);
+            break;
+        case Kind::Double:
+            store<double>(at, p.d);
+            break;
+        case Kind::Float:
+            store<float>(at, float(p.d));
+            break;
+        case Kind::DateTime:
+            store<std::int32_t>(at, p.date);
+            store<std::uint32_t>(at + 4, p.time);
+            break;
+        case Kind::BlobId:
+            std::memcpy(at, &blobs[i], sizeof(BlobId));
+            break;
+        case Kind::Unset:
+        case Kind::Null:
+            break;
+        }
+    }
+}
+
+void Statement::execute(Transaction &tr)
+{
+    prepare(tr);
+    closeCursor();
+    buildInput(tr);
+    Status st;
+    if (FType == isc_info_sql_stmt_select || FType == isc_info_sql_stmt_select_for_upd) {
+        // A select run for its effect only: open and close the cursor.
+        openCursor(tr);
+        closeCursor();
+        return;
+    }
+    const bool hasOutput = FOutLayout && !FOutLayout->columns.empty();
+    if (hasOutput)
+        FRow.assign((FOutLayout->messageLength + 7) / 8, 0);
+    FHandle->execute(&st, tr.handle(), FInMeta, FInBuffer.data(), hasOutput ? FOutMeta : nullptr,
+                     hasOutput ? FRow.data() : nullptr);
+    st.check();
+}
+
+void Statement::openCursor(Transaction &tr)
+{
+    prepare(tr);
+    closeCursor();
+    buildInput(tr);
+    Status st;
+    Firebird::IResultSet *cursor =
+        FHandle->openCursor(&st, tr.handle(), FInMeta, FInBuffer.data(), FOutMeta, 0);
+    if (st.failed()) {
+        if (cursor)
+            cursor->release();
+        st.check();
+    }
+    FCursor = cursor;
+    FCursorTr = &tr;
+    tr.addClient(this);
+    FRow.assign((FOutLayout->messageLength + 7) / 8, 0);
+}
+
+bool Statement::fetchNext()
+{
+    if (!FCursor)
+        return false;
+    if (!FFetchStatus)
+        FFetchStatus = std::make_unique<Status>();
+    Status &st = *FFetchStatus;
+    const int rc = FCursor->fetchNext(&st, FRow.data());
+    if (rc == Firebird::IStatus::RESULT_OK)
+        return true;
+    if (st.failed()) {
+        try {
+            st.check();
+        } catch (...) {
+            closeCursor();
+            throw;
+        }
+    }
+    closeCursor();
+    return false;
+}
+
+void Statement::closeCursor() noexcept
+{
+    if (!FCursor)
+        return;
+    Status st;
+    FCursor->close(&st);
+    if (st.failed())
+        FCursor->release();
+    FCursor = nullptr;
+    if (FCursorTr)
+        FCursorTr->removeClient(this);
+    FCursorTr = nullptr;
+}
+
+RawValue Statement::column(int index) const
+{
+    if (!FOutLayout || index < 0 || size_t(index) >= FOutLayout->columns.size())
+        throw Failure(QStringLiteral("Column %1 is out of range.").arg(index));
+    return rawFromMessage(FOutLayout->columns[size_t(index)], row());
+}
+
+} // namespace fb

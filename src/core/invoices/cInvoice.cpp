@@ -1,0 +1,461 @@
+#include "cInvoice.h"
+
+#include "base/Currency.h"
+#include "base/Failure.h"
+#include "base/Seam.h"
+#include "data/cSetup.h"
+#include "orders/cOrders.h"
+#include "reference/cVatRate.h"
+
+namespace {
+
+QVariant id(qint64 value)
+{
+    return QVariant::fromValue<qlonglong>(value);
+}
+
+// A single-value sum read as money: NULL (no rows) is 0, and the database's
+// floating sum loses its drift (ten lines of 0.70 are 7, not 7.000000000000001).
+double amountOf(const TFieldValue &value)
+{
+    if (value.IsNull())
+        return 0;
+    return Currency::fromDouble(value.AsFloat()).toDouble();
+}
+
+const QString StandardRate = QStringLiteral("SR");
+
+} // namespace
+
+// --- TInvoiceLines -------------------------------------------------------------------------
+
+TInvoiceLines::TInvoiceLines(QObject *owner, fb::Attachment *db, fb::Transaction *tr)
+    : TCBOBase(owner, db, tr)
+{
+    UseFamily(Catalogue::InvoiceLines);
+}
+
+qint64 TInvoiceLines::LineInvoiceId()
+{
+    return Get(QStringLiteral("il_invoice_id")).AsInteger();
+}
+
+void TInvoiceLines::SetLineInvoiceId(qint64 value)
+{
+    Set(QStringLiteral("il_invoice_id"), id(value));
+}
+
+void TInvoiceLines::SetLineVatRateId(qint64 value)
+{
+    Set(QStringLiteral("il_vate_rate_id"), id(value));
+}
+
+void TInvoiceLines::SetLineAccountCodeId(qint64 value)
+{
+    Set(QStringLiteral("il_account_code_id"), id(value));
+}
+
+void TInvoiceLines::SetLineJobCodeId(qint64 value)
+{
+    Set(QStringLiteral("il_job_code_id"), id(value));
+}
+
+void TInvoiceLines::SetLineDesc(const QString &value)
+{
+    Set(QStringLiteral("il_desc"), value);
+}
+
+void TInvoiceLines::SetLineItemCode(const QString &value)
+{
+    Set(QStringLiteral("il_item_code"), value);
+}
+
+void TInvoiceLines::SetLineAmount(double value)
+{
+    Set(QStringLiteral("il_amount"), Currency::fromDouble(value).toDouble());
+}
+
+void TInvoiceLines::SetVatCode(const QString &code)
+{
+    Set(QStringLiteral("il_hold"), code);
+}
+
+void TInvoiceLines::SetAccountCode(const QString &code)
+{
+    Set(QStringLiteral("il_hold2"), code);
+}
+
+void TInvoiceLines::SetJobCode(const QString &code)
+{
+    Set(QStringLiteral("il_hold3"), code);
+}
+
+void TInvoiceLines::New()
+{
+    TCBOBase::New();
+    Set(QStringLiteral("il_amount"), 0.0);
+}
+
+void TInvoiceLines::Save()
+{
+    if (!IsEditing())
+        return;
+    const auto missing = [this](const char *field) {
+        const TFieldValue value = Get(QString::fromLatin1(field));
+        return value.IsNull() || value.AsInteger() == 0;
+    };
+    QString message;
+    // An amount typed into the grid may carry more decimals than money has, and one
+    // beyond any real invoice is a slip of the keyboard.
+    const TFieldValue amount = Get(QStringLiteral("il_amount"));
+    if (!amount.IsNull()) {
+        const double value = amount.AsFloat();
+        if (!(std::abs(value) < 1e12))
+            message = QStringLiteral("The amount %1 is too large: a line amount must stay below "
+                                     "1,000,000,000,000. Cannot Save!")
+                          .arg(QString::number(value, 'f', 4));
+        else
+            Data()
+                ->FieldByName(QStringLiteral("il_amount"))
+                .SetValue(Currency::fromDouble(value).toDouble());
+    }
+    if (DM->UseAccCode && missing("il_account_code_id"))
+        message = QStringLiteral("Account Code is missing. Cannot Save!");
+    if (DM->UseJobCode && missing("il_job_code_id"))
+        message = QStringLiteral("Job Code is missing. Cannot Save!");
+    if (!message.isEmpty())
+        throw Failure(message);
+    TCBOBase::Save();
+}
+
+void TInvoiceLines::LoadInvoiceLines(qint64 invoiceId)
+{
+    Load(QStringLiteral("select il.*, jc.jc_code, ac.ac_code, vr.vr_code, vr.vr_rate "
+                        "from invoice_lines il "
+                        "  inner join vat_rate vr on (il.il_vate_rate_id = vr.vr_id) "
+                        "  left outer join account_codes ac on (il.il_account_code_id = ac.ac_id) "
+                        "  left outer join job_codes jc on (il.il_job_code_id = jc.jc_id) "
+                        "where il.il_invoice_id = :1"),
+         {id(invoiceId)}, {"n"});
+}
+
+double TInvoiceLines::LinesNetSum()
+{
+    return SelectValue(QStringLiteral("select sum(il_amount) il_amount from invoice_lines "
+                                      "where  il_invoice_id = :1"),
+                       {id(LineInvoiceId())}, {"n"})
+        .toDouble();
+}
+
+double TInvoiceLines::LinesVatSum()
+{
+    return SelectValue(QStringLiteral("select sum(il.il_amount * vr.vr_rate) vat "
+                                      "from invoice_lines il, vat_rate vr "
+                                      "where il_invoice_id = :1 and il.il_vate_rate_id = vr.vr_id"),
+                       {id(LineInvoiceId())}, {"n"})
+        .toDouble();
+}
+
+double TInvoiceLines::LinesNetSum(qint64 invoiceId)
+{
+    std::unique_ptr<TSimpleData> query = OpenQuery(
+        QStringLiteral("select sum(il_amount) from invoice_lines where il_invoice_id = :1"),
+        {id(invoiceId)}, {"n"});
+    query->Execute();
+    const double sum = amountOf(query->Field(0));
+    CloseQuery(std::move(query));
+    return sum;
+}
+
+double TInvoiceLines::LinesVatSum(qint64 invoiceId)
+{
+    std::unique_ptr<TSimpleData> query =
+        OpenQuery(QStringLiteral("select sum(il.il_amount * vr.vr_rate) "
+                                 "from invoice_lines il, vat_rate vr "
+                                 "where il_invoice_id = :1 and il.il_vate_rate_id = vr.vr_id"),
+                  {id(invoiceId)}, {"n"});
+    query->Execute();
+    const double sum = amountOf(query->Field(0));
+    CloseQuery(std::move(query));
+    return sum;
+}
+
+// --- TInvoice ------------------------------------------------------------------------------
+
+TInvoice::TInvoice(QObject *owner, fb::Attachment *db, fb::Transaction *tr)
+    : TCBOBase(owner, db, tr)
+{
+    UseFamily(Catalogue::Invoices);
+}
+
+TInvoice::~TInvoice() = default;
+
+qint64 TInvoice::InvoiceId()
+{
+    return Get(QStringLiteral("i_id")).AsInteger();
+}
+
+qint64 TInvoice::OrderId()
+{
+    return Get(QStringLiteral("i_order_id")).AsInteger();
+}
+
+void TInvoice::SetOrderId(qint64 value)
+{
+    Set(QStringLiteral("i_order_id"), id(value));
+}
+
+qint64 TInvoice::InvoiceVendorId()
+{
+    return Get(QStringLiteral("i_vendor_id")).AsInteger();
+}
+
+void TInvoice::SetInvoiceVendorId(qint64 value)
+{
+    Set(QStringLiteral("i_vendor_id"), id(value));
+}
+
+QString TInvoice::InvoiceNumber()
+{
+    return Get(QStringLiteral("i_invoice_number")).AsString();
+}
+
+void TInvoice::SetInvoiceNumber(const QString &value)
+{
+    Set(QStringLiteral("i_invoice_number"), value.isEmpty() ? QVariant() : QVariant(value));
+}
+
+double TInvoice::NetTotal()
+{
+    return Get(QStringLiteral("i_net_total")).AsFloat();
+}
+
+void TInvoice::SetNetTotal(double value)
+{
+    Set(QStringLiteral("i_net_total"), value);
+}
+
+double TInvoice::VatTotal()
+{
+    return Get(QStringLiteral("i_vat_total")).AsFloat();
+}
+
+void TInvoice::SetVatTotal(double value)
+{
+    Set(QStringLiteral("i_vat_total"), value);
+}
+
+double TInvoice::GrossTotal()
+{
+    return NetTotal() + VatTotal();
+}
+
+QDateTime TInvoice::CreatedDate()
+{
+    return Get(QStringLiteral("i_date")).AsDateTime();
+}
+
+void TInvoice::SetCreatedDate(const QDateTime &value)
+{
+    Set(QStringLiteral("i_date"), value);
+}
+
+QDateTime TInvoice::ReceivedDate()
+{
+    return Get(QStringLiteral("i_received_date")).AsDateTime();
+}
+
+void TInvoice::SetReceivedDate(const QDateTime &value)
+{
+    Set(QStringLiteral("i_received_date"), value);
+}
+
+QString TInvoice::ExportBatch()
+{
+    return Get(QStringLiteral("i_export_batch")).AsString();
+}
+
+void TInvoice::NewInvoice()
+{
+    TCBOBase::New();
+    SetReceivedDate(QDateTime::currentDateTime());
+}
+
+void TInvoice::LoadInvoice(qint64 invoiceId)
+{
+    Load(QStringLiteral("select * from invoices where i_id = :1"), {id(invoiceId)}, {"n"});
+}
+
+bool TInvoice::FindInvoiceByNumber(const QString &number)
+{
+    const QVariant found = SelectValue(
+        QStringLiteral("select * from invoices where i_invoice_number = :1"), {number}, {"s"});
+    if (found.toLongLong() == -1)
+        return false;
+    LoadInvoice(found.toLongLong());
+    return true;
+}
+
+void TInvoice::LoadUnexportedInvoices()
+{
+    Load(QStringLiteral("select i.*, o.o_order_number from invoices i, orders o "
+                        "where  i.i_order_id = o.o_id and    i_export_batch is null"),
+         {}, {});
+}
+
+void TInvoice::LoadBatchInvoices(const QString &batchNumber)
+{
+    Load(QStringLiteral("select i.i_id, o.o_id, o.o_order_number, v.v_cfacs_code, "
+                        "i.i_invoice_number, i.i_received_date, i.i_net_total, i.i_vat_total, "
+                        "i.i_net_total + i.i_vat_total i_gross, i.i_date, i.i_order_id "
+                        "from invoices i, orders o, vendors v "
+                        "where i.i_order_id = o.o_id and o.o_vendor_id = v.v_id "
+                        "and i.i_export_batch = :1"),
+         {batchNumber}, {"s"});
+}
+
+void TInvoice::MarkExported(qint64 invoiceId, const QString &batchNumber)
+{
+    ExecSQL(QStringLiteral("update invoices set i_export_batch = :1, i_exported_date = :2 "
+                           "where  i_id = :3"),
+            {batchNumber, QDateTime::currentDateTime(), id(invoiceId)}, {"s", "d", "n"});
+}
+
+double TInvoice::OtherInvoicesNet(qint64 orderId)
+{
+    std::unique_ptr<TSimpleData> query =
+        OpenQuery(QStringLiteral("select sum(i_net_total) from invoices "
+                                 "where i_order_id = :1 and    i_id <> :2"),
+                  {id(orderId), id(InvoiceId())}, {"n", "n"});
+    query->Execute();
+    // A NULL sum (no other invoice) is 0; a credit note may well make the sum -1.
+    const double net = amountOf(query->Field(0));
+    CloseQuery(std::move(query));
+    return net;
+}
+
+QString TInvoice::OrderHoldingSameNumber()
+{
+    const TFieldValue number = Get(QStringLiteral("i_invoice_number"));
+    const TFieldValue vendor = Get(QStringLiteral("i_vendor_id"));
+    if (number.IsNull() || vendor.IsNull())
+        return QString();
+    std::unique_ptr<TSimpleData> query = OpenQuery(
+        QStringLiteral("select first 1 o.o_order_number from invoices i "
+                       "left join orders o on o.o_id = i.i_order_id "
+                       "where i.i_vendor_id = :1 and i.i_invoice_number = :2 and i.i_id <> :3"),
+        {id(vendor.AsInteger()), number.AsString(), id(InvoiceId())}, {"n", "s", "n"});
+    query->Execute();
+    QString order;
+    if (query->RecordCount() > 0)
+        order = query->Field(0).IsNull() ? QStringLiteral("(none)") : query->Field(0).AsString();
+    CloseQuery(std::move(query));
+    return order;
+}
+
+void TInvoice::Save()
+{
+    if (!IsEditing())
+        return;
+    const auto isNull = [this](const char *field) {
+        return Get(QString::fromLatin1(field)).IsNull();
+    };
+    QString message;
+    if (isNull("i_id"))
+        message = QStringLiteral("Primary Key Missing");
+    if (isNull("i_order_id"))
+        message = QStringLiteral("Please Select an Order before proceeding");
+    if (isNull("i_vendor_id"))
+        message = QStringLiteral("Vendor was not selected");
+    if (isNull("i_invoice_number"))
+        message = QStringLiteral("Please enter Invoice Number before proceeding");
+    if (!message.isEmpty())
+        throw Failure(message);
+    // The database refuses the same vendor's number twice; saying which order holds
+    // it lets the user find the invoice already recorded.
+    const QString holder = OrderHoldingSameNumber();
+    if (!holder.isEmpty())
+        throw Failure(QStringLiteral("Invoice number %1 of this vendor is already recorded "
+                                     "against order %2.")
+                          .arg(InvoiceNumber(), holder));
+    TCBOBase::Save();
+}
+
+TInvoiceLines &TInvoice::Lines()
+{
+    if (!FLines) {
+        FLines = std::make_unique<TInvoiceLines>(nullptr, Database(), Transaction());
+        FLines->LoadInvoiceLines(InvoiceId());
+    } else if (InvoiceId() != FLines->LineInvoiceId() && !FLines->IsEditing()) {
+        FLines->LoadInvoiceLines(InvoiceId());
+    }
+    return *FLines;
+}
+
+TOrder &TInvoice::Order()
+{
+    if (!FOrder)
+        FOrder = std::make_unique<TOrder>(nullptr, Database(), Transaction());
+    if (!FOrder->Data()->Active() || !FOrder->IsEditing())
+        FOrder->LoadOrder(OrderId());
+    return *FOrder;
+}
+
+bool TInvoice::CopyOrderLines(qint64 orderId)
+{
+    try {
+        copyLines(orderId);
+        return true;
+    } catch (const Failure &e) {
+        TInvoiceLines &lines = Lines();
+        // The line that failed was never posted: it does not stay behind on screen.
+        if (lines.IsEditing())
+            lines.Data()->Cancel();
+        kit::showError(QStringLiteral("Failed to save. You might have a duplicate invoice number "
+                                      "for this vendor.\n") +
+                       e.message());
+        return false;
+    }
+}
+
+void TInvoice::copyLines(qint64 orderId)
+{
+    TSetup setup(nullptr, Database(), Transaction());
+    TVatRate vatRate(nullptr, Database(), Transaction());
+    Save();
+    // Every line takes the same code, so it is looked up once; without it no line
+    // could be posted.
+    const qint64 vatRateId = vatRate.VatRateIdByCode(StandardRate);
+    if (vatRateId == -1)
+        throw Failure(QStringLiteral("There is no VAT code \"%1\" for the imported lines: add it "
+                                     "under Vat Code Maintenance.")
+                          .arg(StandardRate));
+    const bool useAccCode = setup.UseAccCode();
+    const bool useJobCode = setup.UseJobCode();
+    const qint64 invoiceId = InvoiceId();
+    std::unique_ptr<TSimpleData> query =
+        OpenQuery(QStringLiteral("select ol_item_desc, ol_item_code, ol_price, "
+                                 "ol_account_code_id, ol_job_code_id, ol_hold, ol_hold2 "
+                                 "from order_lines where ol_order_id = :1"),
+                  {id(orderId)}, {"n"});
+    query->Execute();
+    TInvoiceLines &lines = Lines();
+    while (!query->Eof()) {
+        lines.New();
+        lines.SetLineInvoiceId(invoiceId);
+        lines.SetLineDesc(query->Field(0).AsString());
+        lines.SetLineItemCode(query->Field(1).AsString());
+        if (useAccCode)
+            lines.SetLineAccountCodeId(query->Field(3).AsInteger());
+        if (useJobCode)
+            lines.SetLineJobCodeId(query->Field(4).AsInteger());
+        lines.SetLineVatRateId(vatRateId);
+        lines.SetVatCode(StandardRate);
+        lines.SetAccountCode(query->Field(5).AsString());
+        lines.SetJobCode(query->Field(6).AsString());
+        lines.SetLineAmount(query->Field(2).AsFloat());
+        lines.Save();
+        query->Next();
+    }
+    CloseQuery(std::move(query));
+}

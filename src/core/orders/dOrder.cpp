@@ -1,0 +1,306 @@
+#include "dOrder.h"
+
+#include "base/Currency.h"
+#include "base/Failure.h"
+#include "cPerson.h"
+#include "data/cSetup.h"
+#include "reference/cVendor.h"
+
+#include <QLocale>
+
+namespace {
+
+// The characters an item code holds.
+constexpr int ItemCodeSize = 80;
+
+QVariant key(qint64 value)
+{
+    return QVariant::fromValue<qlonglong>(value);
+}
+
+} // namespace
+
+TDmOrder::TDmOrder(QObject *owner) : TDmOrder(owner, DM->DB) {}
+
+TDmOrder::TDmOrder(QObject *owner, fb::Attachment &db)
+    : TDmBase(owner, db), FDb(db), FOrder(this, &db, &TMain)
+{}
+
+TDmOrder::~TDmOrder() = default;
+
+TPList TDmOrder::list(void (TDM::*fill)(TPList &, fb::Transaction &))
+{
+    TPList list;
+    (DM->*fill)(list, TMain);
+    return list;
+}
+
+TPList TDmOrder::ordersBy(const QString &sql, qint64 id)
+{
+    TPList list;
+    DM->FillList(sql, list, TMain, {QStringLiteral("n")}, {key(id)});
+    return list;
+}
+
+TPList TDmOrder::OrderListByDate(QDate from, QDate to)
+{
+    TPList list;
+    DM->OrderListByDate(list, TMain, from.startOfDay(), to.addDays(1).startOfDay());
+    return list;
+}
+
+TPList TDmOrder::OrderListByVendor(qint64 vendorId)
+{
+    TPList list;
+    DM->OrderListByVendor(list, TMain, key(vendorId));
+    return list;
+}
+
+TPList TDmOrder::OrderListByItemCode(const QString &itemCode)
+{
+    TPList list;
+    // A prefix as long as the column is the whole code: the wildcard would not fit.
+    if (itemCode.size() >= ItemCodeSize) {
+        DM->FillList(
+            QStringLiteral("select o_id, o_order_number from orders where o_id in "
+                           "(select ol_order_id from order_lines where ol_item_code = :1)"),
+            list, TMain, {QStringLiteral("s")}, {itemCode.left(ItemCodeSize)});
+        return list;
+    }
+    DM->OrderListByItemCode(list, TMain, itemCode);
+    return list;
+}
+
+TPList TDmOrder::OrdersByJobCode(qint64 jobCodeId)
+{
+    return ordersBy(QStringLiteral("select distinct o.o_id, o.o_order_number from orders o, "
+                                   "order_lines ol where o.o_id = ol.ol_order_id and "
+                                   "ol.ol_job_code_id = :1"),
+                    jobCodeId);
+}
+
+TPList TDmOrder::OrdersByAccountCode(qint64 accountCodeId)
+{
+    return ordersBy(QStringLiteral("select distinct o.o_id, o.o_order_number from orders o, "
+                                   "order_lines ol where o.o_id = ol.ol_order_id and "
+                                   "ol.ol_account_code_id = :1"),
+                    accountCodeId);
+}
+
+TPList TDmOrder::OrdersByPerson(qint64 personId)
+{
+    return ordersBy(QStringLiteral("select o.o_id, o.o_order_number from orders o, "
+                                   "order_people op where o.o_ordered_by = op.op_id and "
+                                   "op.op_id = :1 order by o.o_order_number"),
+                    personId);
+}
+
+// Listed by number like the other lists: the column the old ordering named is never
+// written, which left these two in no order at all.
+TPList TDmOrder::OrdersByAuthorisingUser(qint64 userId)
+{
+    return ordersBy(QStringLiteral("select o.o_id, o.o_order_number from orders o "
+                                   "where o.o_authorised_user_id = :1 order by o.o_order_number"),
+                    userId);
+}
+
+TPList TDmOrder::OrdersByOrderingUser(qint64 userId)
+{
+    return ordersBy(QStringLiteral("select o.o_id, o.o_order_number from orders o "
+                                   "where o.o_user_id = :1 order by o.o_order_number"),
+                    userId);
+}
+
+void TDmOrder::StartNewOrder()
+{
+    // Opened on no stored order: the new row is the only one, and a data set reopened
+    // after a cancel holds nothing a line could be attached to.
+    FOrder.LoadOrder(-1);
+    FOrder.NewOrder();
+}
+
+void TDmOrder::AddLine()
+{
+    TData *header = FOrder.Data();
+    if (!header->Active() || header->IsEmpty())
+        throw Failure(QStringLiteral("There is no order to add a line to."));
+    if (FOrder.IsEditing())
+        FOrder.Save();
+    TOrderLines &lines = FOrder.Lines();
+    if (lines.IsEditing())
+        lines.Save();
+    lines.NewLine();
+    lines.SetLineOrderId(FOrder.Id());
+}
+
+void TDmOrder::DeleteCurrentLine()
+{
+    TOrderLines &lines = FOrder.Lines();
+    TData *data = lines.Data();
+    if (!data->Active() || data->IsEmpty())
+        return;
+    lines.Delete();
+}
+
+void TDmOrder::UpdateLinePrice()
+{
+    TOrderLines &lines = FOrder.Lines();
+    lines.ComputeLinePrice();
+    TData *data = lines.Data();
+    data->FetchAll();
+    const int price = data->FieldIndex(QStringLiteral("ol_price"));
+    Currency total;
+    for (int row = 0; row < data->RecordCount(); ++row) {
+        const QVariant value = data->Value(row, price);
+        if (value.isValid())
+            total += Currency::fromDouble(value.toDouble());
+    }
+    FOrder.SetTotalAmount(total.toDouble());
+}
+
+void TDmOrder::RecalcOrderTotal()
+{
+    TOrderLines &lines = FOrder.Lines();
+    if (lines.IsEditing())
+        lines.Save();
+    const double total = lines.LinesTotal();
+    // -1 stands both for "no lines" and for lines that come to -1: only the first has
+    // no total (NULL, as the database's own sum gives it).
+    if (total == -1 && lines.Data()->IsEmpty()) {
+        if (!FOrder.IsEditing())
+            FOrder.Edit();
+        FOrder.Data()->FieldByName(QStringLiteral("o_total_amt")).Clear();
+        return;
+    }
+    FOrder.SetTotalAmount(total);
+}
+
+bool TDmOrder::AuthoriseIfAllowed()
+{
+    return FOrder.CheckAuthorisation();
+}
+
+void TDmOrder::PreviewOrder()
+{
+    if (FOrder.IsEditing())
+        FOrder.Save();
+    DM->PrintOrder(FOrder.Id(), TMain, true);
+}
+
+void TDmOrder::SaveOrder()
+{
+    PostPending();
+    FOrder.UpdateTotalFromLines();
+    // The total the database just wrote, so that the next change of this order is not
+    // taken for another workstation's.
+    FOrder.Data()->Refresh();
+    DM->CommitWork(TMain);
+}
+
+void TDmOrder::DeleteOrder()
+{
+    FOrder.ExecSQL(QStringLiteral("savepoint order_delete"), {}, {});
+    try {
+        FOrder.DeleteOrderWithLines();
+    } catch (...) {
+        // The lines go back with their order.
+        FOrder.ExecSQL(QStringLiteral("rollback to savepoint order_delete"), {}, {});
+        throw;
+    }
+    FOrder.ExecSQL(QStringLiteral("release savepoint order_delete"), {}, {});
+}
+
+void TDmOrder::CancelChanges()
+{
+    DM->RollbackWork(TMain);
+}
+
+bool TDmOrder::CanEditOrder()
+{
+    if (FOrder.IsInvoiced())
+        return false;
+    return Currency::fromDouble(FOrder.UserAuthorisationLevel()) >=
+           Currency::fromDouble(FOrder.TotalAmount());
+}
+
+qint64 TDmOrder::AddPerson(const QString &name)
+{
+    TPerson person(nullptr, &FDb, &TMain);
+    person.New();
+    person.SetPersonName(name);
+    const qint64 id = person.PersonId();
+    person.Save();
+    return id;
+}
+
+void TDmOrder::PostPending()
+{
+    TOrderLines &lines = FOrder.Lines();
+    if (lines.IsEditing())
+        lines.Save();
+    if (FOrder.IsEditing())
+        FOrder.Save();
+}
+
+void TDmOrder::SaveNewOrder(bool preview)
+{
+    PostPending();
+    // A save that failed after numbering the order keeps its number for the next try.
+    if (PONumOrder() == 1 && FOrder.OrderNumber().isEmpty())
+        FOrder.AssignOrderNumber();
+    RecalcOrderTotal();
+    if (AuthoriseIfAllowed() && preview)
+        PreviewOrder();
+    SaveOrder();
+}
+
+bool TDmOrder::SaveEditedOrder()
+{
+    PostPending();
+    RecalcOrderTotal();
+    if (!AuthoriseIfAllowed())
+        return false;
+    SaveOrder();
+    return true;
+}
+
+int TDmOrder::UnitDecimals()
+{
+    TSetup setup(nullptr, &FDb, &TMain);
+    return setup.UnitDecimals();
+}
+
+QString TDmOrder::UnitPriceFormat()
+{
+    TSetup setup(nullptr, &FDb, &TMain);
+    return setup.UnitPriceFormat();
+}
+
+QString TDmOrder::PriceFormat()
+{
+    TSetup setup(nullptr, &FDb, &TMain);
+    return setup.PriceFormat();
+}
+
+int TDmOrder::PONumOrder()
+{
+    TSetup setup(nullptr, &FDb, &TMain);
+    return setup.PONumOrder();
+}
+
+QString TDmOrder::AuthorisationRequestSubject()
+{
+    return QStringLiteral("PO Authorisation Request for : ") + FOrder.OrderNumber();
+}
+
+QString TDmOrder::AuthorisationRequestBody()
+{
+    const QString date = QLocale::system().toString(FOrder.OrderDate().date(), QLocale::LongFormat);
+    return QStringLiteral("Could you please authorise the following Purchase Order:\n"
+                          "\n"
+                          "    Purchase Order Number : %1\n"
+                          "    Ordered               : %2\n"
+                          "    Vendor                : %3\n"
+                          "\n")
+        .arg(FOrder.OrderNumber(), date, FOrder.Vendor().VendorName());
+}

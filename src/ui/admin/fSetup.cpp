@@ -1,0 +1,339 @@
+#include "fSetup.h"
+
+#include "admin/dSetup.h"
+#include "data/data.h"
+#include "fb/FbError.h"
+#include "orders/fRepPO.h"
+#include "ui_fSetup.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTextCursor>
+#include <QToolBar>
+#include <QToolButton>
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+// Delivers a failure to the application's exception handler through the event
+// dispatch, the way a failure in any event handler reaches it: the report and the
+// error dialog, and the screen carries on.
+class FailureCourier : public QObject {
+public:
+    explicit FailureCourier(std::exception_ptr failure) : FFailure(std::move(failure)) {}
+
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::User)
+            std::rethrow_exception(FFailure);
+        return QObject::event(e);
+    }
+
+private:
+    std::exception_ptr FFailure;
+};
+
+void reportToApplication(std::exception_ptr failure)
+{
+    FailureCourier courier(std::move(failure));
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&courier, &event);
+}
+
+// Stored values of a choice outside its entries show the nearest one.
+void setChoice(QButtonGroup *group, int index)
+{
+    const int last = int(group->buttons().size()) - 1;
+    group->button(std::clamp(index, 0, last))->setChecked(true);
+}
+
+int choiceOf(const QButtonGroup *group)
+{
+    return std::max(group->checkedId(), 0);
+}
+
+// The length of the shown address once written, each line break as CR LF.
+int storedLength(const QString &shown)
+{
+    return int(shown.size() + shown.count(u'\n'));
+}
+
+} // namespace
+
+TFmSetup::TFmSetup(QWidget *owner)
+    : TFmBaseChild(owner, std::make_unique<TDmSetup>(), QStringLiteral("FmSetup")),
+      ui(std::make_unique<Ui::FmSetupClient>())
+{
+    Label1->setText(tr("Application Setup"));
+    setWindowTitle(Label1->text());
+    MainMenu1->setTitle(tr("Setup"));
+    setHelpContext(22);
+    HideRecordCommands();
+
+    ui->setupUi(GroupBox1);
+    eSiteName = ui->eSiteName;
+    eSiteContact = ui->eSiteContact;
+    eAddress = ui->eAddress;
+    eCostCode = ui->eCostCode;
+    ePhone = ui->ePhone;
+    ePrefix = ui->ePrefix;
+    cbAccCodes = ui->cbAccCodes;
+    cbJobCodes = ui->cbJobCodes;
+    eTopMargin = ui->eTopMargin;
+    rgPONumberOrd = ui->rgPONumberOrd;
+    eDecimals = ui->eDecimals;
+    rgTaxText = ui->rgTaxText;
+    Button1 = ui->Button1;
+    Button2 = ui->Button2;
+    Button3 = ui->Button3;
+
+    // Kept but not offered: the cost centre and the order top margin.
+    ui->formLayout->setRowVisible(eCostCode, false);
+    ui->formLayout->setRowVisible(eTopMargin, false);
+
+    FPONumberChoices = new QButtonGroup(this);
+    FPONumberChoices->addButton(ui->rbBeforeSaving, 0);
+    FPONumberChoices->addButton(ui->rbAfterSaving, 1);
+    FTaxTextChoices = new QButtonGroup(this);
+    FTaxTextChoices->addButton(ui->rbTaxUK, 0);
+    FTaxTextChoices->addButton(ui->rbTaxUSA, 1);
+
+    // Each value is one row of the setup table, which holds no longer a text.
+    for (QLineEdit *edit : {eSiteName, eSiteContact, eCostCode, ePhone, ePrefix}) {
+        edit->setMaxLength(MaxValueLength);
+        connect(edit, &QLineEdit::textChanged, this, &TFmSetup::eSiteNameChange);
+    }
+    connect(eAddress->document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) { LimitAddress(position, added); });
+    connect(eAddress, &QPlainTextEdit::textChanged, this, &TFmSetup::eSiteNameChange);
+    for (QSpinBox *number : {eTopMargin, eDecimals})
+        connect(number, &QSpinBox::valueChanged, this, &TFmSetup::eSiteNameChange);
+
+    connect(Button1, &QPushButton::clicked, this, &TFmSetup::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TFmSetup::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TFmSetup::Button3Click);
+
+    // The screen opens whatever it finds; an unreadable number is reported and
+    // shown as its default, which the next Save writes over it.
+    try {
+        LoadSettings();
+    } catch (const fb::FbError &) {
+        throw;
+    } catch (const Failure &) {
+        reportToApplication(std::current_exception());
+    }
+}
+
+TFmSetup::~TFmSetup() = default;
+
+TDmSetup *TFmSetup::DmSetup() const
+{
+    return static_cast<TDmSetup *>(DataModule());
+}
+
+int TFmSetup::PONumberOrder() const
+{
+    return choiceOf(FPONumberChoices);
+}
+
+int TFmSetup::TaxTextChoice() const
+{
+    return choiceOf(FTaxTextChoices);
+}
+
+const QStringList &TFmSetup::Keys()
+{
+    static const QStringList keys{"SiteName",        "ContactName", "OrderAddress", "CostCode",
+                                  "ContactPhone",    "OrderPrefix", "UseAccCode",   "UseJobCode",
+                                  "POrderTopMargin", "PONumOrder",  "UnitDecimals", "TaxText"};
+    return keys;
+}
+
+QStringList TFmSetup::ShownValues() const
+{
+    const auto flag = [](const QCheckBox *box) {
+        return box->isChecked() ? QStringLiteral("True") : QStringLiteral("False");
+    };
+    return {eSiteName->text(),
+            eSiteContact->text(),
+            StoredAddress(),
+            eCostCode->text(),
+            ePhone->text(),
+            ePrefix->text(),
+            flag(cbAccCodes),
+            flag(cbJobCodes),
+            QString::number(eTopMargin->value()),
+            QString::number(PONumberOrder()),
+            QString::number(eDecimals->value()),
+            QString::number(TaxTextChoice())};
+}
+
+void TFmSetup::LoadSettings()
+{
+    TSetup &settings = DmSetup()->Settings();
+    std::exception_ptr unreadable;
+    const auto number = [&](int (TSetup::*read)(), int fallback, const char *key) {
+        try {
+            return (settings.*read)();
+        } catch (const fb::FbError &) {
+            throw;
+        } catch (const Failure &) {
+            if (!unreadable)
+                unreadable = std::current_exception();
+            FUnreadable << Keys().indexOf(QLatin1String(key));
+            return fallback;
+        }
+    };
+    FUnreadable.clear();
+    FShowing = true;
+    const auto shown = qScopeGuard([this] { FShowing = false; });
+
+    eSiteName->setText(settings.SiteName());
+    eSiteContact->setText(settings.ContactName());
+    ShowAddress(settings.OrderAddress());
+    eCostCode->setText(settings.CostCode());
+    ePhone->setText(settings.ContactPhone());
+    ePrefix->setText(settings.OrderPrefix());
+    cbAccCodes->setChecked(settings.UseAccCode());
+    cbJobCodes->setChecked(settings.UseJobCode());
+    eTopMargin->setValue(number(&TSetup::POrderTopMargin, 0, "POrderTopMargin"));
+    setChoice(FPONumberChoices, number(&TSetup::PONumOrder, 0, "PONumOrder"));
+    eDecimals->setValue(number(&TSetup::UnitDecimals, 2, "UnitDecimals"));
+    setChoice(FTaxTextChoices, number(&TSetup::TaxText, 0, "TaxText"));
+    FShown = ShownValues();
+    if (unreadable)
+        std::rethrow_exception(unreadable);
+}
+
+void TFmSetup::WriteSettings()
+{
+    TSetup &settings = DmSetup()->Settings();
+    const QStringList values = ShownValues();
+    for (qsizetype i = 0; i < values.size(); ++i)
+        if (FUnreadable.contains(i) || values[i] != FShown.value(i))
+            settings.WriteParam(Keys()[i], values[i]);
+}
+
+void TFmSetup::ShowAddress(const QString &stored)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    const QString shown = stored.split(lineBreak).join(u'\n');
+    // Only a different text counts as a change of the address.
+    if (shown != eAddress->toPlainText())
+        eAddress->setPlainText(shown);
+}
+
+QString TFmSetup::StoredAddress() const
+{
+    return eAddress->toPlainText().split(u'\n').join(QStringLiteral("\r\n"));
+}
+
+void TFmSetup::LimitAddress(int position, int added)
+{
+    if (FLimitingAddress || added <= 0)
+        return;
+    const QString text = eAddress->toPlainText();
+    int excess = storedLength(text) - MaxValueLength;
+    if (excess <= 0)
+        return;
+    // What was typed or pasted last goes, from its end, until the rest fits.
+    const int end = std::clamp(position + added, 0, int(text.size()));
+    const int start = std::clamp(position, 0, end);
+    int cut = end;
+    while (excess > 0 && cut > start) {
+        --cut;
+        excess -= text[cut] == u'\n' ? 2 : 1;
+        // A character outside the basic plane goes whole.
+        if (text[cut].isLowSurrogate() && cut > start && text[cut - 1].isHighSurrogate()) {
+            --cut;
+            --excess;
+        }
+    }
+    FLimitingAddress = true;
+    QTextCursor cursor(eAddress->document());
+    cursor.setPosition(cut);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    FLimitingAddress = false;
+}
+
+void TFmSetup::eSiteNameChange()
+{
+    if (FShowing)
+        return;
+    FModified = true;
+    SetEditState(true);
+}
+
+void TFmSetup::bSaveClick()
+{
+    TDmSetup *dm = DmSetup();
+    if (!dm)
+        return;
+    TFmBaseChild::bSaveClick();
+    try {
+        WriteSettings();
+        dm->CommitSettings();
+        dm->RestartSettings();
+        FShown = ShownValues();
+        FUnreadable.clear();
+    } catch (...) {
+        // Nothing was committed: the values stay pending, to be saved again or
+        // cancelled (which also undoes the keys already written).
+        SetEditState(true);
+        throw;
+    }
+    // Order and invoice entry opened from now on follow the saved coding switches.
+    DM->LoadCodingFlags();
+}
+
+void TFmSetup::bCancelClick()
+{
+    TDmSetup *dm = DmSetup();
+    if (!dm)
+        return;
+    TFmBaseChild::bCancelClick();
+    dm->CancelSettings();
+    LoadSettings();
+}
+
+void TFmSetup::RightsApplied()
+{
+    // Every control writes a setting, and the three actions change orders or the
+    // order report: all of them need the modify right, as Save does.
+    const bool modify = CanModify();
+    for (QLineEdit *edit : {eSiteName, eSiteContact, eCostCode, ePhone, ePrefix})
+        edit->setReadOnly(!modify);
+    eAddress->setReadOnly(!modify);
+    for (QSpinBox *number : {eTopMargin, eDecimals})
+        number->setReadOnly(!modify);
+    for (QWidget *control : std::initializer_list<QWidget *>{cbAccCodes, cbJobCodes, rgPONumberOrd,
+                                                             rgTaxText, Button1, Button2, Button3})
+        control->setEnabled(modify);
+}
+
+void TFmSetup::Button1Click()
+{
+    if (CanModify())
+        DM->AuthoriseAll();
+}
+
+void TFmSetup::Button2Click()
+{
+    if (TDmSetup *dm = DmSetup(); dm && CanModify())
+        DesignOrderReport(dm->TMain);
+}
+
+void TFmSetup::Button3Click()
+{
+    if (TDmSetup *dm = DmSetup(); dm && CanModify())
+        dm->ResetOrderReport();
+}

@@ -1,0 +1,202 @@
+#include "OrderLineGrid.h"
+
+#include "base/Failure.h"
+#include "base/Seam.h"
+#include "data/data.h"
+#include "kit/GridModel.h"
+#include "orders/dOrder.h"
+
+#include <QHeaderView>
+
+using kit::TGridColumn;
+
+namespace {
+
+bool editing(const TData *data)
+{
+    return data &&
+           (data->GetState() == TData::State::Edit || data->GetState() == TData::State::Insert);
+}
+
+QVariant current(TData *data, const char *field)
+{
+    return data->CurrentValue(data->FieldIndex(QString::fromLatin1(field)));
+}
+
+} // namespace
+
+TOrderLineGrid::TOrderLineGrid(kit::TDBGrid *grid, TDmOrder *dm, QObject *parent)
+    : QObject(parent), FGrid(grid), FDm(dm), ldsOrderLines(new kit::TDataSource(this))
+{
+    ldsOrderLines->setObjectName(QStringLiteral("ldsOrderLines"));
+    const int unitDecimals = dm->UnitDecimals();
+    const QString priceFormat = dm->PriceFormat();
+    if (DM->UseAccCode)
+        kit::FillStrings(FAccCodes, dm->AccountCodeList());
+    if (DM->UseJobCode)
+        kit::FillStrings(FJobCodes, dm->JobCodeList());
+
+    // The cells of both amount columns show the system's currency format; the footer
+    // shows the total in the organisation's price format.
+    grid->setColumns({
+        {.field = "ol_item_desc",
+         .caption = tr("Item Description"),
+         .kind = TGridColumn::Kind::MultiLine},
+        {.field = "ol_item_code", .caption = tr("Item Code")},
+        {.field = "ol_unit_price",
+         .caption = tr("Unit Price"),
+         .kind = TGridColumn::Kind::Currency,
+         .decimals = unitDecimals,
+         .minimum = 0.0,
+         .maximum = MaximumAmount,
+         .strictDecimals = true},
+        {.field = "ol_quantity",
+         .caption = tr("Quantity"),
+         .kind = TGridColumn::Kind::Number,
+         .decimals = 2,
+         .minimum = 0.0,
+         .maximum = MaximumAmount},
+        {.field = "ol_price",
+         .caption = tr("Net Cost"),
+         .kind = TGridColumn::Kind::Currency,
+         .footerFormat = priceFormat,
+         .readOnly = true,
+         .footerSum = true},
+        {.field = "ol_hold",
+         .caption = tr("Acc Code"),
+         .kind = TGridColumn::Kind::PickList,
+         .pickList = FAccCodes.Texts()},
+        {.field = "ol_hold2",
+         .caption = tr("Job Code"),
+         .kind = TGridColumn::Kind::PickList,
+         .pickList = FJobCodes.Texts()},
+    });
+    grid->setColumnHidden(cAccCode, !DM->UseAccCode);
+    grid->setColumnHidden(cJobCode, !DM->UseJobCode);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    grid->horizontalHeader()->setSectionResizeMode(cItemDesc, QHeaderView::Stretch);
+
+    connect(grid->gridModel(), &kit::TGridModel::pickListCloseUp, this,
+            [this](int, int column, int pickIndex) {
+                if (column == cAccCode)
+                    cAccCodeCloseUp(pickIndex);
+                else if (column == cJobCode)
+                    cJobCodeCloseUp(pickIndex);
+            });
+    connect(ldsOrderLines, &kit::TDataSource::dataChanged, this,
+            &TOrderLineGrid::ldsOrderLinesDataChange);
+    connect(ldsOrderLines, &kit::TDataSource::currentChanged, this,
+            &TOrderLineGrid::currentLineChanged);
+}
+
+TOrderLineGrid::~TOrderLineGrid()
+{
+    Unbind();
+}
+
+void TOrderLineGrid::Bind()
+{
+    TData *lines = FDm->Lines().Data();
+    ldsOrderLines->SetDataSet(lines);
+    FGrid->setDataSet(lines);
+    remember();
+}
+
+void TOrderLineGrid::Unbind()
+{
+    ldsOrderLines->SetDataSet(nullptr);
+    FGrid->setDataSet(nullptr);
+}
+
+void TOrderLineGrid::SetEditable(bool editable)
+{
+    FGrid->gridModel()->setReadOnly(!editable);
+}
+
+void TOrderLineGrid::FocusDescription()
+{
+    TData *lines = ldsOrderLines->DataSet();
+    if (!lines || lines->RecNo() < 0)
+        return;
+    FGrid->setCurrentIndex(FGrid->gridModel()->index(lines->RecNo(), cItemDesc));
+    FGrid->setFocus();
+}
+
+void TOrderLineGrid::remember()
+{
+    TData *lines = ldsOrderLines->DataSet();
+    if (!lines || !lines->Active() || lines->RecNo() < 0) {
+        FLineId = FQuantity = FUnitPrice = QVariant();
+        return;
+    }
+    FLineId = current(lines, "ol_id");
+    FQuantity = current(lines, "ol_quantity");
+    FUnitPrice = current(lines, "ol_unit_price");
+}
+
+void TOrderLineGrid::ldsOrderLinesDataChange()
+{
+    TData *lines = ldsOrderLines->DataSet();
+    if (FUpdating || !editing(lines))
+        return;
+    const QVariant quantity = current(lines, "ol_quantity");
+    const QVariant unitPrice = current(lines, "ol_unit_price");
+    const bool sameLine = current(lines, "ol_id") == FLineId;
+    // An emptied code cell takes its id with it.
+    for (const auto &[text, id] :
+         {std::pair{"ol_hold", "ol_account_code_id"}, std::pair{"ol_hold2", "ol_job_code_id"}}) {
+        if (!current(lines, text).isValid() && current(lines, id).isValid()) {
+            FUpdating = true;
+            lines->SetCurrentValue(lines->FieldIndex(QString::fromLatin1(id)), QVariant());
+            FUpdating = false;
+        }
+    }
+    if (sameLine && quantity == FQuantity && unitPrice == FUnitPrice)
+        return;
+    FUpdating = true;
+    try {
+        FDm->UpdateLinePrice();
+    } catch (const Failure &) {
+        // A net cost beyond what an amount can hold: the line keeps its last values.
+        if (sameLine) {
+            lines->SetCurrentValue(lines->FieldIndex(QStringLiteral("ol_quantity")), FQuantity);
+            lines->SetCurrentValue(lines->FieldIndex(QStringLiteral("ol_unit_price")), FUnitPrice);
+            FDm->UpdateLinePrice();
+        }
+        FUpdating = false;
+        kit::showError(tr("The Net Cost of this line would be too large; the quantity and unit "
+                          "price were left as they were."));
+        remember();
+        return;
+    }
+    FUpdating = false;
+    remember();
+}
+
+void TOrderLineGrid::currentLineChanged()
+{
+    TData *lines = ldsOrderLines->DataSet();
+    if (!FUpdating && editing(lines)) {
+        FUpdating = true;
+        try {
+            FDm->UpdateLinePrice();
+        } catch (...) {
+            FUpdating = false;
+            throw;
+        }
+        FUpdating = false;
+    }
+    remember();
+}
+
+void TOrderLineGrid::cAccCodeCloseUp(int pickIndex)
+{
+    if (pickIndex >= 0 && pickIndex < FAccCodes.Count())
+        FDm->Lines().SetLineAccountCodeId(FAccCodes.Key(pickIndex));
+}
+
+void TOrderLineGrid::cJobCodeCloseUp(int pickIndex)
+{
+    if (pickIndex >= 0 && pickIndex < FJobCodes.Count())
+        FDm->Lines().SetLineJobCodeId(FJobCodes.Key(pickIndex));
+}

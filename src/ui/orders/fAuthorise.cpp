@@ -1,0 +1,294 @@
+#include "fAuthorise.h"
+
+#include "base/FormatFloat.h"
+#include "base/Seam.h"
+#include "data/cSetup.h"
+#include "data/data.h"
+#include "kit/ColumnListBox.h"
+#include "kit/DataControls.h"
+#include "kit/GridModel.h"
+#include "kit/ListFillers.h"
+#include "orders/dAuthorise.h"
+#include "ui_fAuthorise.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+
+namespace {
+
+enum ListColumn { cNumber, cTotal };
+enum LineColumn { cDesc, cUnitPrice, cQuantity, cPrice, cAccCode, cJobCode };
+
+// Draws a row of the order list in the colours the screen gives it: the order
+// number only.
+class TOrderRowDelegate : public QStyledItemDelegate {
+public:
+    TOrderRowDelegate(const TFmAuthorise *screen, QObject *parent)
+        : QStyledItemDelegate(parent), FScreen(screen)
+    {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        const TFmAuthorise::RowColours colours =
+            FScreen->lbOrdersDrawItem(index.row(), option.state & QStyle::State_Selected);
+        painter->save();
+        painter->fillRect(option.rect, colours.background);
+        painter->setPen(colours.text);
+        painter->setFont(option.font);
+        painter->drawText(option.rect.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data(Qt::DisplayRole).toString());
+        painter->restore();
+    }
+
+private:
+    const TFmAuthorise *FScreen;
+};
+
+} // namespace
+
+TFmAuthorise::TFmAuthorise(QWidget *owner)
+    : TFmBaseChild(owner, std::make_unique<TDmAuthorise>(), QStringLiteral("FmAuthorise")),
+      ui(std::make_unique<Ui::FmAuthoriseClient>())
+{
+    MainMenu1->setTitle(tr("Authorisation"));
+    setHelpContext(12);
+    ui->setupUi(GroupBox1);
+    lbOrders = ui->lbOrders;
+    gLines = ui->gLines;
+    gbAuthorise = ui->gbAuthorise;
+
+    TDmAuthorise *dm = DmAuthorise();
+    TSetup setup(nullptr, &DM->DB, &dm->TMain);
+    const QString priceFormat = setup.PriceFormat();
+    const QString footerFormat = amountFormat(FormatLocale::system().currencySymbol, 2);
+    gLines->setColumns({
+        {.field = "ol_item_desc",
+         .caption = tr("Item Description"),
+         .kind = kit::TGridColumn::Kind::MultiLine,
+         .readOnly = true},
+        {.field = "ol_unit_price",
+         .caption = tr("Unit Price"),
+         .kind = kit::TGridColumn::Kind::Currency,
+         .displayFormat = setup.UnitPriceFormat(),
+         .readOnly = true},
+        {.field = "ol_quantity",
+         .caption = tr("Quantity"),
+         .kind = kit::TGridColumn::Kind::Number,
+         .readOnly = true},
+        {.field = "ol_price",
+         .caption = tr("Price"),
+         .kind = kit::TGridColumn::Kind::Currency,
+         .displayFormat = priceFormat,
+         .footerFormat = footerFormat,
+         .readOnly = true,
+         .footerSum = true},
+        {.field = "ol_hold", .caption = tr("Acc Code"), .readOnly = true},
+        {.field = "ol_hold2", .caption = tr("Job Code"), .readOnly = true},
+    });
+    gLines->setColumnHidden(cAccCode, !DM->UseAccCode);
+    gLines->setColumnHidden(cJobCode, !DM->UseJobCode);
+    gLines->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    gLines->horizontalHeader()->setSectionResizeMode(cDesc, QHeaderView::Stretch);
+    // The footer's sum is wider than the prices above it and is drawn in bold: the
+    // column keeps room for a large one, so it is never cut short.
+    QFont bold = gLines->font();
+    bold.setBold(true);
+    gLines->horizontalHeader()->setSectionResizeMode(cPrice, QHeaderView::Fixed);
+    gLines->setColumnWidth(
+        cPrice, QFontMetrics(bold).horizontalAdvance(formatFloat(footerFormat, 99999999.99)) + 16);
+
+    kit::FillComboGrid(ui->cbVendor, dm->VendorList(), {tr("Vendor Name")});
+
+    ui->eOrderNumber->setDataSource(lds);
+    ui->eOrderNumber->setDataField("o_order_number");
+    ui->eOrderDate->setDataSource(lds);
+    ui->eOrderDate->setDataField("o_order_date");
+    ui->eOrderTotal->setDataSource(lds);
+    ui->eOrderTotal->setDataField("o_total_amt");
+    ui->eOrderTotal->setDisplayFormat(priceFormat);
+    ui->eVendorRef->setDataSource(lds);
+    ui->eVendorRef->setDataField("o_vendor_ref");
+    ui->cbVendor->setDataSource(lds);
+    ui->cbVendor->setDataField("o_vendor_id");
+    ui->eDateInvoiced->setDataSource(lds);
+    ui->eDateInvoiced->setDataField("o_date_invoice");
+    ui->eAuthoriseDate->setDataSource(lds);
+    ui->eAuthoriseDate->setDataField("o_authorise_date");
+    gbAuthorise->setDataSource(lds);
+    gbAuthorise->setDataField("o_authorised");
+    gbAuthorise->setVisible(false);
+    lds->SetDataSet(dm->Order().Data());
+
+    // The limit is compared as the amount it stands for, like the totals.
+    FLimit = Currency::fromDouble(dm->UserAuthorisationLevel());
+    Label1->setText(tr("Purchase Orders Authorisation - Limit : ") +
+                    formatFloat(priceFormat, FLimit.toDouble()));
+    setWindowTitle(Label1->text());
+
+    // The list shows the order number only; the total rides along in a hidden column.
+    lbOrders->setCaptions({tr("Order Number"), QStringLiteral("Total")});
+    lbOrders->horizontalHeader()->setHidden(false);
+    lbOrders->setItemDelegate(new TOrderRowDelegate(this, lbOrders));
+    HideRecordCommands();
+
+    connect(lds, &kit::TDataSource::currentChanged, this, [this] { ldsDataChange(); });
+    connect(gbAuthorise, &QCheckBox::clicked, this, [this] { gbAuthoriseClick(); });
+    FillList();
+    lbOrders->setColumnHidden(cTotal, true);
+    connect(lbOrders, &kit::TColumnListBox::currentKeyChanged, this, [this] { lbOrdersClick(); });
+}
+
+TFmAuthorise::~TFmAuthorise()
+{
+    disconnect(lds, nullptr, this, nullptr);
+    gLines->setDataSet(nullptr);
+}
+
+TDmAuthorise *TFmAuthorise::DmAuthorise() const
+{
+    return static_cast<TDmAuthorise *>(DataModule());
+}
+
+Currency TFmAuthorise::RowTotal(int row) const
+{
+    const QString text = kit::TColumnListModel::part(lbOrders->item(row).Text, cTotal);
+    return text.isEmpty() ? Currency() : Currency::fromDouble(text.toDouble());
+}
+
+TFmAuthorise::RowColours TFmAuthorise::lbOrdersDrawItem(int row, bool selected) const
+{
+    if (selected)
+        return {Qt::white, Qt::blue};
+    if (RowTotal(row) > FLimit)
+        return {Qt::white, Qt::red};
+    return {Qt::black, Qt::white};
+}
+
+void TFmAuthorise::FillList()
+{
+    TDmAuthorise *dm = DmAuthorise();
+    qint64 first = -1;
+    {
+        // The first row is loaded below, once.
+        const QSignalBlocker quiet(lbOrders);
+        first = kit::FillListBox(lbOrders, dm->UnauthorisedOrderList());
+    }
+    dm->LoadOrder(first);
+    ShowAuthoriseFor(lbOrders->count() > 0 ? 0 : -1);
+}
+
+void TFmAuthorise::ShowAuthoriseFor(int row)
+{
+    // Without an order (row -1) the box is neither offered nor able to take a click,
+    // which would make a new row; over the limit it is not offered either.
+    const bool offered = row >= 0 && RowTotal(row) <= FLimit;
+    gbAuthorise->setVisible(offered);
+    gbAuthorise->setReadOnly(!offered || !CanModify());
+}
+
+void TFmAuthorise::lbOrdersClick()
+{
+    TDmAuthorise *dm = DmAuthorise();
+    const int row = lbOrders->itemIndex();
+    if (!dm || row < 0)
+        return;
+    // An untick is posted before the next order replaces it in the data set; it
+    // stays pending in the transaction until Save.
+    if (!postPending())
+        return;
+    dm->LoadOrder(lbOrders->item(row).Key);
+    ShowAuthoriseFor(row);
+    lbOrders->viewport()->update();
+}
+
+void TFmAuthorise::ldsDataChange()
+{
+    TDmAuthorise *dm = DmAuthorise();
+    if (!dm)
+        return;
+    TData *order = dm->Order().Data();
+    if (!order->Active() || order->IsEmpty()) {
+        gLines->setDataSet(nullptr);
+        return;
+    }
+    gLines->setDataSet(dm->Order().Lines().Data());
+}
+
+void TFmAuthorise::gbAuthoriseClick()
+{
+    TDmAuthorise *dm = DmAuthorise();
+    TData *order = dm ? dm->Order().Data() : nullptr;
+    if (!order || !order->Active() || order->IsEmpty() || !CanModify())
+        return;
+    FModified = true;
+    SetEditState(true);
+    if (!gbAuthorise->isChecked())
+        return; // "F" stays in the row until Save posts it; user and date stay as they were
+    try {
+        dm->AuthoriseCurrentOrder();
+    } catch (const ERecordConflict &e) {
+        showConflict(e);
+    }
+}
+
+bool TFmAuthorise::postPending()
+{
+    try {
+        DmAuthorise()->Order().Save();
+        return true;
+    } catch (const ERecordConflict &e) {
+        showConflict(e);
+        return false;
+    }
+}
+
+void TFmAuthorise::showConflict(const ERecordConflict &e)
+{
+    // Another workstation changed or deleted the order since it was shown: the stored
+    // state is shown again instead of being overwritten, and the user is told.
+    TData *order = DmAuthorise()->Order().Data();
+    order->Cancel();
+    if (e.kind() == ERecordConflict::Kind::Changed)
+        order->Refresh();
+    kit::showWarning(e.message());
+}
+
+void TFmAuthorise::bSaveClick()
+{
+    TFmBaseChild::bSaveClick();
+    try {
+        DmAuthorise()->SaveAuthorisations();
+    } catch (...) {
+        FModified = true;
+        SetEditState(true);
+        throw;
+    }
+}
+
+void TFmAuthorise::bCancelClick()
+{
+    TFmBaseChild::bCancelClick();
+    TDmAuthorise *dm = DmAuthorise();
+    dm->CancelChanges();
+    // The rollback closed the order: the selected one is shown again as stored.
+    const int row = lbOrders->itemIndex();
+    dm->LoadOrder(row >= 0 ? lbOrders->item(row).Key : -1);
+}
+
+void TFmAuthorise::RightsApplied()
+{
+    ShowAuthoriseFor(lbOrders->itemIndex());
+}
+
+void TFmAuthorise::FormClose()
+{
+    gLines->setDataSet(nullptr);
+    kit::ClearListBox(lbOrders);
+    TFmBaseChild::FormClose();
+}

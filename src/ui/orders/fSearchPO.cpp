@@ -1,0 +1,602 @@
+#include "fSearchPO.h"
+
+#include "OrderLineGrid.h"
+#include "OrderMail.h"
+#include "base/Seam.h"
+#include "kit/ColumnListBox.h"
+#include "kit/DataControls.h"
+#include "kit/GridModel.h"
+#include "kit/ListFillers.h"
+#include "orders/dOrder.h"
+#include "ui_fSearchPO.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+// The widths of the columns the text searches look in.
+constexpr int OrderNumberSize = 30;
+constexpr int RequisitionSize = 30;
+constexpr int ItemCodeSize = 80;
+
+void keepHidden(QObject *screen, QAction *action)
+{
+    if (!action)
+        return;
+    action->setVisible(false);
+    action->setEnabled(false);
+    QObject::connect(action, &QAction::changed, screen, [action] {
+        if (action->isVisible() || action->isEnabled()) {
+            action->setVisible(false);
+            action->setEnabled(false);
+        }
+    });
+}
+
+QAction *toolbarAction(QToolButton *button)
+{
+    return qobject_cast<QAction *>(button->property("toolbarAction").value<QObject *>());
+}
+
+kit::TLookupCombo *lookup(const QString &name, QWidget *parent)
+{
+    auto *combo = new kit::TLookupCombo(parent);
+    combo->setObjectName(name);
+    combo->setMinimumContentsLength(20);
+    return combo;
+}
+
+QLineEdit *textBox(const QString &name, int size, QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setMaxLength(size);
+    edit->setMinimumWidth(160);
+    edit->setMaximumWidth(320);
+    return edit;
+}
+
+QDateEdit *dateBox(const QString &name, QWidget *parent)
+{
+    auto *edit = new QDateEdit(QDate::currentDate(), parent);
+    edit->setObjectName(name);
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat(kit::shortDateFormat());
+    return edit;
+}
+
+} // namespace
+
+TFmSearchPO::TFmSearchPO(QWidget *owner, qint64 orderId)
+    : TFmBaseChild(owner, std::make_unique<TDmOrder>(), QStringLiteral("FmSearchPO")),
+      ui(std::make_unique<Ui::FmSearchPOClient>())
+{
+    Label1->setText(tr("Search for Purchase Orders"));
+    setWindowTitle(Label1->text());
+    MainMenu1->setTitle(tr("Purchase order"));
+    setHelpContext(11);
+    ui->setupUi(GroupBox1);
+    cbSelector = ui->cbSelector;
+    lbOrders = ui->lbOrders;
+    lbOrders->setCaptions({tr("Order Number")});
+
+    // Orders are raised elsewhere; Remove here deletes the order shown.
+    keepHidden(this, baAdd);
+    keepHidden(this, toolbarAction(bAdd));
+
+    TDmOrder *dm = DmOrder();
+    FLineGrid = new TOrderLineGrid(ui->gOrderLines, dm, this);
+    auto trackChanges = [this](kit::TDataSource *source) {
+        const TData::State state = source->State();
+        if (state == TData::State::Edit || state == TData::State::Insert)
+            FOrderChanged = true;
+        ldsStateChange(source);
+    };
+    connect(FLineGrid->Source(), &kit::TDataSource::stateChanged, this, trackChanges);
+    disconnect(lds, &kit::TDataSource::stateChanged, this, &TFmBaseChild::ldsStateChange);
+    connect(lds, &kit::TDataSource::stateChanged, this, trackChanges);
+
+    bindHeader();
+    buildToolbars();
+    buildCommands();
+    fillLists();
+
+    cbSelector->setCurrentIndex(-1);
+    connect(cbSelector, &QComboBox::currentIndexChanged, this, [this] { cbSelectorChange(); });
+    connect(lbOrders, &kit::TColumnListBox::currentKeyChanged, this, [this] {
+        if (!FFilling)
+            lbOrdersClick();
+    });
+    loadOrder(-1);
+    baEmailAuth->setEnabled(false);
+    if (orderId >= 0) {
+        cbSelector->setCurrentIndex(scOrderNumber);
+        loadOrder(orderId);
+    }
+}
+
+TFmSearchPO::~TFmSearchPO()
+{
+    // The grid goes before the frame: letting go of its lines must not reach a screen
+    // half destroyed.
+    disconnect(lds, nullptr, this, nullptr);
+    disconnect(FLineGrid->Source(), nullptr, this, nullptr);
+    delete FLineGrid;
+    lds->SetDataSet(nullptr);
+}
+
+TDmOrder *TFmSearchPO::DmOrder() const
+{
+    return static_cast<TDmOrder *>(DataModule());
+}
+
+QToolBar *TFmSearchPO::CriterionToolbar(int criterion) const
+{
+    return FCriterionBars.value(criterion);
+}
+
+void TFmSearchPO::FormClose()
+{
+    FLineGrid->Unbind();
+    TFmBaseChild::FormClose();
+}
+
+void TFmSearchPO::bindHeader()
+{
+    TDmOrder *dm = DmOrder();
+    const auto bind = [this](auto *control, const char *field) {
+        control->setDataSource(lds);
+        control->setDataField(QString::fromLatin1(field));
+    };
+    bind(ui->eOrderNumber, "o_order_number");
+    bind(ui->eOrderDate, "o_order_date");
+    bind(ui->eOrderTotal, "o_total_amt");
+    bind(ui->eVendorRef, "o_vendor_ref");
+    bind(ui->cbVendor, "o_vendor_id");
+    bind(ui->cbOrderedBy, "o_ordered_by");
+    bind(ui->eDatePrinted, "o_printed_date");
+    bind(ui->eDateInvoiced, "o_date_invoice");
+    bind(ui->eAuthorisedDate, "o_authorise_date");
+    bind(ui->eTelNo, "o_tel_no");
+    bind(ui->eReqNo, "o_requisition_number");
+    bind(ui->cbPartial, "o_partial");
+    bind(ui->cbPrinted, "o_printed");
+    ui->cbPartial->setReadOnly(true);
+    ui->cbPrinted->setReadOnly(true);
+    ui->eOrderTotal->setDisplayFormat(dm->PriceFormat());
+    for (QWidget *w :
+         {static_cast<QWidget *>(ui->eOrderNumber), static_cast<QWidget *>(ui->eOrderTotal),
+          static_cast<QWidget *>(ui->eDatePrinted), static_cast<QWidget *>(ui->eAuthorisedDate),
+          static_cast<QWidget *>(ui->eAuthorisedBy)})
+        kit::showReadOnlyColour(w, true);
+    lds->SetDataSet(dm->Order().Data());
+}
+
+void TFmSearchPO::buildToolbars()
+{
+    const auto bar = [this](const QString &name, const QString &caption) {
+        auto *toolbar = new QToolBar(caption);
+        toolbar->setObjectName(name);
+        DockToolbar(toolbar);
+        toolbar->hide();
+        return toolbar;
+    };
+    QToolBar *number = bar(QStringLiteral("tbOrderNumber"), tr("Order Number Toolbar"));
+    number->addWidget(new QLabel(tr("Purchase Order Number  "), number));
+    esOrderNumber = textBox(QStringLiteral("esOrderNumber"), OrderNumberSize, number);
+    number->addWidget(esOrderNumber);
+    connect(esOrderNumber, &QLineEdit::returnPressed, this, [this] { esOrderNumberKeyDown(); });
+
+    QToolBar *dates = bar(QStringLiteral("tbDateRange"), tr("Data Selector Toolbar"));
+    dates->addWidget(new QLabel(tr("From  "), dates));
+    ceFrom = dateBox(QStringLiteral("ceFrom"), dates);
+    dates->addWidget(ceFrom);
+    dates->addWidget(new QLabel(tr("  To  "), dates));
+    ceTo = dateBox(QStringLiteral("ceTo"), dates);
+    dates->addWidget(ceTo);
+    LMDDockOfficeButton1 = dates->addAction(tr("Search"));
+    LMDDockOfficeButton1->setObjectName(QStringLiteral("LMDDockOfficeButton1"));
+    connect(LMDDockOfficeButton1, &QAction::triggered, this,
+            [this] { LMDDockOfficeButton1Click(); });
+
+    const auto comboBar = [&](const QString &name, const QString &caption, const QString &comboName,
+                              void (TFmSearchPO::*handler)()) {
+        QToolBar *toolbar = bar(name, caption);
+        kit::TLookupCombo *combo = lookup(comboName, toolbar);
+        toolbar->addWidget(combo);
+        connect(combo, &kit::TLookupCombo::keyChosen, this, [this, handler](int key) {
+            if (key >= 0)
+                (this->*handler)();
+        });
+        return std::pair{toolbar, combo};
+    };
+    QToolBar *vendor, *job, *person, *authUser, *orderUser, *account;
+    std::tie(vendor, cbsVendors) =
+        comboBar(QStringLiteral("tbVendor"), tr("Vendor Toolbar"), QStringLiteral("cbsVendors"),
+                 &TFmSearchPO::cbsVendorsChange);
+    std::tie(job, cbJobCode) = comboBar(QStringLiteral("tbJobCode"), tr("Job Code Toolbar"),
+                                        QStringLiteral("cbJobCode"), &TFmSearchPO::cbJobCodeChange);
+    std::tie(person, cbPerson) = comboBar(QStringLiteral("tbOrderBy"), tr("Order By Toolbar"),
+                                          QStringLiteral("cbPerson"), &TFmSearchPO::cbPersonChange);
+
+    QToolBar *requisition = bar(QStringLiteral("tbRequisition"), tr("Requisition Number Toolbar"));
+    eRequisition = textBox(QStringLiteral("eRequisition"), RequisitionSize, requisition);
+    requisition->addWidget(eRequisition);
+    connect(eRequisition, &QLineEdit::returnPressed, this, [this] { eRequisitionKeyDown(); });
+
+    std::tie(authUser, cbUser) =
+        comboBar(QStringLiteral("tbAuthorisedBy"), tr("Authorised By Toolbar"),
+                 QStringLiteral("cbUser"), &TFmSearchPO::cbAuthUserChange);
+    std::tie(orderUser, cbOrderUser) =
+        comboBar(QStringLiteral("tbOrderedByUser"), tr("Ordered By User Toolbar"),
+                 QStringLiteral("cbOrderUser"), &TFmSearchPO::OrderByUserChange);
+    std::tie(account, cbAccCode) =
+        comboBar(QStringLiteral("tbAccountCode"), tr("Account Code Toolbar"),
+                 QStringLiteral("cbAccCode"), &TFmSearchPO::cbAccCodeChange);
+
+    QToolBar *item = bar(QStringLiteral("tbItemCode"), tr("Item Code Toolbar"));
+    efItemCode = textBox(QStringLiteral("efItemCode"), ItemCodeSize, item);
+    item->addWidget(efItemCode);
+    connect(efItemCode, &QLineEdit::returnPressed, this, [this] { efItemCodeKeyDown(); });
+
+    FCriterionBars = {number,      dates,    vendor,    nullptr, job,  person,
+                      requisition, authUser, orderUser, account, item, nullptr};
+}
+
+void TFmSearchPO::buildCommands()
+{
+    baAddLine = new QAction(tr("Add Order Line Item"), this);
+    baAddLine->setObjectName(QStringLiteral("baAddLine"));
+    baAddLine->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    baRemoveLine = new QAction(tr("Remove Order Line Item"), this);
+    baRemoveLine->setObjectName(QStringLiteral("baRemoveLine"));
+    baRemoveLine->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    for (QAction *a : {baAddLine, baRemoveLine}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
+    connect(baAddLine, &QAction::triggered, this, [this] { baAddLineExecute(); });
+    connect(baRemoveLine, &QAction::triggered, this, [this] { baRemoveLineExecute(); });
+    MainMenu1->addSeparator();
+    MainMenu1->addAction(baAddLine);
+    MainMenu1->addAction(baRemoveLine);
+    pmLines = new QMenu(this);
+    pmLines->setObjectName(QStringLiteral("pmLines"));
+    pmLines->addAction(baAddLine);
+    pmLines->addAction(baRemoveLine);
+    connect(ui->gOrderLines, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        pmLines->popup(ui->gOrderLines->viewport()->mapToGlobal(pos));
+    });
+
+    baEmailAuth = new QAction(tr("Email PO For Authorisation"), this);
+    baEmailAuth->setObjectName(QStringLiteral("baEmailAuth"));
+    baEmailAuth->setToolTip(baEmailAuth->text());
+    TB97->addSeparator();
+    TB97->addAction(baEmailAuth);
+    connect(baEmailAuth, &QAction::triggered, this, [this] { baEmailAuthExecute(); });
+}
+
+void TFmSearchPO::fillLists()
+{
+    TDmOrder *dm = DmOrder();
+    const TPList vendors = dm->VendorList();
+    const TPList people = dm->PeopleList();
+    const TPList users = dm->UserList();
+    kit::FillComboGrid(cbsVendors, vendors, {tr("Vendor Name")});
+    kit::FillComboGrid(cbJobCode, dm->JobCodeDescList(), {tr("Job Code"), tr("Job Desc")});
+    kit::FillComboGrid(cbPerson, people, {tr("Person Name")});
+    kit::FillComboGrid(cbUser, users, {tr("Authorising User")});
+    kit::FillComboGrid(cbOrderUser, users, {tr("Ordering User")});
+    kit::FillComboGrid(cbAccCode, dm->AccountCodeDescList(), {tr("Acc Code"), tr("Acc Desc")});
+    ui->cbVendor->setLookupList(vendors, {tr("Vendor Name")});
+    ui->cbOrderedBy->setLookupList(people, {tr("Person Name")});
+}
+
+void TFmSearchPO::RightsApplied()
+{
+    applyEditRule();
+}
+
+void TFmSearchPO::showEvent(QShowEvent *event)
+{
+    TFmBaseChild::showEvent(event);
+    // The main window shows every toolbar of a screen it opens; here only the chosen
+    // criterion's stays.
+    showCriterionToolbar();
+    ldsDataChange();
+}
+
+void TFmSearchPO::showCriterionToolbar()
+{
+    const int chosen = cbSelector->currentIndex();
+    for (int i = 0; i < FCriterionBars.size(); ++i)
+        if (FCriterionBars[i])
+            FCriterionBars[i]->setHidden(i != chosen);
+}
+
+bool TFmSearchPO::orderShown() const
+{
+    TDmOrder *dm = DmOrder();
+    if (!dm)
+        return false;
+    TData *order = dm->Order().Data();
+    return order->Active() && !order->IsEmpty();
+}
+
+void TFmSearchPO::cbSelectorChange()
+{
+    showCriterionToolbar();
+    if (cbSelector->currentIndex() == scUninvoiced || cbSelector->currentIndex() == scAll) {
+        if (!leaveShownOrder())
+            return;
+        showResults(cbSelector->currentIndex() == scAll ? DmOrder()->OrderList()
+                                                        : DmOrder()->UninvoicedOrderList());
+    }
+}
+
+void TFmSearchPO::showResults(const TPList &list)
+{
+    FFilling = true;
+    const int key = kit::FillListBox(lbOrders, list);
+    FFilling = false;
+    loadOrder(key);
+}
+
+bool TFmSearchPO::leaveShownOrder()
+{
+    if (!FOrderChanged)
+        return true;
+    // Changes of one order are saved only through its own authorisation test.
+    if (!ConfirmDiscard())
+        return false;
+    DmOrder()->CancelChanges();
+    FModified = false;
+    SetEditState(false);
+    loadOrder(FShownId);
+    return true;
+}
+
+void TFmSearchPO::loadOrder(qint64 orderId)
+{
+    TDmOrder *dm = DmOrder();
+    dm->Order().LoadOrder(orderId);
+    FShownId = orderId;
+    FOrderChanged = false;
+    ldsDataChange();
+    applyEditRule();
+}
+
+void TFmSearchPO::ldsDataChange()
+{
+    TDmOrder *dm = DmOrder();
+    if (!dm)
+        return;
+    const bool shown = orderShown();
+    FLineGrid->Bind();
+    ui->eAuthorisedBy->setText(shown ? dm->Order().AuthorisedUserName() : QString());
+    baEmailAuth->setEnabled(isVisible() && shown && !dm->Order().IsAuthorised());
+}
+
+void TFmSearchPO::applyEditRule()
+{
+    TDmOrder *dm = DmOrder();
+    if (!dm)
+        return;
+    FEditable = orderShown() && dm->CanEditOrder();
+    const bool writable = FEditable && CanModify();
+    ui->eOrderDate->setReadOnly(!writable);
+    ui->eVendorRef->setReadOnly(!writable);
+    ui->eDateInvoiced->setReadOnly(!writable);
+    ui->eTelNo->setReadOnly(!writable);
+    ui->eReqNo->setReadOnly(!writable);
+    ui->cbVendor->setReadOnly(!writable);
+    ui->cbOrderedBy->setReadOnly(!writable);
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{ui->eOrderDate, ui->eVendorRef, ui->eDateInvoiced,
+                                          ui->eTelNo, ui->eReqNo, ui->cbVendor, ui->cbOrderedBy})
+        kit::showReadOnlyColour(w, !writable);
+    FLineGrid->SetEditable(writable);
+    baAddLine->setEnabled(writable);
+    baRemoveLine->setEnabled(writable);
+    // Remove shows per the delete right; it deletes only an order that may be changed.
+    baDelete->setEnabled(writable && baDelete->isVisible());
+}
+
+void TFmSearchPO::esOrderNumberKeyDown()
+{
+    if (!leaveShownOrder())
+        return;
+    if (!DmOrder()->Order().FindOrderByNumber(esOrderNumber->text())) {
+        kit::showError(tr("No such Order Number!"));
+        return;
+    }
+    loadOrder(DmOrder()->Order().Id());
+}
+
+void TFmSearchPO::eRequisitionKeyDown()
+{
+    if (!leaveShownOrder())
+        return;
+    if (!DmOrder()->Order().FindOrderByRequisition(eRequisition->text())) {
+        kit::showError(tr("No such Order Number!"));
+        return;
+    }
+    loadOrder(DmOrder()->Order().Id());
+}
+
+void TFmSearchPO::LMDDockOfficeButton1Click()
+{
+    if (leaveShownOrder())
+        showResults(DmOrder()->OrderListByDate(ceFrom->date(), ceTo->date()));
+}
+
+void TFmSearchPO::cbsVendorsChange()
+{
+    if (leaveShownOrder())
+        showResults(DmOrder()->OrderListByVendor(cbsVendors->selectedKey()));
+}
+
+void TFmSearchPO::cbJobCodeChange()
+{
+    if (leaveShownOrder())
+        showResults(DmOrder()->OrdersByJobCode(cbJobCode->selectedKey()));
+}
+
+void TFmSearchPO::cbPersonChange()
+{
+    if (leaveShownOrder())
+        showResults(DmOrder()->OrdersByPerson(cbPerson->selectedKey()));
+}
+
+void TFmSearchPO::cbAuthUserChange()
+{
+    if (leaveShownOrder())
+        showResults(DmOrder()->OrdersByAuthorisingUser(cbUser->selectedKey()));
+}
+
+void TFmSearchPO::OrderByUserChange()
+{
+    if (leaveShownOrder())
+        showResults(DmOrder()->OrdersByOrderingUser(cbOrderUser->selectedKey()));
+}
+
+void TFmSearchPO::cbAccCodeChange()
+{
+    if (leaveShownOrder())
+        showResults(DmOrder()->OrdersByAccountCode(cbAccCode->selectedKey()));
+}
+
+void TFmSearchPO::efItemCodeKeyDown()
+{
+    if (efItemCode->text().isEmpty())
+        return;
+    if (leaveShownOrder())
+        showResults(DmOrder()->OrderListByItemCode(efItemCode->text()));
+}
+
+void TFmSearchPO::lbOrdersClick()
+{
+    const int key = lbOrders->selectedKey();
+    if (key == FShownId)
+        return;
+    if (!leaveShownOrder()) {
+        // Back to the order still shown.
+        FFilling = true;
+        lbOrders->selectKey(int(FShownId));
+        FFilling = false;
+        return;
+    }
+    loadOrder(key);
+}
+
+void TFmSearchPO::bRemoveClick()
+{
+    if (!orderShown() || !FEditable || !CanModify())
+        return;
+    if (!kit::confirmYesNo(tr("Delete this Order?")))
+        return;
+    TDmOrder *dm = DmOrder();
+    const qint64 id = dm->Order().Id();
+    dm->DeleteOrder();
+    TFmBaseChild::bRemoveClick();
+    int row = lbOrders->listModel()->rowOfKey(int(id));
+    if (row >= 0) {
+        std::vector<TLItemID> items;
+        items.reserve(size_t(lbOrders->count()));
+        for (int i = 0; i < lbOrders->count(); ++i)
+            if (i != row)
+                items.push_back(lbOrders->item(i));
+        FFilling = true;
+        lbOrders->setItems(std::move(items));
+        FFilling = false;
+    } else {
+        row = lbOrders->itemIndex();
+    }
+    if (row >= 0 && row < lbOrders->count()) {
+        FFilling = true;
+        lbOrders->setItemIndex(row);
+        FFilling = false;
+        loadOrder(lbOrders->item(row).Key);
+    } else {
+        loadOrder(-1);
+    }
+}
+
+void TFmSearchPO::bSaveClick()
+{
+    TDmOrder *dm = DmOrder();
+    TFmBaseChild::bSaveClick();
+    try {
+        if (!orderShown() || !FOrderChanged) {
+            // Only deletions wait for the commit.
+            dm->PostPending();
+            DM->CommitWork(dm->TMain);
+        } else if (!dm->SaveEditedOrder()) {
+            FModified = true;
+            SetEditState(true);
+            kit::showWarning(tr("The order's new total is above your authorisation level, so "
+                                "nothing was saved.\nCorrect the order and save again, or "
+                                "cancel the changes."));
+            return;
+        }
+    } catch (...) {
+        FModified = true;
+        SetEditState(true);
+        throw;
+    }
+    // The save itself went through edit states; what it left is saved.
+    FOrderChanged = false;
+    FModified = false;
+    SetEditState(false);
+    ldsDataChange();
+    applyEditRule();
+}
+
+void TFmSearchPO::bCancelClick()
+{
+    TFmBaseChild::bCancelClick();
+    DmOrder()->CancelChanges();
+    loadOrder(FShownId);
+}
+
+void TFmSearchPO::ReloadAfterConflict()
+{
+    bCancelClick();
+}
+
+void TFmSearchPO::baAddLineExecute()
+{
+    if (!FEditable || !CanModify())
+        return;
+    try {
+        DmOrder()->AddLine();
+    } catch (const Failure &) {
+        kit::showError(tr("Please complete order heading section before adding Order Lines"));
+        return;
+    }
+    FLineGrid->FocusDescription();
+}
+
+void TFmSearchPO::baRemoveLineExecute()
+{
+    if (!FEditable || !CanModify())
+        return;
+    TDmOrder *dm = DmOrder();
+    dm->DeleteCurrentLine();
+    FOrderChanged = true;
+    dm->RecalcOrderTotal();
+}
+
+void TFmSearchPO::baEmailAuthExecute()
+{
+    if (!orderShown())
+        return;
+    TOrderMail(*DmOrder()).Send();
+}

@@ -1,0 +1,38 @@
+#include "fVendor.h"
+
+#include "reference/dVendor.h"
+#include "ui_fVendor.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+
+TFmVendor::TFmVendor(QWidget *owner)
+    : TFmRefBase(owner, std::make_unique<TDmVendor>(), QStringLiteral("FmVendor")),
+      ui(std::make_unique<Ui::FmVendorClient>())
+{
+    Label1->setText(tr("Vendor Maintenance"));
+    setWindowTitle(Label1->text());
+    MainMenu1->setTitle(tr("Vendors"));
+    setHelpContext(16);
+
+    ui->setupUi(GroupBox1);
+    SetUpList(ui->lbVendors, tr("Vendor Name"), ui->eVendorName);
+    BindField(ui->eVendorName, QStringLiteral("v_name"));
+    BindField(ui->eAddress, QStringLiteral("v_address"));
+    BindField(ui->ePhone1, QStringLiteral("v_phone1"));
+    BindField(ui->ePhone2, QStringLiteral("v_phone2"));
+    BindField(ui->eFax1, QStringLiteral("v_fax1"));
+    BindField(ui->eFax2, QStringLiteral("v_fax2"));
+    BindField(ui->eContactName1, QStringLiteral("v_contact_name1"));
+    BindField(ui->eContactName2, QStringLiteral("v_contact_name2"));
+    BindField(ui->eVendorCode, QStringLiteral("v_cfacs_code"));
+    OpenList();
+}
+
+TFmVendor::~TFmVendor() = default;
+
+TDmVendor *TFmVendor::DmVendor() const
+{
+    return static_cast<TDmVendor *>(DataModule());
+}

@@ -1,0 +1,7 @@
+#include "Command.h"
+
+QString Command::shownCaption() const
+{
+    QString text = caption;
+    return text.replace(QStringLiteral("&&"), QStringLiteral("&"));
+}

@@ -1,0 +1,315 @@
+#include "fBaseChild.h"
+
+#include "Validation.h"
+#include "base/Seam.h"
+#include "data/cData.h"
+#include "data/data.h"
+#include "kit/Help.h"
+#include "kit/Images.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QToolButton *addButton(QToolBar *bar, QAction *action, const QString &name, int tag)
+{
+    auto *button = new QToolButton(bar);
+    button->setObjectName(name);
+    button->setDefaultAction(action);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setProperty("tag", tag);
+    action->setIcon(Images::GetBitmap(tag));
+    // Inside a toolbar a button is shown and hidden through its toolbar action.
+    button->setProperty("toolbarAction", QVariant::fromValue<QObject *>(bar->addWidget(button)));
+    return button;
+}
+
+void showButton(QToolButton *button, bool visible)
+{
+    // A change of the toolbar's action enables its button again: Save and Cancel keep
+    // the state the pending changes gave them.
+    const bool enabled = button->isEnabled();
+    if (auto *action =
+            qobject_cast<QAction *>(button->property("toolbarAction").value<QObject *>()))
+        action->setVisible(visible);
+    button->setEnabled(enabled);
+}
+
+} // namespace
+
+TFmBaseChild::TFmBaseChild(QWidget *owner, std::unique_ptr<TDmBase> dataModule,
+                           const QString &formName)
+    : QWidget(owner), FDataModule(std::move(dataModule)), FFormName(formName)
+{
+    setObjectName(formName);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setAutoFillBackground(true);
+    QPalette band = Panel1->palette();
+    band.setColor(QPalette::Window, QColor(0x2f, 0x4f, 0x6f));
+    band.setColor(QPalette::WindowText, Qt::white);
+    Panel1->setPalette(band);
+    auto *bandLayout = new QHBoxLayout(Panel1);
+    Label1 = new QLabel(Panel1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    QFont title = Label1->font();
+    title.setPointSize(title.pointSize() + 4);
+    title.setBold(true);
+    Label1->setFont(title);
+    bandLayout->addWidget(Label1);
+    layout->addWidget(Panel1);
+
+    GroupBox1 = new QGroupBox(this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    layout->addWidget(GroupBox1, 1);
+
+    lds = new kit::TDataSource(this);
+    lds->setObjectName(QStringLiteral("lds"));
+    connect(lds, &kit::TDataSource::stateChanged, this, &TFmBaseChild::ldsStateChange);
+
+    baAdd = new QAction(tr("Add New Reocrd"), this);
+    baAdd->setObjectName(QStringLiteral("baAdd"));
+    baAdd->setToolTip(tr("Add Record"));
+    baAdd->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
+    baDelete = new QAction(tr("Delete Record"), this);
+    baDelete->setObjectName(QStringLiteral("baDelete"));
+    baDelete->setToolTip(tr("Delete Record"));
+    baDelete->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    baSave = new QAction(tr("Save Changes"), this);
+    baSave->setObjectName(QStringLiteral("baSave"));
+    baSave->setToolTip(tr("Save Changes"));
+    baSave->setShortcut(QKeySequence(Qt::Key_F9));
+    baCancel = new QAction(tr("Cancel Changes"), this);
+    baCancel->setObjectName(QStringLiteral("baCancel"));
+    baCancel->setToolTip(tr("Cancel Changes"));
+    baCancel->setShortcut(QKeySequence(Qt::Key_F12));
+    for (QAction *a : {baAdd, baDelete, baSave, baCancel}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
+    connect(baAdd, &QAction::triggered, this, [this] { bAddClick(); });
+    connect(baDelete, &QAction::triggered, this, [this] { bRemoveClick(); });
+    connect(baSave, &QAction::triggered, this, [this] { SaveCommand(); });
+    connect(baCancel, &QAction::triggered, this, [this] { bCancelClick(); });
+
+    // The toolbar lives in the main window's dock while the screen is shown.
+    TB97 = new QToolBar(tr("Record"));
+    TB97->setObjectName(QStringLiteral("TB97"));
+    TB97->setIconSize(QSize(24, 24));
+    bAdd = addButton(TB97, baAdd, QStringLiteral("bAdd"), 9);
+    bRemove = addButton(TB97, baDelete, QStringLiteral("bRemove"), 8);
+    TB97->addSeparator();
+    // Save and Cancel buttons are switched on their own (the actions stay usable).
+    auto *saveButton = new QAction(baSave->icon(), baSave->text(), this);
+    auto *cancelButton = new QAction(baCancel->icon(), baCancel->text(), this);
+    saveButton->setToolTip(baSave->toolTip());
+    cancelButton->setToolTip(baCancel->toolTip());
+    connect(saveButton, &QAction::triggered, baSave, &QAction::trigger);
+    connect(cancelButton, &QAction::triggered, baCancel, &QAction::trigger);
+    bSave = addButton(TB97, saveButton, QStringLiteral("bSave"), 1);
+    bCancel = addButton(TB97, cancelButton, QStringLiteral("bCancel"), 2);
+    baSave->setIcon(saveButton->icon());
+    baCancel->setIcon(cancelButton->icon());
+    TB97->addSeparator();
+    auto *help = new QAction(tr("Help"), this);
+    help->setToolTip(tr("Help"));
+    connect(help, &QAction::triggered, this, [this] { bHelpClick(); });
+    bHelp = addButton(TB97, help, QStringLiteral("bHelp"), 13);
+    FToolbars << TB97;
+
+    MainMenu1 = new QMenu(tr("Object"), this);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    MainMenu1->addAction(baAdd);
+    MainMenu1->addAction(baDelete);
+    MainMenu1->addSeparator();
+    MainMenu1->addAction(baSave);
+    MainMenu1->addAction(baCancel);
+
+    bSave->setEnabled(false);
+    bCancel->setEnabled(false);
+}
+
+TFmBaseChild::~TFmBaseChild()
+{
+    // The data sets go first: closing them must not reach buttons already gone.
+    lds->SetDataSet(nullptr);
+    disconnect(lds, nullptr, this, nullptr);
+    FDataModule.reset();
+    for (QToolBar *bar : std::as_const(FToolbars))
+        delete bar;
+}
+
+void TFmBaseChild::DockToolbar(QToolBar *toolbar)
+{
+    toolbar->setParent(nullptr);
+    FToolbars << toolbar;
+}
+
+void TFmBaseChild::SetEditState(bool value)
+{
+    bSave->setEnabled(value);
+    bCancel->setEnabled(value);
+    FCloseAccepted = value;
+    FModified = value;
+}
+
+void TFmBaseChild::ldsStateChange(kit::TDataSource *sender)
+{
+    const TData::State state = sender ? sender->State() : TData::State::Inactive;
+    const bool editing = state == TData::State::Edit || state == TData::State::Insert;
+    if (!FModified)
+        FModified = editing;
+    SetEditState(editing || FModified);
+}
+
+void TFmBaseChild::bAddClick()
+{
+    FModified = true;
+    SetEditState(true);
+}
+
+void TFmBaseChild::bRemoveClick()
+{
+    FModified = true;
+    SetEditState(true);
+}
+
+void TFmBaseChild::bSaveClick()
+{
+    FModified = false;
+    SetEditState(false);
+}
+
+void TFmBaseChild::SaveCommand()
+{
+    try {
+        bSaveClick();
+    } catch (const ERecordConflict &e) {
+        // Nothing was written: the edits stay on screen until the user reloads the
+        // record or cancels them.
+        FModified = true;
+        SetEditState(true);
+        if (kit::confirmYesNo(e.message() +
+                              tr("\n\nReload it from the database? Your changes will be lost. "
+                                 "Choose No to keep them on screen.")))
+            ReloadAfterConflict();
+    }
+}
+
+void TFmBaseChild::bCancelClick()
+{
+    FModified = false;
+    SetEditState(false);
+}
+
+void TFmBaseChild::HideRecordCommands(bool saveAndCancel)
+{
+    QList<QToolButton *> buttons{bAdd, bRemove};
+    QList<QAction *> hidden{baAdd, baDelete};
+    if (saveAndCancel) {
+        buttons << bSave << bCancel;
+        hidden << baSave << baCancel;
+    }
+    const QList<QAction *> bar = TB97->actions();
+    for (QToolButton *button : std::as_const(buttons)) {
+        auto *action =
+            qobject_cast<QAction *>(button->property("toolbarAction").value<QObject *>());
+        if (!action)
+            continue;
+        hidden << action;
+        const qsizetype at = bar.indexOf(action);
+        if (at >= 0 && at + 1 < bar.size() && bar[at + 1]->isSeparator() &&
+            (button == bRemove || button == bCancel))
+            hidden << bar[at + 1];
+    }
+    for (QAction *action : std::as_const(hidden)) {
+        action->setVisible(false);
+        connect(action, &QAction::changed, this, [action] {
+            if (action->isVisible())
+                action->setVisible(false);
+        });
+    }
+}
+
+void TFmBaseChild::bHelpClick()
+{
+    Help::show(FHelpContext);
+}
+
+bool TFmBaseChild::FormCloseQuery()
+{
+    if (!FModified)
+        return true;
+    FCloseAccepted = ConfirmDiscard();
+    return FCloseAccepted;
+}
+
+bool TFmBaseChild::ConfirmDiscard()
+{
+    return kit::Seam::instance().message(
+               kit::MsgType::Confirmation,
+               tr("Data was not saved. You will loose any changes.\nPress Cancel to cancel close "
+                  "and save\nor OK to continue and discard changes."),
+               kit::MsgButton::Ok | kit::MsgButton::Cancel) == kit::MsgButton::Ok;
+}
+
+void TFmBaseChild::FormClose()
+{
+    lds->SetDataSet(nullptr);
+    FDataModule.reset();
+    FCloseAccepted = true;
+}
+
+void TFmBaseChild::ApplyPermissions(const QString &name)
+{
+    FPermissionName = name;
+    FCanModify = FCanInsert = FCanDelete = false;
+    ShowRights();
+    bool canUpdate = false, canInsert = false, canDelete = false;
+    DM->CheckPermission(name, canUpdate, canInsert, canDelete);
+    FCanModify = canUpdate;
+    FCanInsert = canInsert;
+    FCanDelete = canDelete;
+    ShowRights();
+}
+
+void TFmBaseChild::ShowRights()
+{
+    // Applied afresh each time (another user may log on while the screen is shown), so
+    // every command is set both ways. Commands a screen hid for good stay hidden.
+    const bool canInsert = FCanModify && FCanInsert;
+    const bool canDelete = FCanModify && FCanDelete;
+    baAdd->setVisible(canInsert);
+    baAdd->setEnabled(canInsert);
+    showButton(bAdd, canInsert);
+    baDelete->setVisible(canDelete);
+    baDelete->setEnabled(canDelete);
+    showButton(bRemove, canDelete);
+    for (QAction *a : {baSave, baCancel})
+        a->setVisible(FCanModify);
+    for (QToolButton *b : {bSave, bCancel})
+        showButton(b, FCanModify);
+    lds->SetWritable(FCanModify, canInsert);
+    RightsApplied();
+}
+
+bool TFmBaseChild::RunChecks(const std::function<void()> &checks)
+{
+    try {
+        checks();
+        return true;
+    } catch (const EValidation &e) {
+        kit::showError(e.message());
+        return false;
+    }
+}
