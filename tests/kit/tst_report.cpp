@@ -200,9 +200,10 @@ std::vector<PageWords> pdfWords(const QString &pdf)
 
 QString readGolden(const QString &name)
 {
-    const QString path = QFINDTESTDATA(QStringLiteral("golden/") + name);
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    // From the source folder, not beside __FILE__: a compiler cache may have made that
+    // path relative to a build folder the test does not run in.
+    QFile file(QStringLiteral(TAVERMOSS_TEST_SOURCE "/kit/golden/") + name);
+    if (!file.open(QIODevice::ReadOnly))
         return QString();
     return QString::fromUtf8(file.readAll());
 }
