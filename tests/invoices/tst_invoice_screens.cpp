@@ -29,6 +29,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cmath>
+
 using kit::MsgType;
 
 namespace {
@@ -185,6 +187,8 @@ private slots:
     void searchByNumber();
     void exportedIsReadOnly();
     void searchSaveAndCancel();
+    void searchVatTotal_data();
+    void searchVatTotal();
     void openedFromTheMainWindow();
 };
 
@@ -748,6 +752,56 @@ void TestInvoiceScreens::searchSaveAndCancel()
     QCOMPARE(value(s.f, "select o_invoiced || o_partial from orders where o_id = 1").toString(),
              QString("TT"));
     QCOMPARE(count(s.f, "select count(*) from invoices where i_invoice_number = 'INV-1C'"), 1);
+    QVERIFY(!s.fm->bSave->isEnabled());
+}
+
+void TestInvoiceScreens::searchVatTotal_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("stored"); // NaN: refused, the stored VAT stays
+    const double refused = std::nan("");
+    QTest::newRow("below a trillion") << "999999999999.99" << 999999999999.99;
+    QTest::newRow("a trillion") << "1000000000000" << refused;
+    QTest::newRow("a trillion of credit") << "-1000000000000" << refused;
+    QTest::newRow("fifteen digits") << "999999999999999" << refused;
+}
+
+// A VAT total typed on the search screen is kept, as the search does not recompute
+// it; one of a trillion or more is refused before the close question, nothing is
+// saved and the correction stays on screen.
+void TestInvoiceScreens::searchVatTotal()
+{
+    QFETCH(QString, typed);
+    QFETCH(double, stored);
+    Search s([](DmFixture &f) {
+        addOrder(f, 1, 10);
+        addInvoice(f, 1, "INV-1", QDateTime::currentDateTime());
+        exec(f, "update orders set o_invoiced = 'T', o_partial = 'F' where o_id = 1");
+    });
+    CloseAnswers answers;
+    s.fm->esOrderNumber->setText("INV-1");
+    emit s.fm->esOrderNumber->returnPressed();
+    s.fm->eInvoiceVat->setFocus();
+    s.fm->eInvoiceVat->selectAll();
+    QTest::keyClicks(s.fm->eInvoiceVat, typed);
+    const double amount = typed.toDouble();
+    QCOMPARE(s.fm->DmInvoice()->Invoice().VatTotal(), amount);
+    if (std::isnan(stored)) {
+        s.seam.expect(MsgType::Error,
+                      QStringLiteral("The VAT total %1 is too large: an invoice's VAT must stay "
+                                     "below 1,000,000,000,000. Cannot Save!")
+                          .arg(QString::number(amount, 'f', 4)));
+        s.fm->baSave->trigger();
+        QVERIFY(s.seam.allExpectedShown());
+        QCOMPARE(answers.asked, 0);
+        QCOMPARE(value(s.f, "select i_vat_total from invoices").toDouble(), 1.75);
+        QVERIFY(s.fm->bSave->isEnabled());
+        QCOMPARE(s.fm->DmInvoice()->Invoice().VatTotal(), amount);
+        return;
+    }
+    s.fm->baSave->trigger();
+    QCOMPARE(answers.asked, 1);
+    QCOMPARE(value(s.f, "select i_vat_total from invoices").toDouble(), stored);
     QVERIFY(!s.fm->bSave->isEnabled());
 }
 

@@ -7,6 +7,8 @@
 #include "orders/cOrders.h"
 #include "reference/cVatRate.h"
 
+#include <cmath>
+
 namespace {
 
 QVariant id(qint64 value)
@@ -361,6 +363,20 @@ void TInvoice::Save()
         return Get(QString::fromLatin1(field)).IsNull();
     };
     QString message;
+    // The VAT total may be typed over the lines' sum; one beyond any real invoice is a
+    // slip of the keyboard, refused as a line amount is.
+    const TFieldValue vat = Get(QStringLiteral("i_vat_total"));
+    if (!vat.IsNull()) {
+        const double value = vat.AsFloat();
+        if (!(std::abs(value) < 1e12))
+            message = QStringLiteral("The VAT total %1 is too large: an invoice's VAT must stay "
+                                     "below 1,000,000,000,000. Cannot Save!")
+                          .arg(QString::number(value, 'f', 4));
+        else
+            Data()
+                ->FieldByName(QStringLiteral("i_vat_total"))
+                .SetValue(Currency::fromDouble(value).toDouble());
+    }
     if (isNull("i_id"))
         message = QStringLiteral("Primary Key Missing");
     if (isNull("i_order_id"))

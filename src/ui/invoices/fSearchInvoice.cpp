@@ -409,6 +409,17 @@ void TFmSearchInvoice::bSaveClick()
         TInvoice &invoice = dm->Invoice();
         if (!invoice.Data()->Active() || invoice.Data()->IsEmpty())
             return;
+        // The header's own checks come before the close question: a refused VAT total
+        // leaves nothing to ask about.
+        if (invoice.IsEditing()) {
+            try {
+                invoice.Save();
+            } catch (const Failure &e) {
+                SetEditState(true);
+                kit::showError(e.message());
+                return;
+            }
+        }
         const TCloseAnswer answer = dm->AskCloseOrder(invoice.NetTotal(), FOrderAmount);
         if (!answer.Ok) {
             SetEditState(true);
