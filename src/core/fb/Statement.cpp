@@ -395,6 +395,16 @@ void Statement::execute(Transaction &tr)
     st.check();
 }
 
+quint64 Statement::affectedRecords()
+{
+    if (!FHandle)
+        return 0;
+    Status st;
+    const quint64 count = FHandle->getAffectedRecords(&st);
+    st.check();
+    return count;
+}
+
 void Statement::openCursor(Transaction &tr)
 {
     prepare(tr);

@@ -55,6 +55,8 @@ public:
     bool isSelect(Transaction &tr);
     // Runs a statement that returns no cursor.
     void execute(Transaction &tr);
+    // The rows the last execute inserted, updated or deleted.
+    quint64 affectedRecords();
     // Opens the cursor; rows come one by one with fetchNext.
     void openCursor(Transaction &tr);
     // Fetches the next row into the row buffer; false at the end (the cursor is then closed).

@@ -4,10 +4,13 @@
 #include "base/Failure.h"
 #include "base/Seam.h"
 #include "data/cSetup.h"
+#include "fb/FbError.h"
+#include "fb/Statement.h"
 #include "orders/cOrders.h"
 #include "reference/cVatRate.h"
 
 #include <cmath>
+#include <firebird/Interface.h>
 
 namespace {
 
@@ -316,11 +319,32 @@ void TInvoice::LoadBatchInvoices(const QString &batchNumber)
          {batchNumber}, {"s"});
 }
 
-void TInvoice::MarkExported(qint64 invoiceId, const QString &batchNumber)
+bool TInvoice::MarkExported(qint64 invoiceId, const QString &batchNumber)
 {
-    ExecSQL(QStringLiteral("update invoices set i_export_batch = :1, i_exported_date = :2 "
-                           "where  i_id = :3"),
-            {batchNumber, QDateTime::currentDateTime(), id(invoiceId)}, {"s", "d", "n"});
+    // Two workstations may offer the same unexported invoice at once: only the stamp
+    // that finds the invoice still free may write, so a batch never takes an invoice
+    // that another batch already holds. A batch stamps thousands of invoices, so the
+    // statement is prepared once.
+    if (!FMarkExported) {
+        FMarkExported = std::make_unique<TSimpleData>(Database(), Transaction());
+        FMarkExported->SetSQL(
+            QStringLiteral("update invoices set i_export_batch = :1, i_exported_date = :2 "
+                           "where  i_id = :3 and i_export_batch is null"));
+    }
+    FMarkExported->SetParams({batchNumber, QDateTime::currentDateTime(), id(invoiceId)},
+                             {"s", "d", "n"});
+    try {
+        FMarkExported->Execute();
+    } catch (const fb::FbError &e) {
+        // Another workstation's batch holds the invoice, saved since this transaction
+        // read it or not yet saved: either way it is not this batch's to take.
+        const long code = e.gdsCode();
+        if (code == isc_deadlock || code == isc_update_conflict || code == isc_lock_conflict ||
+            code == isc_lock_timeout)
+            return false;
+        throw;
+    }
+    return FMarkExported->Statement().affectedRecords() > 0;
 }
 
 double TInvoice::OtherInvoicesNet(qint64 orderId)

@@ -81,8 +81,9 @@ public:
     void LoadUnexportedInvoices();
     void LoadBatchInvoices(const QString &batchNumber);
     // Stamps an invoice with its batch and today's date, in this object's
-    // transaction (not committed here).
-    void MarkExported(qint64 invoiceId, const QString &batchNumber);
+    // transaction (not committed here), unless it is already in a batch or another
+    // workstation's batch holds it: false then, and nothing is written.
+    bool MarkExported(qint64 invoiceId, const QString &batchNumber);
     // Posts the invoice, then copies the order's lines into it, each with the VAT
     // code "SR". A failure is shown in a message box and ends the copy (lines
     // posted before it stay posted); false then.
@@ -109,4 +110,5 @@ private:
 
     std::unique_ptr<TInvoiceLines> FLines;
     std::unique_ptr<TOrder> FOrder;
+    std::unique_ptr<TSimpleData> FMarkExported;
 };
