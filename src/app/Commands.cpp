@@ -3,6 +3,7 @@
 #include "admin/fRoles.h"
 #include "admin/fSetup.h"
 #include "admin/fUsers.h"
+#include "invoices/fExportBatch.h"
 #include "invoices/fInvoice.h"
 #include "invoices/fSearchInvoice.h"
 #include "invoices/fVenImport.h"
@@ -73,6 +74,8 @@ const CommandList &Commands()
          screen<TFmReports>()},
         {"obImportVen", "Import Vendors", "", "", "Import Data", "FmVenImport", 50,
          screen<TFmVenImport>()},
+        {"obExportBatch", "Export Batch Maintenance", "Export Batch Maintenance", "Main", "Main",
+         "FmExportBatch", 52, screen<TFmExportBatch>()},
     };
     return list;
 }
@@ -89,7 +92,8 @@ const std::vector<SideBarGroup> &SideBarGroups()
 {
     static const std::vector<SideBarGroup> groups = {
         {"Main",
-         {"obPOP", "obReprint", "obSearchPO", "obAuthorise", "obInvoice", "obSearchInvoice"}},
+         {"obPOP", "obReprint", "obSearchPO", "obAuthorise", "obInvoice", "obSearchInvoice",
+          "obExportBatch"}},
         {"Maintenance",
          {"obVendors", "obJobCodes", "obAccountCodes", "obVatRate", "obUsers", "obRoles",
           "obSetup"}},

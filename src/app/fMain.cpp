@@ -174,7 +174,8 @@ void TFmMain::buildMenus()
     };
     QMenu *main = menuBar()->addMenu(tr("&Main"));
     main->setObjectName(QStringLiteral("Main1"));
-    fill(main, {"obPOP", "obReprint", "obSearchPO", "-", "obInvoice", "obSearchInvoice"});
+    fill(main, {"obPOP", "obReprint", "obSearchPO", "-", "obInvoice", "obSearchInvoice",
+                "obExportBatch"});
     FMaintenanceMenu = menuBar()->addMenu(tr("M&aintenance"));
     FMaintenanceMenu->setObjectName(QStringLiteral("Maintenance1"));
     fill(FMaintenanceMenu,

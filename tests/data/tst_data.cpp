@@ -310,7 +310,11 @@ void TestData::simpleDataCountsFetchedRows()
     q.Execute();
     q.Prepare(QStringLiteral("select count(*) from permissions where p_can_view = 'F'"), {}, {});
     q.Execute();
-    QCOMPARE(q.Field(0).AsInteger(), 15);
+    const qint64 unviewable = q.Field(0).AsInteger();
+    q.Prepare(QStringLiteral("select count(*) from permissions"), {}, {});
+    q.Execute();
+    QCOMPARE(unviewable, q.Field(0).AsInteger());
+    QVERIFY(unviewable > 10);
 }
 
 void TestData::appendStampsKeyAndAuditColumns()

@@ -1,6 +1,7 @@
 // The central data module: catalogue, lookup lists, transaction services,
 // coding flags, mass authorisation and connecting with its messages.
 
+#include "app/Commands.h"
 #include "data/cConfig.h"
 #include "data/cData.h"
 #include "data/cSetup.h"
@@ -225,7 +226,8 @@ void TestDm::emptyListAndFailingStatement()
     f.dm->OrderListByVendor(items, scope.transaction(), QVariant()); // NULL vendor: nothing
     QVERIFY(items.empty());
     f.dm->UserPermissionList(items, scope.transaction());
-    QCOMPARE(int(items.size()), 15);
+    // One row per command of the command table for Super's role.
+    QCOMPARE(int(items.size()), int(Commands().size()));
     QCOMPARE(items.front().Texts.size(), 2);
     QCOMPARE(items.front().Texts[1], QStringLiteral("T"));
 

@@ -1,5 +1,6 @@
 // The database tool: create, demo, configure and upgrade, and its refusals.
 
+#include "app/Commands.h"
 #include "data/PasswordHash.h"
 #include "data/SchemaUpgrade.h"
 #include "data/cConfig.h"
@@ -158,7 +159,7 @@ void TestTool::createMakesTheSchemaAndSuper()
                     "where r.r_name = 'Administrator' and p_can_view = 'T' and "
                     "p_can_insert = 'T' and p_can_update = 'T' and p_can_delete = 'T' and "
                     "p_name = trim(p_name)"),
-             15);
+             qint64(Commands().size()));
     QCOMPARE(text(db, tr, "select s_param from setup where s_name = 'SchemaVersion'"),
              QString::number(SchemaUpgrade::currentVersion()));
     const QString stored = text(db, tr, "select u_password from users where u_user_name = 'Super'");

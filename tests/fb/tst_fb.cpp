@@ -270,7 +270,11 @@ void TestFb::rollbackClosesCursors()
     int n = 0;
     while (select.fetchNext())
         ++n;
-    QCOMPARE(n, 15);
+    Statement count(fixture.db(), "select count(*) from permissions");
+    count.openCursor(tr);
+    QVERIFY(count.fetchNext());
+    QCOMPARE(n, int(count.column(0).toInt64()));
+    QVERIFY(n > 10);
 }
 
 void TestFb::cursorFetchesOnDemand()

@@ -33,6 +33,7 @@ const QList<QPair<int, QString>> &KnownContexts()
         {22, "Application Setup"},
         {24, "Login"},
         {50, "Import Vendors"},
+        {52, "Export Batch Maintenance"},
     };
     return contexts;
 }

@@ -1331,8 +1331,8 @@ void TestRefScreens::sitesEntryOpensTheSitesScreen()
     ScriptedSeam seam;
     exec(f, "update permissions set p_can_update = :1 where p_name = :2", {update, "obSetup"});
     TFmMain main;
-    // Roles go on listing the fifteen commands: the entry is not one of them.
-    QCOMPARE(int(Commands().size()), 15);
+    // Roles go on listing the command table's commands: the entry is not one of them.
+    QCOMPARE(int(Commands().size()), 16);
     QVERIFY(!FindCommand("obSites"));
 
     QStringList maintenance;

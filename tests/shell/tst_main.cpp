@@ -316,7 +316,7 @@ void TestMain::commandTableDrivesMenusAndSideBar()
 {
     DmFixture f;
     TFmMain main;
-    QCOMPARE(int(Commands().size()), 15);
+    QCOMPARE(int(Commands().size()), 16);
     QCOMPARE(Commands()[5].name, QStringLiteral("obReprint"));
     QCOMPARE(Commands()[5].caption, QStringLiteral("Print && Reprint Purchase Orders"));
     QCOMPARE(Commands()[5].shownCaption(), QStringLiteral("Print & Reprint Purchase Orders"));
@@ -334,7 +334,7 @@ void TestMain::commandTableDrivesMenusAndSideBar()
                                        "obUsers", "-", "obSetup", "obSites"}));
     auto *main1 = main.findChild<QListWidget *>("SideBar_Main");
     QVERIFY(main1);
-    QCOMPARE(main1->count(), 6);
+    QCOMPARE(main1->count(), 7);
     QCOMPARE(main1->item(1)->text(), QStringLiteral("Print & Reprint Purchase Orders"));
     // A command is offered, in the menu and the side bar, once its screen exists.
     QVERIFY(main.CommandAction("obPOP")->isEnabled());

@@ -52,9 +52,14 @@ namespace {
 
 using Rights = TRole::Rights;
 
+// A role's rights are saved as one row per command of the command table.
+qint64 commandCount()
+{
+    return qint64(Commands().size());
+}
+
 const QString kInUse = QStringLiteral("Role is set against a user or users. Cannot delete.");
 const QString kDelete = QStringLiteral("Delete this Role?");
-
 
 qlonglong adminId(DmFixture &f)
 {
@@ -296,6 +301,7 @@ void TestRoles::gridShowsSortedCaptionsAndTheRolesRights()
     const QStringList sorted{"Account Codes Maintenance",
                              "Application Setup",
                              "Authorise Purchase Orders",
+                             "Export Batch Maintenance",
                              "Import Vendors",
                              "Job Code Maintenance",
                              "Permission Roles Maintenance",
@@ -379,7 +385,7 @@ void TestRoles::withoutRolesTheFirstSaveAddsOne()
     TFmRoles *fm = new TFmRoles(nullptr, Commands());
     QCOMPARE(fm->lbRoles->topLevelItemCount(), 0);
     QCOMPARE(fm->eRoleName->text(), QString());
-    QCOMPARE(fm->PermissionModel->rowCount(), 15);
+    QCOMPARE(fm->PermissionModel->rowCount(), int(Commands().size()));
     for (int r = 0; r < fm->PermissionModel->rowCount(); ++r)
         for (int c = TFmRoles::cCanView; c <= TFmRoles::cCanDelete; ++c)
             QCOMPARE(fm->PermissionModel->item(r, c)->data(Qt::EditRole).toString(),
@@ -398,7 +404,7 @@ void TestRoles::withoutRolesTheFirstSaveAddsOne()
                    "select count(*) from permissions where p_role_id = :1 and "
                    "p_can_view = :2 and p_can_update = :3",
                    {id, "T", "F"}),
-             15);
+             commandCount());
     fm->FormClose();
     delete fm;
 }
@@ -430,8 +436,9 @@ void TestRoles::newRoleSavedWithItsRightsInOneCommit()
               {"Buyers", "Orders only"})
             .toLongLong();
     QVERIFY(id > adminId(s.f));
-    QCOMPARE(count(s.f, "select count(*) from permissions where p_role_id = :1", {id}), 15);
-    QCOMPARE(count(s.f, "select count(*) from permissions"), rightsBefore + 15);
+    QCOMPARE(count(s.f, "select count(*) from permissions where p_role_id = :1", {id}),
+             commandCount());
+    QCOMPARE(count(s.f, "select count(*) from permissions"), rightsBefore + commandCount());
     for (const Command &command : Commands())
         QCOMPARE(stored(s.f, id, command.name), command.name == QLatin1String("obReprint")
                                                     ? QStringLiteral("TTTF")
@@ -473,10 +480,11 @@ void TestRoles::savingAnExistingRoleTwiceKeepsOneRowPerCommand()
     QVERIFY(s.fm->FModified);
     s.fm->bSaveClick();
     s.fm->bSaveClick();
-    QCOMPARE(count(s.f, "select count(*) from permissions where p_role_id = :1", {admin}), 15);
+    QCOMPARE(count(s.f, "select count(*) from permissions where p_role_id = :1", {admin}),
+             commandCount());
     QCOMPARE(
         count(s.f, "select count(distinct p_name) from permissions where p_role_id = :1", {admin}),
-        15);
+        commandCount());
     QCOMPARE(stored(s.f, admin, "obSetup"), QStringLiteral("TFTT"));
     QCOMPARE(stored(s.f, admin, "obUsers"), QStringLiteral("TTTT"));
 }
@@ -548,7 +556,7 @@ void TestRoles::deleteAsksYesOrNo()
     QCOMPARE(count(s.f, "select count(*) from permissions where p_role_id = :1", {clerks}),
              deleted ? 0 : 1);
     QCOMPARE(count(s.f, "select count(*) from permissions where p_role_id = :1", {adminId(s.f)}),
-             15);
+             commandCount());
     QVERIFY(!s.fm->FModified);
     QVERIFY(!s.fm->bSave->isEnabled());
     QCOMPARE(s.fm->lbRoles->topLevelItemCount(), deleted ? 1 : 2);

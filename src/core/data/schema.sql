@@ -310,6 +310,7 @@ cross join (
     select 'obRoles' from rdb$database union all
     select 'obAuthorise' from rdb$database union all
     select 'opReports' from rdb$database union all
-    select 'obImportVen' from rdb$database
+    select 'obImportVen' from rdb$database union all
+    select 'obExportBatch' from rdb$database
 ) c
 where r.r_name = 'Administrator';

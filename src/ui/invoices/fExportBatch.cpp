@@ -1,0 +1,249 @@
+#include "fExportBatch.h"
+
+#include "FExpInvSelect.h"
+#include "base/Failure.h"
+#include "base/FileWriteFailure.h"
+#include "base/FormatFloat.h"
+#include "base/Seam.h"
+#include "invoices/cInvoice.h"
+#include "invoices/dExportBatch.h"
+#include "kit/ColumnListBox.h"
+#include "kit/DataControls.h"
+#include "kit/GridModel.h"
+#include "kit/ListFillers.h"
+#include "ui_fExportBatch.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+enum ListColumn { cNumber, cExported, cDateExported };
+
+// The system's money format ("%m"): its currency symbol and decimals.
+QString moneyFormat()
+{
+    const FormatLocale locale = FormatLocale::system();
+    return amountFormat(locale.currencySymbol, locale.currencyDecimals);
+}
+
+} // namespace
+
+TFmExportBatch::TFmExportBatch(QWidget *owner)
+    : TFmBaseChild(owner, std::make_unique<TDmExportBatch>(), QStringLiteral("FmExportBatch")),
+      ui(std::make_unique<Ui::FmExportBatchClient>()),
+      FTotalsFormat(amountFormat(FormatLocale::system().currencySymbol, 2)),
+      FLastFolder(QDir::homePath())
+{
+    MainMenu1->setTitle(tr("Export Batch"));
+    Label1->setText(tr("Export Batch Maintenance"));
+    setWindowTitle(Label1->text());
+    ui->setupUi(GroupBox1);
+    lbExportBatches = ui->lbExportBatches;
+    gInvoices = ui->gInvoices;
+
+    TDmExportBatch *dm = DmExportBatch();
+    const QString money = moneyFormat();
+    const auto amountColumn = [&](const char *field, const QString &caption) {
+        return kit::TGridColumn{.field = QString::fromLatin1(field),
+                                .caption = caption,
+                                .kind = kit::TGridColumn::Kind::Currency,
+                                .displayFormat = money,
+                                .footerFormat = FTotalsFormat,
+                                .readOnly = true,
+                                .footerSum = true};
+    };
+    gInvoices->setColumns({
+        {.field = "i_invoice_number", .caption = tr("Invoice Number"), .readOnly = true},
+        {.field = "i_received_date",
+         .caption = tr("Invoice Date"),
+         .kind = kit::TGridColumn::Kind::Date,
+         .readOnly = true},
+        amountColumn("i_net_total", tr("Invoice Net")),
+        amountColumn("i_vat_total", tr("Invoice Vat")),
+        amountColumn("i_gross", tr("Invoice Gross")),
+    });
+    gInvoices->gridModel()->setReadOnly(true);
+    gInvoices->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+
+    ui->eBatchNumber->setDataSource(lds);
+    ui->eBatchNumber->setDataField("eb_number");
+    ui->eExportDate->setDataSource(lds);
+    ui->eExportDate->setDataField("eb_date");
+    ui->eNoInvoices->setDataSource(lds);
+    ui->eNoInvoices->setDataField("eb_no_invoices");
+    ui->eTotalNet->setDataSource(lds);
+    ui->eTotalNet->setDataField("eb_net_total");
+    ui->eTotalNet->setDisplayFormat(FTotalsFormat);
+    ui->eTotalVat->setDataSource(lds);
+    ui->eTotalVat->setDataField("eb_vat_total");
+    ui->eTotalVat->setDisplayFormat(FTotalsFormat);
+    ui->eDateExported->setDataSource(lds);
+    ui->eDateExported->setDataField("eb_date_exported");
+    ui->eCfacsRef->setDataSource(lds);
+    ui->eCfacsRef->setDataField("eb_cfacs_ref");
+    lds->SetDataSet(dm->Batch().Data());
+
+    // Batches are never deleted: the framework's Delete is not offered.
+    QList<QAction *> deleteCommands{baDelete};
+    if (auto *action =
+            qobject_cast<QAction *>(bRemove->property("toolbarAction").value<QObject *>()))
+        deleteCommands << action;
+    for (QAction *action : std::as_const(deleteCommands)) {
+        action->setVisible(false);
+        connect(action, &QAction::changed, this, [action] {
+            if (action->isVisible())
+                action->setVisible(false);
+        });
+    }
+
+    baSaveFile = new QAction(tr("Save Batch File..."), this);
+    baSaveFile->setObjectName(QStringLiteral("baSaveFile"));
+    baSaveFile->setToolTip(tr("Write the batch's invoices to a file for the accounts system"));
+    MainMenu1->addSeparator();
+    MainMenu1->addAction(baSaveFile);
+    TB97->addSeparator();
+    TB97->addAction(baSaveFile);
+    connect(baSaveFile, &QAction::triggered, this, [this] { bSaveFileClick(); });
+
+    dm->SelectInvoicesDialog = [this, money](ExportSelection &selection, const QString &number) {
+        TFmExpInvSelect::Select(selection, number, money, this);
+    };
+
+    lbExportBatches->setCaptions(
+        {tr("Batch Number"), QStringLiteral("Exported"), QStringLiteral("Date Exported")});
+    lbExportBatches->horizontalHeader()->setHidden(false);
+    FillList();
+    lbExportBatches->setColumnHidden(cExported, true);
+    lbExportBatches->setColumnHidden(cDateExported, true);
+    connect(lbExportBatches, &kit::TColumnListBox::currentKeyChanged, this,
+            [this] { lbExportBatchesClick(); });
+}
+
+TFmExportBatch::~TFmExportBatch()
+{
+    gInvoices->setDataSet(nullptr);
+}
+
+TDmExportBatch *TFmExportBatch::DmExportBatch() const
+{
+    return static_cast<TDmExportBatch *>(DataModule());
+}
+
+void TFmExportBatch::FillList()
+{
+    TDmExportBatch *dm = DmExportBatch();
+    qint64 first = -1;
+    {
+        // The first batch is loaded below, once.
+        const QSignalBlocker quiet(lbExportBatches);
+        first = kit::FillListBox(lbExportBatches, dm->ExportBatchList());
+    }
+    dm->OpenBatch(first);
+    ShowBatch();
+}
+
+void TFmExportBatch::ShowBatch()
+{
+    TDmExportBatch *dm = DmExportBatch();
+    TData *batch = dm->Batch().Data();
+    if (!batch->Active() || batch->IsEmpty()) {
+        gInvoices->setDataSet(nullptr);
+        return;
+    }
+    gInvoices->setDataSet(dm->Batch().BatchInvoices().Data());
+}
+
+void TFmExportBatch::lbExportBatchesClick()
+{
+    TDmExportBatch *dm = DmExportBatch();
+    const int row = lbExportBatches->itemIndex();
+    // A new batch stays shown until it is saved or cancelled.
+    if (!dm || row < 0 || FModified)
+        return;
+    dm->OpenBatch(lbExportBatches->item(row).Key);
+    ShowBatch();
+}
+
+void TFmExportBatch::bAddClick()
+{
+    TFmBaseChild::bAddClick();
+    TDmExportBatch *dm = DmExportBatch();
+    gInvoices->setDataSet(nullptr);
+    dm->CreateBatch();
+    ShowBatch();
+    if (!dm->TakenInvoices().isEmpty())
+        kit::showWarning(
+            tr("Another workstation put these invoices into its own batch while you were "
+               "choosing them, so batch %1 does not hold them:\r\n%2")
+                .arg(dm->Batch().BatchNumber(), dm->TakenInvoices().join(QStringLiteral(", "))));
+}
+
+void TFmExportBatch::bSaveClick()
+{
+    TFmBaseChild::bSaveClick();
+    try {
+        DmExportBatch()->SaveBatch();
+    } catch (...) {
+        FModified = true;
+        SetEditState(true);
+        throw;
+    }
+    FillList();
+}
+
+void TFmExportBatch::bCancelClick()
+{
+    TFmBaseChild::bCancelClick();
+    TDmExportBatch *dm = DmExportBatch();
+    gInvoices->setDataSet(nullptr);
+    dm->CancelChanges();
+    const int row = lbExportBatches->itemIndex();
+    dm->OpenBatch(row >= 0 ? lbExportBatches->item(row).Key : -1);
+    ShowBatch();
+}
+
+void TFmExportBatch::bSaveFileClick()
+{
+    TDmExportBatch *dm = DmExportBatch();
+    TData *batch = dm ? dm->Batch().Data() : nullptr;
+    if (!batch || !batch->Active() || batch->IsEmpty()) {
+        kit::showInformation(tr("There is no batch to write."));
+        return;
+    }
+    if (FModified) {
+        kit::showInformation(
+            tr("Save the batch before writing its file: only a saved batch goes to the "
+               "accounts system."));
+        return;
+    }
+    const QString fileName = kit::Seam::instance().saveFileName(
+        tr("Save Batch File"), QDir(FLastFolder).filePath(dm->DefaultBatchFileName()),
+        tr("Comma-separated files (*.csv);;All files (*)"));
+    if (fileName.isEmpty())
+        return;
+    FLastFolder = QFileInfo(fileName).absolutePath();
+    try {
+        dm->WriteBatchFile(fileName);
+    } catch (const FileWriteFailure &e) {
+        kit::showWarning(e.message());
+        return;
+    } catch (const Failure &e) {
+        kit::showError(e.message());
+        return;
+    }
+    kit::showInformation(tr("Batch %1 was written to \"%2\".")
+                             .arg(dm->Batch().BatchNumber(), QDir::toNativeSeparators(fileName)));
+}
+
+void TFmExportBatch::FormClose()
+{
+    gInvoices->setDataSet(nullptr);
+    kit::ClearListBox(lbExportBatches);
+    TFmBaseChild::FormClose();
+}
