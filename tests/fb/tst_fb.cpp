@@ -29,6 +29,12 @@ private slots:
     void rollbackClosesCursors();
     void cursorFetchesOnDemand();
     void reconnectPreparesAgain();
+    void keptStatementServesItsTextAgain();
+    void keptStatementsEndWithTheirTransaction_data();
+    void keptStatementsEndWithTheirTransaction();
+    void tablesChangeWhileStatementsAreKept_data();
+    void tablesChangeWhileStatementsAreKept();
+    void statementOutlivesItsTransaction();
     void missingFileFails();
     void clientServerConnect();
 };
@@ -312,6 +318,187 @@ void TestFb::reconnectPreparesAgain()
     select.openCursor(tr); // parameters stay bound, the statement is prepared anew
     QVERIFY(select.fetchNext());
     QCOMPARE(select.column(0).toInt64(), 1);
+}
+
+void TestFb::keptStatementServesItsTextAgain()
+{
+    // A statement freed in a transaction leaves its preparation there for the next
+    // statement of the same text, which must behave as a fresh one would.
+    TestDatabase fixture;
+    Attachment &db = fixture.db();
+    TransactionScope scope(db);
+    Transaction &tr = scope.transaction();
+    for (int id : {1, 2}) {
+        Statement insert(db, "insert into job_codes (jc_id, jc_code) values (:1, :2)");
+        insert.setInt(0, id);
+        insert.setString(1, QString("J%1").arg(id));
+        insert.execute(tr);
+    }
+    QCOMPARE(tr.prepared().size(), size_t(1));
+
+    const QString text = "select jc_code, jc_id from job_codes where jc_id = :1";
+    auto codeOf = [&](const QVariant &id) {
+        Statement select(db, text);
+        select.setValue(0, id);
+        select.openCursor(tr);
+        const QString code = select.fetchNext() ? select.column(0).toText() : QString("none");
+        select.closeCursor();
+        return code + "/" + select.outputLayout().columns[1].name;
+    };
+    QCOMPARE(codeOf(1), QString("J1/jc_id"));
+    QCOMPARE(tr.prepared().size(), size_t(2));
+    QCOMPARE(codeOf(QString("2")), QString("J2/jc_id")); // a text where a number went before
+    QCOMPARE(codeOf(3), QString("none/jc_id"));
+    QCOMPARE(tr.prepared().size(), size_t(2));
+
+    // Two of the same text at once: each has a statement of its own.
+    {
+        Statement a(db, text), b(db, text);
+        a.setInt(0, 1);
+        b.setInt(0, 2);
+        a.openCursor(tr);
+        b.openCursor(tr);
+        QVERIFY(a.fetchNext());
+        QVERIFY(b.fetchNext());
+        QCOMPARE(a.column(0).toText(), QString("J1"));
+        QCOMPARE(b.column(0).toText(), QString("J2"));
+    }
+    QCOMPARE(tr.prepared().size(), size_t(3));
+
+    // Another text is prepared for itself, not handed one of the kept ones.
+    Statement count(db, "select count(*) from job_codes where jc_id <= :1");
+    count.setInt(0, 2);
+    count.openCursor(tr);
+    QVERIFY(count.fetchNext());
+    QCOMPARE(count.column(0).toInt64(), 2);
+    QCOMPARE(count.outputLayout().columns.size(), size_t(1));
+
+    // However many texts run, only a few statements are kept.
+    for (int i = 0; i < int(PreparedCache::Capacity) + 5; ++i) {
+        Statement s(db, QString("select %1 from rdb$database").arg(i));
+        s.openCursor(tr);
+        QVERIFY(s.fetchNext());
+        QCOMPARE(s.column(0).toInt64(), i);
+    }
+    QCOMPARE(tr.prepared().size(), PreparedCache::Capacity);
+    QCOMPARE(codeOf(2), QString("J2/jc_id"));
+}
+
+void TestFb::keptStatementsEndWithTheirTransaction_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("commit") << "commit" << false;
+    QTest::newRow("rollback") << "rollback" << false;
+    QTest::newRow("commit retaining") << "commit retaining" << true;
+    QTest::newRow("reconnect") << "reconnect" << false;
+}
+
+void TestFb::keptStatementsEndWithTheirTransaction()
+{
+    QFETCH(QString, end);
+    QFETCH(bool, kept);
+    TestDatabase fixture;
+    Attachment &db = fixture.db();
+    Transaction tr(db);
+    tr.start();
+    auto count = [&] {
+        Statement s(db, "select count(*) from permissions where p_name = :1");
+        s.setString(0, "obPOP");
+        s.openCursor(tr);
+        return s.fetchNext() ? s.column(0).toInt64() : -1;
+    };
+    QCOMPARE(count(), 1);
+    QCOMPARE(tr.prepared().size(), size_t(1));
+    if (end == "commit") {
+        tr.commit();
+    } else if (end == "rollback") {
+        tr.rollback();
+    } else if (end == "commit retaining") {
+        tr.commitRetaining();
+    } else {
+        db.disconnect();
+        db.connect(fixture.path(), "SYSDBA", QString());
+    }
+    QCOMPARE(tr.prepared().size(), kept ? size_t(1) : size_t(0));
+    tr.start();
+    QCOMPARE(count(), 1);
+}
+
+void TestFb::tablesChangeWhileStatementsAreKept_data()
+{
+    QTest::addColumn<bool>("sameConnection");
+    QTest::addColumn<bool>("immediate"); // the change run without a prepared statement
+    QTest::newRow("same connection, executeImmediate") << true << true;
+    QTest::newRow("same connection, statement") << true << false;
+    QTest::newRow("another connection, executeImmediate") << false << true;
+}
+
+void TestFb::tablesChangeWhileStatementsAreKept()
+{
+    // A screen's transaction keeps a statement on a table; a change of that table (as
+    // a schema upgrade makes), here or from another workstation, must still go through.
+    QFETCH(bool, sameConnection);
+    QFETCH(bool, immediate);
+    TestDatabase fixture;
+    Attachment &db = fixture.db();
+    Transaction screen(db);
+    screen.start();
+    {
+        Statement read(db, "select count(*) from job_codes where jc_code = :1");
+        read.setString(0, "J1");
+        read.openCursor(screen);
+        QVERIFY(read.fetchNext());
+    }
+    QCOMPARE(screen.prepared().size(), size_t(1));
+    const QString change = "alter table job_codes add constraint uq_job_codes_test unique (jc_desc)";
+    {
+        Attachment other;
+        other.connect(fixture.path(), "SYSDBA", QString());
+        TransactionScope ddl(sameConnection ? db : other);
+        if (immediate) {
+            ddl.transaction().database().executeImmediate(ddl.transaction(), change);
+        } else {
+            Statement alter(ddl.transaction().database(), change);
+            alter.execute(ddl.transaction());
+        }
+        ddl.commit();
+    }
+    screen.commit();
+    TransactionScope scope(db);
+    Statement read(db, "select count(*) from rdb$relation_constraints "
+                       "where rdb$constraint_name = 'UQ_JOB_CODES_TEST'");
+    read.openCursor(scope.transaction());
+    QVERIFY(read.fetchNext());
+    QCOMPARE(read.column(0).toInt64(), 1);
+}
+
+void TestFb::statementOutlivesItsTransaction()
+{
+    // The transaction a statement last ran in may be gone before the statement.
+    TestDatabase fixture;
+    Attachment &db = fixture.db();
+    Statement select(db, "select count(*) from permissions");
+    {
+        Transaction first(db);
+        first.start();
+        select.openCursor(first);
+        QVERIFY(select.fetchNext());
+    }
+    Transaction second(db);
+    second.start();
+    select.openCursor(second);
+    QVERIFY(select.fetchNext());
+    QCOMPARE(select.column(0).toInt64(), 15);
+    {
+        Statement gone(db, "select count(*) from roles");
+        Transaction brief(db);
+        brief.start();
+        gone.openCursor(brief);
+        QVERIFY(gone.fetchNext());
+        brief.commit();
+    } // the statement goes after its transaction ended: freed, not kept
+    QCOMPARE(second.prepared().size(), size_t(0));
 }
 
 void TestFb::missingFileFails()

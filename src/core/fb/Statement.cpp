@@ -48,7 +48,7 @@ Statement::Statement(Attachment &db, const QString &sql)
 
 Statement::~Statement()
 {
-    unprepare();
+    keepOrFree();
     auto &list = FDb.FStatements;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
@@ -65,19 +65,25 @@ void Statement::unprepare() noexcept
 {
     closeCursor();
     releaseInputMeta();
-    if (FDescribedIn)
-        FDescribedIn->release();
-    FDescribedIn = nullptr;
-    if (FOutMeta)
-        FOutMeta->release();
-    FOutMeta = nullptr;
-    if (FHandle) {
-        Status st;
-        FHandle->free(&st);
-        if (st.failed())
-            FHandle->release();
-        FHandle = nullptr;
+    // The columns stay described, for a row already fetched.
+    const std::shared_ptr<const RowLayout> layout = FPrepared.layout;
+    FPrepared.free();
+    FPrepared.layout = layout;
+}
+
+void Statement::keepOrFree() noexcept
+{
+    closeCursor();
+    const auto &live = FDb.FTransactions;
+    const bool lastTrGoesOn = FPrepared.handle && FLastTr &&
+                              std::find(live.begin(), live.end(), FLastTr) != live.end() &&
+                              FLastTr->active();
+    if (lastTrGoesOn) {
+        releaseInputMeta();
+        FLastTr->prepared().keep(FParsed.text, FPrepared);
+        FPrepared = Prepared();
     }
+    unprepare();
 }
 
 std::vector<int> Statement::positionsOf(const QString &name) const
@@ -203,8 +209,13 @@ void Statement::setValue(int position, const QVariant &value)
 
 void Statement::prepare(Transaction &tr)
 {
-    if (FHandle)
+    FLastTr = &tr;
+    if (FPrepared.handle)
         return;
+    if (Prepared kept = tr.prepared().take(FParsed.text); kept.handle) {
+        FPrepared = kept;
+        return;
+    }
     Status st;
     Firebird::IStatement *handle =
         FDb.handle()->prepare(&st, tr.handle(), 0, FParsed.text.constData(), 3,
@@ -214,16 +225,16 @@ void Statement::prepare(Transaction &tr)
             handle->release();
         st.check();
     }
-    FHandle = handle;
+    FPrepared.handle = handle;
     try {
-        FType = FHandle->getType(&st);
+        FPrepared.type = handle->getType(&st);
         st.check();
-        FDescribedIn = FHandle->getInputMetadata(&st);
+        FPrepared.described = handle->getInputMetadata(&st);
         st.check();
-        FOutMeta = FHandle->getOutputMetadata(&st);
+        FPrepared.output = handle->getOutputMetadata(&st);
         st.check();
-        FOutLayout = RowLayout::fromMetadata(FOutMeta);
-        const unsigned inCount = FDescribedIn->getCount(&st);
+        FPrepared.layout = RowLayout::fromMetadata(FPrepared.output);
+        const unsigned inCount = FPrepared.described->getCount(&st);
         st.check();
         if (inCount != FParsed.names.size())
             throw Failure(QStringLiteral("The statement has %1 parameters, the server sees %2.")
@@ -238,14 +249,15 @@ void Statement::prepare(Transaction &tr)
 bool Statement::isSelect(Transaction &tr)
 {
     prepare(tr);
-    return FType == isc_info_sql_stmt_select || FType == isc_info_sql_stmt_select_for_upd;
+    return FPrepared.type == isc_info_sql_stmt_select ||
+           FPrepared.type == isc_info_sql_stmt_select_for_upd;
 }
 
 const std::shared_ptr<const RowLayout> &Statement::sharedOutputLayout()
 {
-    if (!FOutLayout)
+    if (!FPrepared.layout)
         throw Failure(QStringLiteral("The statement is not prepared."));
-    return FOutLayout;
+    return FPrepared.layout;
 }
 
 const RowLayout &Statement::outputLayout()
@@ -263,7 +275,7 @@ void Statement::buildInput(Transaction &tr)
     signature.reserve(count * 2);
     for (unsigned i = 0; i < count; ++i) {
         Param &p = FParams[i];
-        const unsigned described = FDescribedIn->getType(&st, i) & ~1u;
+        const unsigned described = FPrepared.described->getType(&st, i) & ~1u;
         st.check();
         Kind kind = p.kind;
         unsigned length = 0;
@@ -286,7 +298,7 @@ void Statement::buildInput(Transaction &tr)
     if (!FInMeta || signature != FInSignature) {
         releaseInputMeta();
         Builder builder;
-        builder.ptr = FDescribedIn->getBuilder(&st);
+        builder.ptr = FPrepared.described->getBuilder(&st);
         st.check();
         for (unsigned i = 0; i < count; ++i) {
             const auto kind = Kind(signature[i * 2]);
@@ -381,17 +393,19 @@ void Statement::execute(Transaction &tr)
     closeCursor();
     buildInput(tr);
     Status st;
-    if (FType == isc_info_sql_stmt_select || FType == isc_info_sql_stmt_select_for_upd) {
+    if (FPrepared.type == isc_info_sql_stmt_select ||
+        FPrepared.type == isc_info_sql_stmt_select_for_upd) {
         // A select run for its effect only: open and close the cursor.
         openCursor(tr);
         closeCursor();
         return;
     }
-    const bool hasOutput = FOutLayout && !FOutLayout->columns.empty();
+    const bool hasOutput = FPrepared.layout && !FPrepared.layout->columns.empty();
     if (hasOutput)
-        FRow.assign((FOutLayout->messageLength + 7) / 8, 0);
-    FHandle->execute(&st, tr.handle(), FInMeta, FInBuffer.data(), hasOutput ? FOutMeta : nullptr,
-                     hasOutput ? FRow.data() : nullptr);
+        FRow.assign((FPrepared.layout->messageLength + 7) / 8, 0);
+    FPrepared.handle->execute(&st, tr.handle(), FInMeta, FInBuffer.data(),
+                              hasOutput ? FPrepared.output : nullptr,
+                              hasOutput ? FRow.data() : nullptr);
     st.check();
 }
 
@@ -411,8 +425,8 @@ void Statement::openCursor(Transaction &tr)
     closeCursor();
     buildInput(tr);
     Status st;
-    Firebird::IResultSet *cursor =
-        FHandle->openCursor(&st, tr.handle(), FInMeta, FInBuffer.data(), FOutMeta, 0);
+    Firebird::IResultSet *cursor = FPrepared.handle->openCursor(
+        &st, tr.handle(), FInMeta, FInBuffer.data(), FPrepared.output, 0);
     if (st.failed()) {
         if (cursor)
             cursor->release();
@@ -421,7 +435,7 @@ void Statement::openCursor(Transaction &tr)
     FCursor = cursor;
     FCursorTr = &tr;
     tr.addClient(this);
-    FRow.assign((FOutLayout->messageLength + 7) / 8, 0);
+    FRow.assign((FPrepared.layout->messageLength + 7) / 8, 0);
 }
 
 bool Statement::fetchNext()
@@ -462,9 +476,10 @@ void Statement::closeCursor() noexcept
 
 RawValue Statement::column(int index) const
 {
-    if (!FOutLayout || index < 0 || size_t(index) >= FOutLayout->columns.size())
+    const RowLayout *layout = FPrepared.layout.get();
+    if (!layout || index < 0 || size_t(index) >= layout->columns.size())
         throw Failure(QStringLiteral("Column %1 is out of range.").arg(index));
-    return rawFromMessage(FOutLayout->columns[size_t(index)], row());
+    return rawFromMessage(layout->columns[size_t(index)], row());
 }
 
 } // namespace fb

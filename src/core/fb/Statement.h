@@ -24,7 +24,8 @@ class Status;
 // A prepared statement with its parameters and, for a select, its cursor.
 // Parameters are written ":1" or "?name" in the text (see parseParams); their
 // values stay bound between executions until changed or cleared. The text is
-// prepared once, on first use, and again only after a reconnect.
+// prepared once, on first use, and again only after a reconnect; a statement of
+// the same text that ran in the same transaction before hands its preparation on.
 class Statement : private TransactionClient {
 public:
     Statement(Attachment &db, const QString &sql);
@@ -95,20 +96,20 @@ private:
     Param &param(int position);
     void buildInput(Transaction &tr);
     void releaseInputMeta() noexcept;
+    // Hands the prepared statement to the transaction it last ran in, while that
+    // one is still going, else frees it.
+    void keepOrFree() noexcept;
 
     Attachment &FDb;
     QString FSql;
     ParsedSql FParsed;
-    Firebird::IStatement *FHandle = nullptr;
-    Firebird::IMessageMetadata *FDescribedIn = nullptr;
-    Firebird::IMessageMetadata *FOutMeta = nullptr;
+    Prepared FPrepared;
+    Transaction *FLastTr = nullptr; // compared with the live transactions, never followed blindly
     Firebird::IMessageMetadata *FInMeta = nullptr; // built for the bound kinds
     std::vector<unsigned> FInSignature;
     std::vector<std::uint64_t> FInBuffer;
-    std::shared_ptr<const RowLayout> FOutLayout;
     std::vector<std::uint64_t> FRow;
     std::vector<Param> FParams;
-    unsigned FType = 0;
     Firebird::IResultSet *FCursor = nullptr;
     Transaction *FCursorTr = nullptr;
     std::unique_ptr<Status> FFetchStatus;

@@ -62,6 +62,7 @@ void Transaction::commit()
     FHandle->commit(&st);
     st.check(); // a failed commit leaves the transaction active for rollback
     FHandle = nullptr;
+    FPrepared.clear();
 }
 
 void Transaction::commitRetaining()
@@ -76,6 +77,7 @@ void Transaction::rollback()
     if (!FHandle)
         return;
     closeClients();
+    FPrepared.clear();
     Status st;
     FHandle->rollback(&st);
     if (st.failed()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PreparedCache.h"
+
 #include <vector>
 
 namespace Firebird {
@@ -50,6 +52,9 @@ public:
 
     Firebird::ITransaction *handle() const;
 
+    // Statements prepared in this transaction and kept for their text to be run again.
+    PreparedCache &prepared() { return FPrepared; }
+
 private:
     friend class Attachment;
     void endOnDisconnect() noexcept;
@@ -58,6 +63,7 @@ private:
     Access FAccess;
     Firebird::ITransaction *FHandle = nullptr;
     std::vector<TransactionClient *> FClients;
+    PreparedCache FPrepared;
 };
 
 // Runs a block of work in a transaction of its own: committed by commit(),
