@@ -162,6 +162,8 @@ private slots:
     void getSeqFailures();
     void rowsAreFetchedOnDemand();
     void fetchedValuesReadAsTheClientGaveThem();
+    void dateTimeTextAsTheFormatGivesIt_data();
+    void dateTimeTextAsTheFormatGivesIt();
     void textBlobFieldsReadAndWrite();
     void refreshRereadsTheRow();
     void postedRowsBelongToTheTransaction();
@@ -518,6 +520,35 @@ void TestData::fetchedValuesReadAsTheClientGaveThem()
         for (int i = 0; i < q.FieldCount(); ++i)
             QVERIFY2(d.Value(row, i) == q.Field(i).Value(),
                      qPrintable(QStringLiteral("row %1 column %2").arg(row).arg(i)));
+}
+
+void TestData::dateTimeTextAsTheFormatGivesIt_data()
+{
+    QTest::addColumn<QDateTime>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("midnight: the date alone")
+        << QDateTime(QDate(2024, 3, 1), QTime(0, 0)) << "2024-03-01";
+    QTest::newRow("afternoon") << QDateTime(QDate(2024, 12, 31), QTime(14, 5, 9))
+                               << "2024-12-31 14:05:09";
+    QTest::newRow("milliseconds after midnight")
+        << QDateTime(QDate(2024, 1, 2), QTime(0, 0, 0, 500)) << "2024-01-02 00:00:00";
+    QTest::newRow("year one") << QDateTime(QDate(1, 1, 1), QTime(1, 2, 3))
+                              << "0001-01-01 01:02:03";
+    QTest::newRow("last second a database holds")
+        << QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999)) << "9999-12-31 23:59:59";
+    QTest::newRow("invalid") << QDateTime() << "";
+}
+
+void TestData::dateTimeTextAsTheFormatGivesIt()
+{
+    QFETCH(QDateTime, value);
+    QFETCH(QString, text);
+    QCOMPARE(DateTimeText(value), text);
+    QCOMPARE(TFieldValue(QString(), value).AsString(), text);
+    if (value.isValid()) // the format the grids showed these with before
+        QCOMPARE(DateTimeText(value),
+                 value.time() == QTime(0, 0) ? value.date().toString(Qt::ISODate)
+                                             : value.toString("yyyy-MM-dd hh:mm:ss"));
 }
 
 void TestData::rowsAreFetchedOnDemand()

@@ -4,6 +4,10 @@
 #include <QString>
 #include <QVariant>
 
+// A date and time as field texts show it: "2024-03-01" at midnight, else
+// "2024-03-01 14:05:09"; empty when invalid.
+QString DateTimeText(const QDateTime &value);
+
 // One column value of the current row, converted on request as the caller asks.
 // NULL reads as an empty text, 0, or an invalid date.
 class TFieldValue {

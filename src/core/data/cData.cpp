@@ -80,6 +80,8 @@ QString FieldText(const fb::RawValue &raw)
         c.type == SQL_INT64)
         return QString::number(raw.toDouble(), 'g', 15);
     // Dates go through the local date and time, as a variant holds them.
+    if (c.type == SQL_TIMESTAMP)
+        return DateTimeText(raw.toVariant().toDateTime());
     return TFieldValue(QString(), raw.toVariant()).AsString();
 }
 
