@@ -1069,6 +1069,10 @@ void TestWidgets::fillListBox_data()
         << QList<QStringList>{{"5", "B"}, {"3", "A"}} << 5 << QStringList{"B", "A"};
     QTest::newRow("four columns") << QList<QStringList>{{"8", "PXP10001", "T", "01/02/2026"}} << 8
                                   << QStringList{"PXP10001;T;01/02/2026"};
+    QTest::newRow("keys as any key column gives them")
+        << QList<QStringList>{{"007", "A"}, {" 12 ", "B"},       {"-3", "C"},
+                              {"x", "D"},   {"2147483647", "E"}, {"123456789", "F"}}
+        << 7 << QStringList{"A", "B", "C", "D", "E", "F"};
 }
 
 void TestWidgets::fillListBox()

@@ -27,9 +27,19 @@ void sortByFirstText(TPList &list)
     std::iota(order.begin(), order.end(), size_t(0));
     const QCollator collator; // the collator localeAwareCompare uses
     if (collator.locale().language() == QLocale::C) {
-        std::stable_sort(order.begin(), order.end(), [&list](size_t a, size_t b) {
-            return firstText(list[a]).compare(firstText(list[b])) < 0;
-        });
+        // Each text beside its row, so that comparing two reaches into no row.
+        struct Entry {
+            QStringView text;
+            size_t row;
+        };
+        std::vector<Entry> entries;
+        entries.reserve(list.size());
+        for (size_t i = 0; i < list.size(); ++i)
+            entries.push_back({firstText(list[i]), i});
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const Entry &a, const Entry &b) { return a.text.compare(b.text) < 0; });
+        for (size_t i = 0; i < entries.size(); ++i)
+            order[i] = entries[i].row;
     } else {
         std::vector<QCollatorSortKey> keys;
         keys.reserve(list.size());

@@ -22,6 +22,9 @@ QString TColumnListModel::part(const QString &text, int column)
 
 void TColumnListModel::widenFor(const QString &text)
 {
+    // Most entries are one column: looking for a ";" is quicker than counting them.
+    if (!text.contains(u';'))
+        return;
     const int parts = int(text.count(u';')) + 1;
     if (parts > FParts)
         FParts = parts;

@@ -7,10 +7,27 @@ namespace kit {
 
 namespace {
 
-// Keys come from integer key columns; a text that is no number counts as 0.
+// Keys come from integer key columns; a text that is no number counts as 0. Lists
+// of many thousand rows read their keys as plain digits, without a locale's parser.
 int keyNumber(const QString &key)
 {
-    return key.trimmed().toInt();
+    const qsizetype length = key.size();
+    if (length > 0 && length <= 9) {
+        int value = 0;
+        qsizetype i = 0;
+        for (; i < length && key[i] >= u'0' && key[i] <= u'9'; ++i)
+            value = value * 10 + (key[i].unicode() - u'0');
+        if (i == length)
+            return value;
+    }
+    return QStringView(key).trimmed().toInt();
+}
+
+// The text of a list box entry: the columns joined by ";". A row of one column
+// shares that column's text.
+QString entryText(const QStringList &texts)
+{
+    return texts.size() == 1 ? texts.constFirst() : texts.join(u';');
 }
 
 } // namespace
@@ -64,7 +81,7 @@ int FillListBox(TColumnListBox *listBox, const TPList &list)
     std::vector<TLItemID> items;
     items.reserve(list.size());
     for (const TPListItem &item : list)
-        items.push_back(TLItemID{keyNumber(item.Key), item.Texts.join(u';')});
+        items.push_back(TLItemID{keyNumber(item.Key), entryText(item.Texts)});
     listBox->setItems(std::move(items));
     if (listBox->count() == 0)
         return -1;
