@@ -24,59 +24,45 @@ template <typename T> ScreenFactory screen()
     return [](QWidget *owner, const CommandList &) -> TFmBaseChild * { return new T(owner); };
 }
 
+// A command whose screen is T: the form name and the help topic are the screen's own.
+template <typename T>
+Command command(const char *name, const char *caption, const char *hint, const char *menu,
+                const char *sideBarGroup, ScreenFactory factory = screen<T>())
+{
+    return {name, caption, hint, menu, sideBarGroup, T::Preamble.formName, T::Preamble.helpContext,
+            std::move(factory)};
+}
+
+TFmBaseChild *rolesScreen(QWidget *owner, const CommandList &commands)
+{
+    return new TFmRoles(owner, commands);
+}
+
 } // namespace
 
 const CommandList &Commands()
 {
+    // clang-format off
     static const CommandList list = {
-        {"obPOP",
-         "Purchase Order Processing",
-         "Purchase Order Processing",
-         "Main",
-         "Main",
-         "FmOrder",
-         9,
-         screen<TFmOrder>()},
-        {"obInvoice", "Process Invoices", "Process Invoices", "Main", "Main", "FmInvoice", 13,
-         screen<TFmInvoice>()},
-        {"obVendors", "Vendor Maintenance", "Vendor Maintenance", "", "Maintenance", "FmVendor", 16,
-         screen<TFmVendor>()},
-        {"obJobCodes", "Job Code Maintenance", "Job Code Maintenance", "Maintenance", "Maintenance",
-         "FmJobCodes", 18, screen<TFmJobCodes>()},
-        {"obAccountCodes", "Account Codes Maintenance", "Account Codes Maintenance", "Maintenance",
-         "Maintenance", "FmAccountCodes", 17, screen<TFmAccountCodes>()},
-        {"obReprint", "Print && Reprint Purchase Orders", "Print & Reprint Purchase Orders", "Main",
-         "Main", "FmReprintOrder", 10, screen<TFmRePrintOrder>()},
-        {"obVatRate", "Vat Code Maintenance", "Vat Code Maintenance", "Maintenance", "Maintenance",
-         "FmVatRate", 19, screen<TFmVatRate>()},
-        {"obSearchPO",
-         "Search for Purchase Orders",
-         "Search for Purchase Orders",
-         "Main",
-         "Main",
-         "FmSearchPO",
-         11,
-         screen<TFmSearchPO>()},
-        {"obSearchInvoice", "Search for Invoices", "Search for Invoices", "Main", "Main",
-         "FmSearchInvoice", 14, screen<TFmSearchInvoice>()},
-        {"obSetup", "Application Setup", "Application Setup", "Maintenance", "Maintenance",
-         "FmSetup", 22, screen<TFmSetup>()},
-        {"obUsers", "User Maintenance", "User Maintenance", "Maintenance", "Maintenance", "FmUsers",
-         20, screen<TFmUsers>()},
-        {"obRoles", "Permission Roles Maintenance", "Permission Roles Maintenance", "Maintenance",
-         "Maintenance", "FmRoles", 21,
-         [](QWidget *owner, const CommandList &commands) -> TFmBaseChild * {
-             return new TFmRoles(owner, commands);
-         }},
-        {"obAuthorise", "Authorise Purchase Orders", "Authorise Purchase Orders", "", "Main",
-         "FmAuthorise", 12, screen<TFmAuthorise>()},
-        {"opReports", "System Reports", "System Reports", "", "Reports", "FmReports", 0,
-         screen<TFmReports>()},
-        {"obImportVen", "Import Vendors", "", "", "Import Data", "FmVenImport", 50,
-         screen<TFmVenImport>()},
-        {"obExportBatch", "Export Batch Maintenance", "Export Batch Maintenance", "Main", "Main",
-         "FmExportBatch", 52, screen<TFmExportBatch>()},
+        //                         name                caption                              hint                                menu            side bar
+        command<TFmOrder>(        "obPOP",            "Purchase Order Processing",         "Purchase Order Processing",        "Main",         "Main"),
+        command<TFmInvoice>(      "obInvoice",        "Process Invoices",                  "Process Invoices",                 "Main",         "Main"),
+        command<TFmVendor>(       "obVendors",        "Vendor Maintenance",                "Vendor Maintenance",               "",             "Maintenance"),
+        command<TFmJobCodes>(     "obJobCodes",       "Job Code Maintenance",              "Job Code Maintenance",             "Maintenance",  "Maintenance"),
+        command<TFmAccountCodes>( "obAccountCodes",   "Account Codes Maintenance",         "Account Codes Maintenance",        "Maintenance",  "Maintenance"),
+        command<TFmRePrintOrder>( "obReprint",        "Print && Reprint Purchase Orders",  "Print & Reprint Purchase Orders",  "Main",         "Main"),
+        command<TFmVatRate>(      "obVatRate",        "Vat Code Maintenance",              "Vat Code Maintenance",             "Maintenance",  "Maintenance"),
+        command<TFmSearchPO>(     "obSearchPO",       "Search for Purchase Orders",        "Search for Purchase Orders",       "Main",         "Main"),
+        command<TFmSearchInvoice>("obSearchInvoice",  "Search for Invoices",               "Search for Invoices",              "Main",         "Main"),
+        command<TFmSetup>(        "obSetup",          "Application Setup",                 "Application Setup",                "Maintenance",  "Maintenance"),
+        command<TFmUsers>(        "obUsers",          "User Maintenance",                  "User Maintenance",                 "Maintenance",  "Maintenance"),
+        command<TFmRoles>(        "obRoles",          "Permission Roles Maintenance",      "Permission Roles Maintenance",     "Maintenance",  "Maintenance",  rolesScreen),
+        command<TFmAuthorise>(    "obAuthorise",      "Authorise Purchase Orders",         "Authorise Purchase Orders",        "",             "Main"),
+        command<TFmReports>(      "opReports",        "System Reports",                    "System Reports",                   "",             "Reports"),
+        command<TFmVenImport>(    "obImportVen",      "Import Vendors",                    "",                                 "",             "Import Data"),
+        command<TFmExportBatch>(  "obExportBatch",    "Export Batch Maintenance",          "Export Batch Maintenance",         "Main",         "Main"),
     };
+    // clang-format on
     return list;
 }
 

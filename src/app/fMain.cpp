@@ -244,7 +244,7 @@ void TFmMain::buildSitesEntry()
     if (auto *group = findChild<QListWidget *>(QStringLiteral("SideBar_Maintenance"))) {
         auto *item = new QListWidgetItem(sites->icon(), sites->text(), group);
         item->setData(Qt::UserRole, sites->objectName());
-        item->setData(FormNameRole, QStringLiteral("FmSites"));
+        item->setData(FormNameRole, QString::fromUtf8(TFmSites::Preamble.formName));
         item->setToolTip(sites->toolTip());
     }
     syncSideBar();
@@ -254,7 +254,7 @@ void TFmMain::obSitesExecute()
 {
     OpenScreen(Command{
         QStringLiteral("obSetup"), tr("Sites"), tr("Maintain Sites"), QStringLiteral("Maintenance"),
-        QStringLiteral("Maintenance"), QStringLiteral("FmSites"), 0,
+        QStringLiteral("Maintenance"), TFmSites::Preamble.formName, TFmSites::Preamble.helpContext,
         [](QWidget *owner, const CommandList &) -> TFmBaseChild * { return new TFmSites(owner); }});
 }
 

@@ -14,7 +14,7 @@ DmFixture::DmFixture()
 {
     useFreshConfig(configDir);
     dm = std::make_unique<TDM>();
-    dm->DB.connect(database.path(), QStringLiteral("SYSDBA"), QString());
+    database.connect(dm->DB);
     dm->UserId = 1;
 }
 

@@ -1,8 +1,5 @@
 #include "PdfText.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -47,31 +44,4 @@ QString withoutLinesMatching(const QString &text, const QString &pattern)
         if (!re.match(line).hasMatch())
             kept << line;
     return kept.join(u'\n');
-}
-
-QStringList significantLines(const QString &text)
-{
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    QStringList lines;
-    for (const QString &line : text.split(QLatin1Char('\n'))) {
-        const QString simplified = QString(line).replace(blanks, QStringLiteral(" ")).trimmed();
-        if (!simplified.isEmpty())
-            lines << simplified;
-    }
-    return lines;
-}
-
-void compareWithExpected(const QString &actual, const QString &path)
-{
-    QFile file(path);
-    const bool found = file.open(QIODevice::ReadOnly);
-    const QString expected = found ? QString::fromUtf8(file.readAll()) : QString();
-    if (!found || significantLines(actual) != significantLines(expected)) {
-        QFile out(QDir::temp().filePath(QStringLiteral("actual-") + QFileInfo(path).fileName()));
-        if (out.open(QIODevice::WriteOnly))
-            out.write(actual.toUtf8());
-        qWarning("Rendered text left in %s", qPrintable(out.fileName()));
-    }
-    QVERIFY2(found, qPrintable(QStringLiteral("No expected text ") + path));
-    QCOMPARE(significantLines(actual), significantLines(expected));
 }

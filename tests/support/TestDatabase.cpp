@@ -8,18 +8,73 @@
 #include "fb/Transaction.h"
 
 #include <QFile>
+#include <QRandomGenerator>
+#include <QTest>
 
-TestDatabase::TestDatabase() : FDb(std::make_unique<fb::Attachment>())
+namespace {
+
+bool placesAdded = false;
+
+} // namespace
+
+void addDatabasePlaces()
+{
+    QTest::addColumn<bool>("onServer");
+    QTest::newRow("embedded") << false;
+    QTest::newRow("server") << true;
+    placesAdded = true;
+}
+
+DatabasePlace currentDatabasePlace()
+{
+    if (!placesAdded)
+        return DatabasePlace::Embedded;
+    QFETCH_GLOBAL(bool, onServer);
+    return onServer ? DatabasePlace::Server : DatabasePlace::Embedded;
+}
+
+TestDatabase::TestDatabase() : TestDatabase(currentDatabasePlace()) {}
+
+TestDatabase::TestDatabase(DatabasePlace place)
+    : FPlace(place), FDb(std::make_unique<fb::Attachment>())
 {
     if (!FDir.isValid())
         throw Failure(QStringLiteral("No temporary folder for the test database"));
-    FPath = FDir.filePath(QStringLiteral("test.fdb"));
-    Schema::createDatabase(*FDb, FPath, QStringLiteral("SYSDBA"), QString(), superPassword());
+    if (place == DatabasePlace::Embedded) {
+        FPath = FDir.filePath(QStringLiteral("test.fdb"));
+    } else {
+        const Server s = server();
+        if (!s.available())
+            throw Failure(QStringLiteral(
+                "No test server: run the tests through scripts/test, which starts one."));
+        // A file of its own in the server's folder, which lets the server make files.
+        FPath = QStringLiteral("%1/%2:tavermoss-test-%3.fdb")
+                    .arg(s.host)
+                    .arg(s.port)
+                    .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        FUser = s.user;
+        FPassword = s.password;
+    }
+    Schema::createDatabase(*FDb, FPath, FUser, FPassword, superPassword());
 }
 
 TestDatabase::~TestDatabase()
 {
+    if (FPlace == DatabasePlace::Server && FDb->connected()) {
+        try {
+            FDb->drop();
+            return;
+        } catch (const Failure &e) {
+            // Another connection still open: the file stays in the server's folder.
+            qWarning("%s", qPrintable(e.message()));
+        }
+    }
     FDb->disconnect();
+}
+
+void TestDatabase::connect(fb::Attachment &db) const
+{
+    db.connect(FPath, FUser, FPassword);
 }
 
 QString TestDatabase::superPassword()
@@ -29,7 +84,7 @@ QString TestDatabase::superPassword()
 
 void TestDatabase::createVersionOne(fb::Attachment &db, const QString &path)
 {
-    QFile file(QStringLiteral(TAVERMOSS_TEST_SOURCE "/data/fixtures/schema-v1.sql"));
+    QFile file(QStringLiteral(TAVERMOSS_TEST_SOURCE "/core/data/fixtures/schema-v1.sql"));
     if (!file.open(QIODevice::ReadOnly))
         throw Failure(
             QStringLiteral("The version 1 schema fixture is missing: %1").arg(file.fileName()));

@@ -119,6 +119,21 @@ void Attachment::disconnect() noexcept
     FHandle = nullptr;
 }
 
+void Attachment::drop()
+{
+    const auto transactions = FTransactions;
+    for (Transaction *tr : transactions)
+        tr->endOnDisconnect();
+    const auto statements = FStatements;
+    for (Statement *s : statements)
+        s->unprepare();
+    Status st;
+    handle()->dropDatabase(&st);
+    st.check();
+    // A dropped database's attachment is released with it.
+    FHandle = nullptr;
+}
+
 void Attachment::executeImmediate(Transaction &tr, const QString &sql)
 {
     Status st;

@@ -39,6 +39,9 @@ public:
     // Rolls back every active transaction on this connection, frees its prepared
     // statements and detaches. Never throws.
     void disconnect() noexcept;
+    // Ends the connection's transactions and statements as disconnect does, then deletes
+    // the database. Refused, still connected, while another connection is attached.
+    void drop();
     bool connected() const { return FHandle != nullptr; }
     const QString &connectionString() const { return FConnectionString; }
 

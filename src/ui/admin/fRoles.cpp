@@ -125,15 +125,12 @@ const MenuEntry kMenu[] = {
 
 } // namespace
 
+const TScreenPreamble TFmRoles::Preamble = {"FmRoles", "User Roles Maintenance", "Roles", 21};
+
 TFmRoles::TFmRoles(QWidget *owner, const CommandList &commands)
-    : TFmBaseChild(owner, std::make_unique<TDmRoles>(), QStringLiteral("FmRoles")),
+    : TFmBaseChild(owner, std::make_unique<TDmRoles>(), Preamble),
       ui(std::make_unique<Ui::FmRolesClient>()), FCommands(commands)
 {
-    Label1->setText(tr("User Roles Maintenance"));
-    setWindowTitle(Label1->text());
-    MainMenu1->setTitle(tr("Roles"));
-    setHelpContext(21);
-
     ui->setupUi(GroupBox1);
     lbRoles = ui->lbRoles;
     eRoleName = ui->eRoleName;

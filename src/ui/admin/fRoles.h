@@ -22,6 +22,8 @@ class TFmRoles : public TFmBaseChild {
     Q_OBJECT
 
 public:
+    static const TScreenPreamble Preamble;
+
     // The columns of the permission grid.
     enum Column { cName, cCanView, cCanModify, cCanAdd, cCanDelete, cActionName, ColumnCount };
 

@@ -68,14 +68,12 @@ int storedLength(const QString &shown)
 
 } // namespace
 
+const TScreenPreamble TFmSetup::Preamble = {"FmSetup", "Application Setup", "Setup", 22};
+
 TFmSetup::TFmSetup(QWidget *owner)
-    : TFmBaseChild(owner, std::make_unique<TDmSetup>(), QStringLiteral("FmSetup")),
+    : TFmBaseChild(owner, std::make_unique<TDmSetup>(), Preamble),
       ui(std::make_unique<Ui::FmSetupClient>())
 {
-    Label1->setText(tr("Application Setup"));
-    setWindowTitle(Label1->text());
-    MainMenu1->setTitle(tr("Setup"));
-    setHelpContext(22);
     HideRecordCommands();
 
     ui->setupUi(GroupBox1);

@@ -25,6 +25,8 @@ class TFmSetup : public TFmBaseChild {
     Q_OBJECT
 
 public:
+    static const TScreenPreamble Preamble;
+
     explicit TFmSetup(QWidget *owner);
     ~TFmSetup() override;
 

@@ -8,15 +8,12 @@
 #include <QMenu>
 #include <QSignalBlocker>
 
+const TScreenPreamble TFmUsers::Preamble = {"FmUsers", "User Maintenance", "Users", 20};
+
 TFmUsers::TFmUsers(QWidget *owner)
-    : TFmRefBase(owner, std::make_unique<TDmUsers>(), QStringLiteral("FmUsers")),
+    : TFmRefBase(owner, std::make_unique<TDmUsers>(), Preamble),
       ui(std::make_unique<Ui::FmUsersClient>())
 {
-    Label1->setText(tr("User Maintenance"));
-    setWindowTitle(Label1->text());
-    MainMenu1->setTitle(tr("Users"));
-    setHelpContext(20);
-
     ui->setupUi(GroupBox1);
     lbUsers = ui->lbUsers;
     LMDDBEdit1 = ui->LMDDBEdit1;

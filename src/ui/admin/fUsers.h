@@ -25,6 +25,8 @@ class TFmUsers : public TFmRefBase {
     Q_OBJECT
 
 public:
+    static const TScreenPreamble Preamble;
+
     explicit TFmUsers(QWidget *owner);
     ~TFmUsers() override;
 

@@ -34,15 +34,15 @@ QString moneyFormat()
 
 } // namespace
 
+const TScreenPreamble TFmExportBatch::Preamble = {"FmExportBatch", "Export Batch Maintenance",
+                                                  "Export Batch", 52};
+
 TFmExportBatch::TFmExportBatch(QWidget *owner)
-    : TFmBaseChild(owner, std::make_unique<TDmExportBatch>(), QStringLiteral("FmExportBatch")),
+    : TFmBaseChild(owner, std::make_unique<TDmExportBatch>(), Preamble),
       ui(std::make_unique<Ui::FmExportBatchClient>()),
       FTotalsFormat(amountFormat(FormatLocale::system().currencySymbol, 2)),
       FLastFolder(QDir::homePath())
 {
-    MainMenu1->setTitle(tr("Export Batch"));
-    Label1->setText(tr("Export Batch Maintenance"));
-    setWindowTitle(Label1->text());
     ui->setupUi(GroupBox1);
     lbExportBatches = ui->lbExportBatches;
     gInvoices = ui->gInvoices;

@@ -23,6 +23,8 @@ class TFmExportBatch : public TFmBaseChild {
     Q_OBJECT
 
 public:
+    static const TScreenPreamble Preamble;
+
     explicit TFmExportBatch(QWidget *owner);
     ~TFmExportBatch() override;
 

@@ -42,15 +42,12 @@ void hideForGood(QToolButton *button)
 
 } // namespace
 
+const TScreenPreamble TFmInvoice::Preamble = {"FmInvoice", "Process Invoices", "Invoices", 13};
+
 TFmInvoice::TFmInvoice(QWidget *owner)
-    : TFmBaseChild(owner, std::make_unique<TDmInvoice>(), QStringLiteral("FmInvoice")),
+    : TFmBaseChild(owner, std::make_unique<TDmInvoice>(), Preamble),
       ui(std::make_unique<Ui::FmInvoiceClient>())
 {
-    Label1->setText(tr("Process Invoices"));
-    setWindowTitle(Label1->text());
-    MainMenu1->setTitle(tr("Invoices"));
-    setHelpContext(13);
-
     ui->setupUi(GroupBox1);
     eInvoiceNumber = ui->eInvoiceNumber;
     DBDateEdit1 = ui->DBDateEdit1;

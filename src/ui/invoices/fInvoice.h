@@ -30,6 +30,8 @@ class TFmInvoice : public TFmBaseChild {
     Q_OBJECT
 
 public:
+    static const TScreenPreamble Preamble;
+
     explicit TFmInvoice(QWidget *owner);
     ~TFmInvoice() override;
 

@@ -25,15 +25,12 @@
 #include <QScopedValueRollback>
 #include <QToolBar>
 
+const TScreenPreamble TFmSearchInvoice::Preamble = {"FmSearchInvoice", "Search for Invoices", "Invoices", 14};
+
 TFmSearchInvoice::TFmSearchInvoice(QWidget *owner)
-    : TFmBaseChild(owner, std::make_unique<TDmInvoice>(), QStringLiteral("FmSearchInvoice")),
+    : TFmBaseChild(owner, std::make_unique<TDmInvoice>(), Preamble),
       ui(std::make_unique<Ui::FmSearchInvoiceClient>())
 {
-    Label1->setText(tr("Search for Invoices"));
-    setWindowTitle(Label1->text());
-    MainMenu1->setTitle(tr("Invoices"));
-    setHelpContext(14);
-
     ui->setupUi(GroupBox1);
     lbInvoices = ui->lbInvoices;
     eOrderNumber = ui->eOrderNumber;

@@ -34,6 +34,8 @@ class TFmSearchInvoice : public TFmBaseChild {
     Q_OBJECT
 
 public:
+    static const TScreenPreamble Preamble;
+
     enum Filter { ByDate, ByVendor, ByNumber, ByJobCode, AllInvoices };
 
     explicit TFmSearchInvoice(QWidget *owner);

@@ -234,15 +234,12 @@ void TVenImportModel::Refresh()
 
 // ---------------------------------------------------------------------------
 
+const TScreenPreamble TFmVenImport::Preamble = {"FmVenImport", "Import Vendors", "Import", 50};
+
 TFmVenImport::TFmVenImport(QWidget *owner)
-    : TFmBaseChild(owner, std::make_unique<TDmVendor>(), QStringLiteral("FmVenImport")),
+    : TFmBaseChild(owner, std::make_unique<TDmVendor>(), Preamble),
       ui(std::make_unique<Ui::FmVenImportClient>())
 {
-    Label1->setText(tr("Import Vendors"));
-    setWindowTitle(Label1->text());
-    MainMenu1->setTitle(tr("Import"));
-    setHelpContext(50);
-
     ui->setupUi(GroupBox1);
     gVendors = ui->gVendors;
     lNewVendor = ui->lNewVendor;

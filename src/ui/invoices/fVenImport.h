@@ -82,6 +82,8 @@ class TFmVenImport : public TFmBaseChild {
     Q_OBJECT
 
 public:
+    static const TScreenPreamble Preamble;
+
     // Files at least this large are read under a progress window that can stop them;
     // smaller ones take no noticeable time.
     static constexpr qint64 ProgressFileSize = 256 * 1024;

@@ -136,7 +136,7 @@ bool TFieldDataLink::write(const QVariant &value)
 
 // ---------------------------------------------------------------------------
 
-TDBEdit::TDBEdit(QWidget *parent) : QLineEdit(parent), FLink(new TFieldDataLink(this))
+TDBEdit::TDBEdit(QWidget *parent) : TDataAware(parent)
 {
     connect(FLink, &TFieldDataLink::changed, this, &TDBEdit::showField);
     connect(this, &QLineEdit::textEdited, this, &TDBEdit::userEdited);
@@ -169,7 +169,7 @@ void TDBEdit::changeEvent(QEvent *event)
 
 // ---------------------------------------------------------------------------
 
-TDBMemo::TDBMemo(QWidget *parent) : QPlainTextEdit(parent), FLink(new TFieldDataLink(this))
+TDBMemo::TDBMemo(QWidget *parent) : TDataAware(parent)
 {
     connect(FLink, &TFieldDataLink::changed, this, &TDBMemo::showField);
     connect(this, &QPlainTextEdit::textChanged, this, &TDBMemo::userEdited);
@@ -216,7 +216,7 @@ void TDBMemo::changeEvent(QEvent *event)
 
 // ---------------------------------------------------------------------------
 
-TDBDateEdit::TDBDateEdit(QWidget *parent) : QDateEdit(parent), FLink(new TFieldDataLink(this))
+TDBDateEdit::TDBDateEdit(QWidget *parent) : TDataAware(parent)
 {
     // The earliest date stands for NULL and shows as an empty editor.
     setMinimumDate(QDate(1900, 1, 1));
@@ -312,7 +312,7 @@ void TDBDateEdit::changeEvent(QEvent *event)
 
 // ---------------------------------------------------------------------------
 
-TDBCheckBox::TDBCheckBox(QWidget *parent) : QCheckBox(parent), FLink(new TFieldDataLink(this))
+TDBCheckBox::TDBCheckBox(QWidget *parent) : TDataAware(parent)
 {
     connect(FLink, &TFieldDataLink::changed, this, &TDBCheckBox::showField);
     connect(this, &QCheckBox::clicked, this, &TDBCheckBox::userClicked);
@@ -350,7 +350,7 @@ void TDBCheckBox::userClicked(bool checked)
 // ---------------------------------------------------------------------------
 
 TDBLookupCombo::TDBLookupCombo(QWidget *parent)
-    : TLookupCombo(parent), FLink(new TFieldDataLink(this))
+    : TDataAware(parent)
 {
     connect(FLink, &TFieldDataLink::changed, this, &TDBLookupCombo::showField);
     connect(this, &TLookupCombo::keyChosen, this, &TDBLookupCombo::userChose);
@@ -396,7 +396,7 @@ void TDBLookupCombo::userChose(int key)
 // ---------------------------------------------------------------------------
 
 TDBCurrencyEdit::TDBCurrencyEdit(QWidget *parent)
-    : QLineEdit(parent), FLink(new TFieldDataLink(this)),
+    : TDataAware(parent),
       FValidator(new QRegularExpressionValidator(this)), FLocale(FormatLocale::system())
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);

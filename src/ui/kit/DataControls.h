@@ -71,13 +71,11 @@ private:
     QMetaObject::Connection FConnections[4];
 };
 
-// A single-line edit of a text field, limited to the field's size. Emptying it
-// stores NULL, so that "not null" columns refuse an empty value.
-class TDBEdit : public QLineEdit {
-    Q_OBJECT
-
+// A widget bound to one field of a data source through its own field link: the
+// data-aware controls below are all made of one.
+template <typename Control> class TDataAware : public Control {
 public:
-    explicit TDBEdit(QWidget *parent = nullptr);
+    explicit TDataAware(QWidget *parent) : Control(parent), FLink(new TFieldDataLink(this)) {}
 
     void setDataSource(TDataSource *source) { FLink->setDataSource(source); }
     TDataSource *dataSource() const { return FLink->dataSource(); }
@@ -85,27 +83,32 @@ public:
     QString dataField() const { return FLink->dataField(); }
 
 protected:
+    TFieldDataLink *const FLink;
+};
+
+// A single-line edit of a text field, limited to the field's size. Emptying it
+// stores NULL, so that "not null" columns refuse an empty value.
+class TDBEdit : public TDataAware<QLineEdit> {
+    Q_OBJECT
+
+public:
+    explicit TDBEdit(QWidget *parent = nullptr);
+
+protected:
     void changeEvent(QEvent *event) override;
 
 private:
     void showField();
     void userEdited(const QString &text);
-
-    TFieldDataLink *FLink;
 };
 
 // A multi-line edit of a memo or text field, limited to the field's size when it
 // has one.
-class TDBMemo : public QPlainTextEdit {
+class TDBMemo : public TDataAware<QPlainTextEdit> {
     Q_OBJECT
 
 public:
     explicit TDBMemo(QWidget *parent = nullptr);
-
-    void setDataSource(TDataSource *source) { FLink->setDataSource(source); }
-    TDataSource *dataSource() const { return FLink->dataSource(); }
-    void setDataField(const QString &field) { FLink->setDataField(field); }
-    QString dataField() const { return FLink->dataField(); }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -114,7 +117,6 @@ private:
     void showField();
     void userEdited();
 
-    TFieldDataLink *FLink;
     bool FShowing = false;
 };
 
@@ -122,16 +124,11 @@ private:
 // starting to edit an empty editor (a step key, a digit or the calendar button)
 // fills in today's date, and Delete or Backspace over the whole text empties the
 // field again. Editing the date keeps the time of day the field held.
-class TDBDateEdit : public QDateEdit {
+class TDBDateEdit : public TDataAware<QDateEdit> {
     Q_OBJECT
 
 public:
     explicit TDBDateEdit(QWidget *parent = nullptr);
-
-    void setDataSource(TDataSource *source) { FLink->setDataSource(source); }
-    TDataSource *dataSource() const { return FLink->dataSource(); }
-    void setDataField(const QString &field) { FLink->setDataField(field); }
-    QString dataField() const { return FLink->dataField(); }
 
     // True when the editor shows no date.
     bool isNull() const { return date() == minimumDate(); }
@@ -146,22 +143,16 @@ private:
     void userChanged(QDate date);
     void startFromToday();
 
-    TFieldDataLink *FLink;
     bool FShowing = false;
 };
 
 // A check box over a flag field: ticked exactly when the field holds ValueChecked
 // ("T" unless set otherwise); clicking writes ValueChecked or ValueUnchecked.
-class TDBCheckBox : public QCheckBox {
+class TDBCheckBox : public TDataAware<QCheckBox> {
     Q_OBJECT
 
 public:
     explicit TDBCheckBox(QWidget *parent = nullptr);
-
-    void setDataSource(TDataSource *source) { FLink->setDataSource(source); }
-    TDataSource *dataSource() const { return FLink->dataSource(); }
-    void setDataField(const QString &field) { FLink->setDataField(field); }
-    QString dataField() const { return FLink->dataField(); }
 
     void setValueChecked(const QString &value);
     const QString &valueChecked() const { return FChecked; }
@@ -178,7 +169,6 @@ private:
     void showField();
     void userClicked(bool checked);
 
-    TFieldDataLink *FLink;
     QString FChecked = QStringLiteral("T");
     QString FUnchecked = QStringLiteral("F");
     bool FReadOnly = false;
@@ -186,16 +176,11 @@ private:
 
 // A lookup combo over a key field: it shows the row whose key the field holds and
 // writes the key of the row the user chooses (NULL for no row).
-class TDBLookupCombo : public TLookupCombo {
+class TDBLookupCombo : public TDataAware<TLookupCombo> {
     Q_OBJECT
 
 public:
     explicit TDBLookupCombo(QWidget *parent = nullptr);
-
-    void setDataSource(TDataSource *source) { FLink->setDataSource(source); }
-    TDataSource *dataSource() const { return FLink->dataSource(); }
-    void setDataField(const QString &field) { FLink->setDataField(field); }
-    QString dataField() const { return FLink->dataField(); }
 
     // Loads the rows to choose from (FillComboGrid) and shows the field's row.
     void setLookupList(const TPList &list, const QStringList &captions);
@@ -210,22 +195,16 @@ private:
     void showField();
     void userChose(int key);
 
-    TFieldDataLink *FLink;
     bool FReadOnly = false;
 };
 
 // An amount edit: shows the field through a display format while it does not have
 // the focus, and the plain number (at most Decimals decimals) while it is edited.
-class TDBCurrencyEdit : public QLineEdit {
+class TDBCurrencyEdit : public TDataAware<QLineEdit> {
     Q_OBJECT
 
 public:
     explicit TDBCurrencyEdit(QWidget *parent = nullptr);
-
-    void setDataSource(TDataSource *source) { FLink->setDataSource(source); }
-    TDataSource *dataSource() const { return FLink->dataSource(); }
-    void setDataField(const QString &field) { FLink->setDataField(field); }
-    QString dataField() const { return FLink->dataField(); }
 
     // A formatFloat format; the system's amount format unless set.
     void setDisplayFormat(const QString &format);
@@ -243,7 +222,6 @@ private:
     void showField();
     void userEdited(const QString &text);
 
-    TFieldDataLink *FLink;
     QRegularExpressionValidator *FValidator;
     FormatLocale FLocale;
     QString FFormat;

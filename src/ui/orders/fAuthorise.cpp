@@ -52,12 +52,12 @@ private:
 
 } // namespace
 
+const TScreenPreamble TFmAuthorise::Preamble = {"FmAuthorise", nullptr, "Authorisation", 12};
+
 TFmAuthorise::TFmAuthorise(QWidget *owner)
-    : TFmBaseChild(owner, std::make_unique<TDmAuthorise>(), QStringLiteral("FmAuthorise")),
+    : TFmBaseChild(owner, std::make_unique<TDmAuthorise>(), Preamble),
       ui(std::make_unique<Ui::FmAuthoriseClient>())
 {
-    MainMenu1->setTitle(tr("Authorisation"));
-    setHelpContext(12);
     ui->setupUi(GroupBox1);
     lbOrders = ui->lbOrders;
     gLines = ui->gLines;

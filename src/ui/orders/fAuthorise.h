@@ -25,6 +25,8 @@ class TFmAuthorise : public TFmBaseChild {
     Q_OBJECT
 
 public:
+    static const TScreenPreamble Preamble;
+
     explicit TFmAuthorise(QWidget *owner);
     ~TFmAuthorise() override;
 

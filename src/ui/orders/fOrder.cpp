@@ -39,14 +39,12 @@ void keepHidden(QObject *screen, QAction *action)
 
 } // namespace
 
+const TScreenPreamble TFmOrder::Preamble = {"FmOrder", "Raise New Purchase Order", "Orders", 9};
+
 TFmOrder::TFmOrder(QWidget *owner)
-    : TFmBaseChild(owner, std::make_unique<TDmOrder>(), QStringLiteral("FmOrder")),
+    : TFmBaseChild(owner, std::make_unique<TDmOrder>(), Preamble),
       ui(std::make_unique<Ui::FmOrderClient>())
 {
-    Label1->setText(tr("Raise New Purchase Order"));
-    setWindowTitle(Label1->text());
-    MainMenu1->setTitle(tr("Orders"));
-    setHelpContext(9);
     ui->setupUi(GroupBox1);
 
     // A new order is always open, so there is nothing to remove.

@@ -21,6 +21,8 @@ class TFmOrder : public TFmBaseChild {
     Q_OBJECT
 
 public:
+    static const TScreenPreamble Preamble;
+
     explicit TFmOrder(QWidget *owner);
     ~TFmOrder() override;
 

@@ -20,13 +20,12 @@
 #include <QToolBar>
 #include <QToolButton>
 
+const TScreenPreamble TFmReports::Preamble = {"FmReports", "Tavermoss - Procurement Reports", nullptr, 0};
+
 TFmReports::TFmReports(QWidget *owner)
-    : TFmBaseChild(owner, std::make_unique<TDmOrder>(), QStringLiteral("FmReports")),
+    : TFmBaseChild(owner, std::make_unique<TDmOrder>(), Preamble),
       ui(std::make_unique<Ui::FmReportsClient>())
 {
-    Label1->setText(tr("Tavermoss - Procurement Reports"));
-    setWindowTitle(Label1->text());
-
     ui->setupUi(GroupBox1);
     UnFromDate = ui->UnFromDate;
     UnToDate = ui->UnToDate;

@@ -25,6 +25,8 @@ class TFmReports : public TFmBaseChild {
     Q_OBJECT
 
 public:
+    static const TScreenPreamble Preamble;
+
     explicit TFmReports(QWidget *owner);
     ~TFmReports() override;
 

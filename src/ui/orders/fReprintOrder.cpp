@@ -47,15 +47,12 @@ QString fileForOrder(const QString &firstFile, const QString &orderNumber)
 
 } // namespace
 
+const TScreenPreamble TFmRePrintOrder::Preamble = {"FmReprintOrder", "Print & Reprint Purchase Orders", "Reprint Orders", 10};
+
 TFmRePrintOrder::TFmRePrintOrder(QWidget *owner)
-    : TFmBaseChild(owner, std::make_unique<TDmReprintOrder>(), QStringLiteral("FmReprintOrder")),
+    : TFmBaseChild(owner, std::make_unique<TDmReprintOrder>(), Preamble),
       ui(std::make_unique<Ui::FmReprintOrderClient>())
 {
-    Label1->setText(tr("Print & Reprint Purchase Orders"));
-    setWindowTitle(Label1->text());
-    MainMenu1->setTitle(tr("Reprint Orders"));
-    setHelpContext(10);
-
     ui->setupUi(GroupBox1);
     lbSelect = ui->lbSelect;
     gPOs = ui->gPOs;

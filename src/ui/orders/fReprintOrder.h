@@ -30,6 +30,8 @@ class TFmRePrintOrder : public TFmBaseChild {
     Q_OBJECT
 
 public:
+    static const TScreenPreamble Preamble;
+
     explicit TFmRePrintOrder(QWidget *owner);
     ~TFmRePrintOrder() override;
 

@@ -74,14 +74,12 @@ QDateEdit *dateBox(const QString &name, QWidget *parent)
 
 } // namespace
 
+const TScreenPreamble TFmSearchPO::Preamble = {"FmSearchPO", "Search for Purchase Orders", "Purchase order", 11};
+
 TFmSearchPO::TFmSearchPO(QWidget *owner, qint64 orderId)
-    : TFmBaseChild(owner, std::make_unique<TDmOrder>(), QStringLiteral("FmSearchPO")),
+    : TFmBaseChild(owner, std::make_unique<TDmOrder>(), Preamble),
       ui(std::make_unique<Ui::FmSearchPOClient>())
 {
-    Label1->setText(tr("Search for Purchase Orders"));
-    setWindowTitle(Label1->text());
-    MainMenu1->setTitle(tr("Purchase order"));
-    setHelpContext(11);
     ui->setupUi(GroupBox1);
     cbSelector = ui->cbSelector;
     lbOrders = ui->lbOrders;

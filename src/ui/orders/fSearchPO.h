@@ -29,6 +29,8 @@ class TFmSearchPO : public TFmBaseChild {
     Q_OBJECT
 
 public:
+    static const TScreenPreamble Preamble;
+
     enum Criterion {
         scOrderNumber,
         scDateRange,

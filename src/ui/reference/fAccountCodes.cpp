@@ -7,15 +7,12 @@
 #include <QLabel>
 #include <QMenu>
 
+const TScreenPreamble TFmAccountCodes::Preamble = {"FmAccountCodes", "Account Code Maintenance", "Account Codes", 17};
+
 TFmAccountCodes::TFmAccountCodes(QWidget *owner)
-    : TFmCodesBase(owner, std::make_unique<TDmAccountCodes>(), QStringLiteral("FmAccountCodes")),
+    : TFmCodesBase(owner, std::make_unique<TDmAccountCodes>(), Preamble),
       ui(std::make_unique<Ui::FmAccountCodesClient>())
 {
-    Label1->setText(tr("Account Code Maintenance"));
-    setWindowTitle(Label1->text());
-    MainMenu1->setTitle(tr("Account Codes"));
-    setHelpContext(17);
-
     ui->setupUi(GroupBox1);
     SetUpList(ui->lbAccountCodes, tr("Account Codes"), ui->eAccountCode);
     BindField(ui->eAccountCode, QStringLiteral("ac_code"));

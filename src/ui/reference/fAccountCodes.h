@@ -15,6 +15,8 @@ class TFmAccountCodes : public TFmCodesBase {
     Q_OBJECT
 
 public:
+    static const TScreenPreamble Preamble;
+
     explicit TFmAccountCodes(QWidget *owner);
     ~TFmAccountCodes() override;
 

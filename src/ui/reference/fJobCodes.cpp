@@ -7,15 +7,12 @@
 #include <QLabel>
 #include <QMenu>
 
+const TScreenPreamble TFmJobCodes::Preamble = {"FmJobCodes", "Job Code Maintenance", "Job Codes", 18};
+
 TFmJobCodes::TFmJobCodes(QWidget *owner)
-    : TFmCodesBase(owner, std::make_unique<TDmJobCodes>(), QStringLiteral("FmJobCodes")),
+    : TFmCodesBase(owner, std::make_unique<TDmJobCodes>(), Preamble),
       ui(std::make_unique<Ui::FmJobCodesClient>())
 {
-    Label1->setText(tr("Job Code Maintenance"));
-    setWindowTitle(Label1->text());
-    MainMenu1->setTitle(tr("Job Codes"));
-    setHelpContext(18);
-
     ui->setupUi(GroupBox1);
     SetUpList(ui->lbJobCodes, tr("Job Code"), ui->eJobCode);
     BindField(ui->eJobCode, QStringLiteral("jc_code"));

@@ -15,6 +15,8 @@ class TFmJobCodes : public TFmCodesBase {
     Q_OBJECT
 
 public:
+    static const TScreenPreamble Preamble;
+
     explicit TFmJobCodes(QWidget *owner);
     ~TFmJobCodes() override;
 

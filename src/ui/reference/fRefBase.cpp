@@ -8,8 +8,8 @@
 #include <QSignalBlocker>
 
 TFmRefBase::TFmRefBase(QWidget *owner, std::unique_ptr<TDmReference> dataModule,
-                       const QString &formName)
-    : TFmBaseChild(owner, std::move(dataModule), formName)
+                       const TScreenPreamble &preamble)
+    : TFmBaseChild(owner, std::move(dataModule), preamble)
 {}
 
 TFmRefBase::~TFmRefBase()
@@ -250,8 +250,8 @@ void TFmRefBase::bRemoveClick()
 // ---------------------------------------------------------------------------
 
 TFmCodesBase::TFmCodesBase(QWidget *owner, std::unique_ptr<TDmCodes> dataModule,
-                           const QString &formName)
-    : TFmRefBase(owner, std::move(dataModule), formName)
+                           const TScreenPreamble &preamble)
+    : TFmRefBase(owner, std::move(dataModule), preamble)
 {}
 
 TDmCodes *TFmCodesBase::DmCodes() const

@@ -42,7 +42,8 @@ public slots:
     void bCancelClick() override;
 
 protected:
-    TFmRefBase(QWidget *owner, std::unique_ptr<TDmReference> dataModule, const QString &formName);
+    TFmRefBase(QWidget *owner, std::unique_ptr<TDmReference> dataModule,
+               const TScreenPreamble &preamble);
 
     // Called once the screen's form is built: the list (with its heading) and the
     // field Add puts the cursor in.
@@ -103,7 +104,8 @@ public:
     void CodesSwitchClick(bool checked);
 
 protected:
-    TFmCodesBase(QWidget *owner, std::unique_ptr<TDmCodes> dataModule, const QString &formName);
+    TFmCodesBase(QWidget *owner, std::unique_ptr<TDmCodes> dataModule,
+                 const TScreenPreamble &preamble);
 
     // Shows the stored setting in the box, and lists the codes only while they are
     // switched on.

@@ -9,14 +9,12 @@
 #include <QMenu>
 #include <QToolButton>
 
+const TScreenPreamble TFmSites::Preamble = {"FmSites", "Sites Maintenance", nullptr, 0};
+
 TFmSites::TFmSites(QWidget *owner)
-    : TFmRefBase(owner, std::make_unique<TDmSites>(), QStringLiteral("FmSites")),
+    : TFmRefBase(owner, std::make_unique<TDmSites>(), Preamble),
       ui(std::make_unique<Ui::FmSitesClient>())
 {
-    Label1->setText(tr("Sites Maintenance"));
-    setWindowTitle(Label1->text());
-    // The menu keeps the frame's caption "Object".
-
     // No help topic: the button that would open none is not offered.
     if (auto *help = qobject_cast<QAction *>(bHelp->property("toolbarAction").value<QObject *>()))
         help->setVisible(false);

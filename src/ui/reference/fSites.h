@@ -16,6 +16,8 @@ class TFmSites : public TFmRefBase {
     Q_OBJECT
 
 public:
+    static const TScreenPreamble Preamble;
+
     explicit TFmSites(QWidget *owner);
     ~TFmSites() override;
 

@@ -10,15 +10,12 @@
 #include <QLocale>
 #include <QMenu>
 
+const TScreenPreamble TFmVatRate::Preamble = {"FmVatRate", "VAT Code Maintenance", "Vat Rate", 19};
+
 TFmVatRate::TFmVatRate(QWidget *owner)
-    : TFmRefBase(owner, std::make_unique<TDmVatRate>(), QStringLiteral("FmVatRate")),
+    : TFmRefBase(owner, std::make_unique<TDmVatRate>(), Preamble),
       ui(std::make_unique<Ui::FmVatRateClient>())
 {
-    Label1->setText(tr("VAT Code Maintenance"));
-    setWindowTitle(Label1->text());
-    MainMenu1->setTitle(tr("Vat Rate"));
-    setHelpContext(19);
-
     ui->setupUi(GroupBox1);
     // A rate is a plain multiplier: no currency symbol, and enough decimals for
     // rates such as 0.08875 (8.875 %).

@@ -16,6 +16,8 @@ class TFmVatRate : public TFmRefBase {
     Q_OBJECT
 
 public:
+    static const TScreenPreamble Preamble;
+
     // Rates such as 0.08875 (8.875 %) need five; six leave room.
     static constexpr int RateDecimals = 6;
 

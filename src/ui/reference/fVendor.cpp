@@ -7,15 +7,12 @@
 #include <QLabel>
 #include <QMenu>
 
+const TScreenPreamble TFmVendor::Preamble = {"FmVendor", "Vendor Maintenance", "Vendors", 16};
+
 TFmVendor::TFmVendor(QWidget *owner)
-    : TFmRefBase(owner, std::make_unique<TDmVendor>(), QStringLiteral("FmVendor")),
+    : TFmRefBase(owner, std::make_unique<TDmVendor>(), Preamble),
       ui(std::make_unique<Ui::FmVendorClient>())
 {
-    Label1->setText(tr("Vendor Maintenance"));
-    setWindowTitle(Label1->text());
-    MainMenu1->setTitle(tr("Vendors"));
-    setHelpContext(16);
-
     ui->setupUi(GroupBox1);
     SetUpList(ui->lbVendors, tr("Vendor Name"), ui->eVendorName);
     BindField(ui->eVendorName, QStringLiteral("v_name"));

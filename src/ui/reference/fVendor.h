@@ -16,6 +16,8 @@ class TFmVendor : public TFmRefBase {
     Q_OBJECT
 
 public:
+    static const TScreenPreamble Preamble;
+
     explicit TFmVendor(QWidget *owner);
     ~TFmVendor() override;
 

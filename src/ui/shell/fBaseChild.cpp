@@ -45,6 +45,19 @@ void showButton(QToolButton *button, bool visible)
 } // namespace
 
 TFmBaseChild::TFmBaseChild(QWidget *owner, std::unique_ptr<TDmBase> dataModule,
+                           const TScreenPreamble &preamble)
+    : TFmBaseChild(owner, std::move(dataModule), QString::fromUtf8(preamble.formName))
+{
+    if (preamble.heading) {
+        Label1->setText(tr(preamble.heading));
+        setWindowTitle(Label1->text());
+    }
+    if (preamble.menu)
+        MainMenu1->setTitle(tr(preamble.menu));
+    FHelpContext = preamble.helpContext;
+}
+
+TFmBaseChild::TFmBaseChild(QWidget *owner, std::unique_ptr<TDmBase> dataModule,
                            const QString &formName)
     : QWidget(owner), FDataModule(std::move(dataModule)), FFormName(formName)
 {

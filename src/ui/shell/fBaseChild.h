@@ -13,6 +13,17 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 
+// What a working screen says of itself: its form name, the heading of its title band
+// (also its window title; none: the screen sets it), the title of its menu (none: the
+// frame's "Object" stays) and its help topic (0: none). The command table takes a
+// screen's form name and help topic from here, so that the two cannot differ.
+struct TScreenPreamble {
+    const char *formName;
+    const char *heading;
+    const char *menu;
+    int helpContext;
+};
+
 // The frame of every working screen: a title band, a toolbar and a menu with
 // the record commands Add, Remove, Save and Cancel, the pending-changes state
 // that drives Save and Cancel and guards closing, the per-screen rights, and
@@ -22,6 +33,8 @@ class TFmBaseChild : public QWidget {
 
 public:
     // A screen makes its data module first and hands it over here.
+    TFmBaseChild(QWidget *owner, std::unique_ptr<TDmBase> dataModule,
+                 const TScreenPreamble &preamble);
     TFmBaseChild(QWidget *owner, std::unique_ptr<TDmBase> dataModule, const QString &formName);
     ~TFmBaseChild() override;
 

@@ -41,9 +41,9 @@ public:
     explicit TwoWorkstations(bool server)
     {
         if (!server) {
-            FFile = std::make_unique<TestDatabase>();
-            mine.connect(FFile->path(), "SYSDBA", QString());
-            other.connect(FFile->path(), "SYSDBA", QString());
+            FFile = std::make_unique<TestDatabase>(DatabasePlace::Embedded);
+            FFile->connect(mine);
+            FFile->connect(other);
         } else {
             const TestDatabase::Server s = TestDatabase::server();
             if (!s.available())
@@ -146,6 +146,8 @@ class TestData : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every function once on an embedded database and once on the server.
+    void initTestCase_data() { addDatabasePlaces(); }
     void typeCodes_data();
     void typeCodes();
     void mismatchedArraysBindNothing();
@@ -758,7 +760,7 @@ void TestData::editCheckComparesAsStored()
     QFETCH(QString, otherSql);
     QFETCH(int, postedBefore);
     QFETCH(bool, conflict);
-    TwoWorkstations w(false);
+    TwoWorkstations w(currentDatabasePlace() == DatabasePlace::Server);
     fb::Transaction tr(w.mine);
     tr.start();
     auto data = w.data(tr);

@@ -10,6 +10,7 @@
 #include "reference/dVendor.h"
 #include "support/DmFixture.h"
 #include "support/ScriptedSeam.h"
+#include "support/TestDatabase.h"
 
 #include <QTest>
 
@@ -65,6 +66,8 @@ class TestRefData : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every function once on an embedded database and once on the server.
+    void initTestCase_data() { addDatabasePlaces(); }
     void listDetailPattern_data();
     void listDetailPattern();
     void vendorListIsSortedByName();

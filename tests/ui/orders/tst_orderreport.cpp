@@ -11,6 +11,7 @@
 #include "report/ReportDesigner.h"
 #include "report/ReportOutput.h"
 #include "support/DmFixture.h"
+#include "support/ExpectedText.h"
 #include "support/PdfText.h"
 #include "support/ScriptedSeam.h"
 
@@ -213,7 +214,7 @@ void TestOrderReport::builtInLayoutText()
     fb::TransactionScope scope(DM->DB);
     const QString text =
         withoutLinesMatching(renderedText(7, scope.transaction(), dir), "\\d\\d:\\d\\d");
-    compareWithExpected(text, TAVERMOSS_TEST_SOURCE "/orders/golden/purchase_order.txt");
+    compareWithExpected(text, TAVERMOSS_TEST_SOURCE "/ui/orders/golden/purchase_order.txt");
 }
 
 void TestOrderReport::longAndEmptyOrders()

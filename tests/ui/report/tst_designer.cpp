@@ -9,6 +9,7 @@
 #include "report/ReportDesignerOutline.h"
 #include "report/ReportDesignerPreview.h"
 #include "support/ScriptedSeam.h"
+#include "support/Widgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -246,13 +247,7 @@ struct Fixture {
             qWarning("The designer did not become the active window");
     }
 
-    template <typename T> T *find(const char *name)
-    {
-        T *w = designer.findChild<T *>(QLatin1String(name));
-        if (!w)
-            qFatal("No widget %s", name);
-        return w;
-    }
+    template <typename T> T *find(const char *name) { return child<T>(designer, name); }
     DesignerCanvas *canvas() { return find<DesignerCanvas>("designerCanvas"); }
     ReportDesignerOutline *outline() { return find<ReportDesignerOutline>("elementList"); }
     ReportDesignerPreview *preview() { return find<ReportDesignerPreview>("previewView"); }

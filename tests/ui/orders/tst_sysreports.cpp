@@ -17,8 +17,10 @@
 #include "orders/fVenSORep.h"
 #include "report/ReportOutput.h"
 #include "support/DmFixture.h"
+#include "support/ExpectedText.h"
 #include "support/PdfText.h"
 #include "support/ScriptedSeam.h"
+#include "support/Widgets.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -156,7 +158,7 @@ namespace {
 
 void compareGolden(const QString &actual, const QString &name)
 {
-    compareWithExpected(actual, QStringLiteral(TAVERMOSS_TEST_SOURCE "/orders/golden/") + name);
+    compareWithExpected(actual, QStringLiteral(TAVERMOSS_TEST_SOURCE "/ui/orders/golden/") + name);
 }
 
 } // namespace
@@ -644,13 +646,7 @@ struct Screen {
         fm->FormClose();
         delete fm;
     }
-    template <typename T> T *find(const QString &name) const
-    {
-        T *widget = fm->findChild<T *>(name);
-        if (!widget)
-            qWarning("no widget %s", qPrintable(name));
-        return widget;
-    }
+    template <typename T> T *find(const QString &name) const { return child<T>(*fm, name); }
     TFmReports *fm;
 };
 

@@ -6,6 +6,7 @@
 #include "orders/dOrder.h"
 #include "reference/cVendor.h"
 #include "support/DmFixture.h"
+#include "support/TestDatabase.h"
 
 #include <QTest>
 #include <cmath>
@@ -43,6 +44,8 @@ class TestOrders : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every function once on an embedded database and once on the server.
+    void initTestCase_data() { addDatabasePlaces(); }
     void numbering_data();
     void numbering();
     void numberAfterSaving();

@@ -6,6 +6,7 @@
 #include "fb/FbError.h"
 #include "support/DmFixture.h"
 #include "support/ScriptedSeam.h"
+#include "support/TestDatabase.h"
 
 #include <QTest>
 
@@ -47,6 +48,8 @@ class TestBoBase : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every function once on an embedded database and once on the server.
+    void initTestCase_data() { addDatabasePlaces(); }
     void selectValue_data();
     void selectValue();
     void newStampsAndSaveCommitsWithTheScreen();

@@ -15,6 +15,8 @@ class TestFb : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every function once on an embedded database and once on the server.
+    void initTestCase_data() { addDatabasePlaces(); }
     void parseParams_data();
     void parseParams();
     void splitScript();
@@ -313,7 +315,7 @@ void TestFb::reconnectPreparesAgain()
     db.disconnect();
     QVERIFY(!tr.active());
     QVERIFY(!select.cursorOpen());
-    db.connect(fixture.path(), "SYSDBA", QString());
+    fixture.connect(db);
     tr.start();
     select.openCursor(tr); // parameters stay bound, the statement is prepared anew
     QVERIFY(select.fetchNext());

@@ -10,6 +10,7 @@
 #include "fb/Transaction.h"
 #include "orders/dOrder.h"
 #include "support/DmFixture.h"
+#include "support/TestDatabase.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -105,6 +106,8 @@ class TestOrderEntry : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every function once on an embedded database and once on the server.
+    void initTestCase_data() { addDatabasePlaces(); }
     void numbering_data();
     void numbering();
     void authorisationAtTheLevel_data();
@@ -591,7 +594,7 @@ public:
         useFreshConfig(FConfig);
         QString user = QStringLiteral("SYSDBA"), password;
         if (!server) {
-            FFile = std::make_unique<TestDatabase>();
+            FFile = std::make_unique<TestDatabase>(DatabasePlace::Embedded);
             FWhere = FFile->path();
         } else {
             const TestDatabase::Server s = TestDatabase::server();

@@ -21,6 +21,7 @@
 #include "reference/fVendor.h"
 #include "support/DmFixture.h"
 #include "support/ScriptedSeam.h"
+#include "support/Widgets.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -284,14 +285,6 @@ bool toolbarShown(QToolButton *button)
 {
     auto *action = qobject_cast<QAction *>(button->property("toolbarAction").value<QObject *>());
     return action && action->isVisible();
-}
-
-QTextBrowser *helpWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("HelpWindow") && w->isVisible())
-            return qobject_cast<QTextBrowser *>(w);
-    return nullptr;
 }
 
 } // namespace

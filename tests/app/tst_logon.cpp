@@ -14,6 +14,7 @@
 #include "shell/fLogon.h"
 #include "support/DmFixture.h"
 #include "support/ScriptedSeam.h"
+#include "support/Widgets.h"
 
 #include <QFile>
 #include <QGroupBox>
@@ -29,14 +30,6 @@ namespace {
 const QString SuperPw = TestDatabase::superPassword();
 const QString ClerkPw = QStringLiteral("Clerk-Pw-2");
 const QString Invalid = QStringLiteral("Invalid Username and Password. Please Try again.");
-
-template <typename T> T *child(QObject &parent, const char *name)
-{
-    T *found = parent.findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("The dialog has no %s", name);
-    return found;
-}
 
 // Runs a statement on the test's own connection and commits it.
 void execCommitted(TestDatabase &database, const QString &sql, const QVariantList &values = {})

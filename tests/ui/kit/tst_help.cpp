@@ -1,5 +1,6 @@
 #include "app/Commands.h"
 #include "kit/Help.h"
+#include "support/Widgets.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,15 +45,6 @@ QString readText(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll());
-}
-
-QTextBrowser *helpWindow()
-{
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *w : windows)
-        if (w->objectName() == QLatin1String("HelpWindow") && w->isVisible())
-            return qobject_cast<QTextBrowser *>(w);
-    return nullptr;
 }
 
 // The context numbers the sources pass to the help: the screens' setHelpContext, any
@@ -100,7 +92,7 @@ private:
 
 void TestHelp::initTestCase()
 {
-    FSourceHelp = QFileInfo(QFINDTESTDATA("../../help/index.html")).absolutePath();
+    FSourceHelp = QFileInfo(QStringLiteral(TAVERMOSS_TEST_SOURCE "/../help/index.html")).absolutePath();
     QVERIFY(!FSourceHelp.isEmpty());
     // The test program has no help folder beside it: the source tree's is used.
     QCOMPARE(QFileInfo(Help::folder()).canonicalFilePath(),

@@ -6,6 +6,7 @@
 #include "invoices/VendorImport.h"
 #include "reference/dVendor.h"
 #include "support/DmFixture.h"
+#include "support/TestDatabase.h"
 
 #include <QBuffer>
 #include <QTemporaryFile>
@@ -42,6 +43,8 @@ class TestVenImport : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every function once on an embedded database and once on the server.
+    void initTestCase_data() { addDatabasePlaces(); }
     void csvRecords_data();
     void csvRecords();
     void csvFailuresNameTheLine_data();

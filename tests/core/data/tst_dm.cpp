@@ -11,6 +11,7 @@
 #include "fb/Statement.h"
 #include "support/DmFixture.h"
 #include "support/ScriptedSeam.h"
+#include "support/TestDatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,6 +76,8 @@ class TestDm : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every function once on an embedded database and once on the server.
+    void initTestCase_data() { addDatabasePlaces(); }
     void catalogueNamesAndNumbers_data();
     void catalogueNamesAndNumbers();
     void catalogueMatchesTheDatabase();
@@ -358,7 +361,7 @@ void TestDm::connectLocal()
 {
     // Three failed attempts, each followed by a confirmed setup dialog, give three
     // messages; the loop ends when the database is found.
-    TestDatabase database;
+    TestDatabase database(DatabasePlace::Embedded); // opened by its file name
     QTemporaryDir configDir;
     useFreshConfig(configDir);
     ModeFolder mode(true);

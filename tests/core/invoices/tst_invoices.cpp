@@ -8,6 +8,7 @@
 #include "orders/cOrders.h"
 #include "support/DmFixture.h"
 #include "support/ScriptedSeam.h"
+#include "support/TestDatabase.h"
 
 #include <QTest>
 #include <cmath>
@@ -85,6 +86,8 @@ class TestInvoices : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every function once on an embedded database and once on the server.
+    void initTestCase_data() { addDatabasePlaces(); }
     void invoiceChecks_data();
     void invoiceChecks();
     void lineChecks_data();
@@ -597,7 +600,7 @@ void TestInvoices::failedSaveUndoesTheOrderFlags()
             "exception ex_refused; end");
     // A connection reads the database's triggers when it is made.
     DM->DB.disconnect();
-    DM->DB.connect(f.database.path(), QStringLiteral("SYSDBA"), QString());
+    f.database.connect(DM->DB);
     ScriptedSeam seam;
     seam.expectPrefix(MsgType::Error, "The invoice was not saved and the order was left as it "
                                       "was.\n");

@@ -13,6 +13,7 @@
 #include "shell/fDbSetupClientServer.h"
 #include "support/DmFixture.h"
 #include "support/ScriptedSeam.h"
+#include "support/Widgets.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -28,14 +29,6 @@ namespace {
 
 const QString Empty = QStringLiteral("Server Name cannot be Empty");
 const QString BadPort = QStringLiteral("Must be a number between 1 and 65555");
-
-template <typename T> T *child(QObject &parent, const char *name)
-{
-    T *found = parent.findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("The dialog has no %s", name);
-    return found;
-}
 
 // The seam that also notes what the file chooser was asked for.
 class ChooserSeam : public ScriptedSeam {

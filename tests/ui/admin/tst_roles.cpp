@@ -11,6 +11,7 @@
 #include "kit/Help.h"
 #include "support/DmFixture.h"
 #include "support/ScriptedSeam.h"
+#include "support/Widgets.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -278,10 +279,7 @@ void TestRoles::screenFrame()
     }
     Help::setFolder(helpDir.path());
     s.fm->bHelp->click();
-    QTextBrowser *help = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("HelpWindow"))
-            help = qobject_cast<QTextBrowser *>(w);
+    QTextBrowser *help = helpWindow();
     QVERIFY(help);
     QCOMPARE(help->source().fileName(), QStringLiteral("21.html"));
     Help::closeAll();

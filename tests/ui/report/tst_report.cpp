@@ -14,6 +14,7 @@
 #include "report/ReportOutput.h"
 #include "report/ReportPreview.h"
 #include "report/ReportRenderer.h"
+#include "support/ExpectedText.h"
 #include "support/PdfText.h"
 #include "support/ScriptedSeam.h"
 #include "support/TestDatabase.h"
@@ -198,26 +199,14 @@ std::vector<PageWords> pdfWords(const QString &pdf)
     return pages;
 }
 
-QString readGolden(const QString &name)
-{
-    // From the source folder, not beside __FILE__: a compiler cache may have made that
-    // path relative to a build folder the test does not run in.
-    QFile file(QStringLiteral(TAVERMOSS_TEST_SOURCE "/kit/golden/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
-
-// Compares the text of a PDF file with its expected file in tests/kit/golden.
+// Compares the text of a PDF file, character for character, with its expected file.
 #define COMPARE_GOLDEN(pdf, name)                                                                  \
     do {                                                                                           \
-        const QString expected_ = readGolden(name);                                                \
-        const QString actual_ = pagedText(pdf);                                                    \
-        if (actual_ != expected_)                                                                  \
-            qWarning().noquote() << "Text of" << (pdf) << ":\n" << actual_;                        \
-        if (expected_.isEmpty())                                                                   \
-            QFAIL(qPrintable(QStringLiteral("The expected file golden/%1 is missing").arg(name))); \
-        QCOMPARE(actual_, expected_);                                                              \
+        compareWithExpected(pagedText(pdf),                                                        \
+                            QStringLiteral(TAVERMOSS_TEST_SOURCE "/ui/report/golden/") + (name),   \
+                            TextMatch::Whole);                                                     \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
     } while (false)
 
 // ---- data sets

@@ -95,6 +95,8 @@ class TestSchemaUpgrade : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every function once on an embedded database and once on the server.
+    void initTestCase_data() { addDatabasePlaces(); }
     void versionOneUpgradesToTheCreatedSchema();
     void stepsApplyInOrderEachOnce();
     void brokenRuleNamesTheRowsAndChangesNothing();
@@ -400,7 +402,7 @@ void TestSchemaUpgrade::versionProblem()
 
 void TestSchemaUpgrade::connectRefusesANewerDatabase()
 {
-    TestDatabase database;
+    TestDatabase database(DatabasePlace::Embedded); // opened by its file name
     const int newer = SchemaUpgrade::currentVersion() + 1;
     run(database.db(), QStringLiteral("update setup set s_param = '%1' "
                                       "where s_name = 'SchemaVersion'")
@@ -437,7 +439,7 @@ void TestSchemaUpgrade::connectRefusesANewerDatabase()
     resetConfigForTests();
 
     fb::Attachment look;
-    look.connect(database.path(), "SYSDBA", QString());
+    database.connect(look);
     QCOMPARE(schemaSignature(look), before);
     QCOMPARE(rows(look, "select s_name from setup order by 1"), setupBefore);
     look.disconnect();

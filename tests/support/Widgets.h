@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QTextBrowser;
+
+// The named child a screen test drives (the object names of the forms). A missing
+// one ends the test run at once: the test could only crash further on.
+template <typename T> T *child(const QObject &parent, const QString &name)
+{
+    T *found = parent.findChild<T *>(name);
+    if (!found)
+        qFatal("%s has no %s named %s", qPrintable(parent.objectName()),
+               T::staticMetaObject.className(), qPrintable(name));
+    return found;
+}
+
+// The help window while it is shown; nullptr when none is.
+QTextBrowser *helpWindow();
