@@ -29,7 +29,13 @@ template <typename T>
 Command command(const char *name, const char *caption, const char *hint, const char *menu,
                 const char *sideBarGroup, ScreenFactory factory = screen<T>())
 {
-    return {name, caption, hint, menu, sideBarGroup, T::Preamble.formName, T::Preamble.helpContext,
+    return {name,
+            caption,
+            hint,
+            menu,
+            sideBarGroup,
+            T::Preamble.formName,
+            T::Preamble.helpContext,
             std::move(factory)};
 }
 

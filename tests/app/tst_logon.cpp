@@ -236,10 +236,14 @@ void TestLogon::okNeedsUserNameOrPassword_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("enabled");
-    QTest::newRow("both empty") << "" << "" << false;
-    QTest::newRow("user name only") << "Super" << "" << true;
-    QTest::newRow("password only") << "" << "x" << true;
-    QTest::newRow("both") << "Super" << "x" << true;
+    QTest::newRow("both empty") << ""
+                                << "" << false;
+    QTest::newRow("user name only") << "Super"
+                                    << "" << true;
+    QTest::newRow("password only") << ""
+                                   << "x" << true;
+    QTest::newRow("both") << "Super"
+                          << "x" << true;
 }
 
 void TestLogon::okNeedsUserNameOrPassword()
@@ -271,19 +275,19 @@ void TestLogon::attempts_data()
     QTest::addColumn<qint64>("userId");
 
     const QString right = SuperPw;
-    QTest::newRow("right at once") << QStringList{"Super"} << QStringList{right} << true << 1
-                                   << qint64(1);
+    QTest::newRow("right at once")
+        << QStringList{"Super"} << QStringList{right} << true << 1 << qint64(1);
     QTest::newRow("two wrong, then right")
-        << QStringList{"Super", "clerk", "Super"} << QStringList{"wrong", right, right} << true
-        << 3 << qint64(1);
+        << QStringList{"Super", "clerk", "Super"} << QStringList{"wrong", right, right} << true << 3
+        << qint64(1);
     QTest::newRow("another user") << QStringList{"clerk"} << QStringList{ClerkPw} << true << 1
                                   << qint64(2);
     QTest::newRow("three wrong end it; a fourth is never tried")
         << QStringList{"Super", "nobody", "Super", "Super"}
         << QStringList{"wrong", right, "", right} << false << 3 << qint64(-7);
     QTest::newRow("user name in small letters")
-        << QStringList{"super", "SUPER", "super"} << QStringList{right, right, right} << false
-        << 3 << qint64(-7);
+        << QStringList{"super", "SUPER", "super"} << QStringList{right, right, right} << false << 3
+        << qint64(-7);
     QTest::newRow("password differs in letter case")
         << QStringList{"Super", "Super", "Super"}
         << QStringList{right.toLower(), right.toUpper(), "Initial-Test-PW1"} << false << 3
@@ -336,9 +340,9 @@ void TestLogon::hintWhileSuperKeepsTheInitialPassword_data()
     QTest::newRow("Super's password changed")
         << SuperPw << "update users set u_password = :2 where u_user_name = 'Super'" << false;
     QTest::newRow("no Super row")
-        << SuperPw << "update users set u_user_name = 'Admin' where u_user_name = 'Super'"
-        << false;
-    QTest::newRow("no initial password setting") << "" << "" << false;
+        << SuperPw << "update users set u_user_name = 'Admin' where u_user_name = 'Super'" << false;
+    QTest::newRow("no initial password setting") << ""
+                                                 << "" << false;
 }
 
 void TestLogon::hintWhileSuperKeepsTheInitialPassword()
@@ -377,8 +381,10 @@ void TestLogon::proposesTheLastUserName_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("proposed");
-    QTest::newRow("nothing stored") << "" << "Super";
-    QTest::newRow("the last user") << "clerk" << "clerk";
+    QTest::newRow("nothing stored") << ""
+                                    << "Super";
+    QTest::newRow("the last user") << "clerk"
+                                   << "clerk";
 }
 
 void TestLogon::proposesTheLastUserName()
@@ -433,14 +439,19 @@ void TestLogon::passwordChange_data()
     QTest::addColumn<QString>("newPassword");
     QTest::addColumn<QString>("confirm");
     QTest::addColumn<bool>("changed");
-    QTest::newRow("new and confirmation equal")
-        << SuperPw << "N3w secret!" << "N3w secret!" << true;
-    QTest::newRow("confirmation empty") << SuperPw << "N3w secret!" << "" << false;
-    QTest::newRow("new password empty") << SuperPw << "" << "N3w secret!" << false;
-    QTest::newRow("confirmation differs in case") << SuperPw << "N3w secret!" << "n3w secret!"
-                                                  << false;
-    QTest::newRow("both empty") << SuperPw << "" << "" << false;
-    QTest::newRow("wrong current password") << "wrong" << "N3w secret!" << "N3w secret!" << false;
+    QTest::newRow("new and confirmation equal") << SuperPw << "N3w secret!"
+                                                << "N3w secret!" << true;
+    QTest::newRow("confirmation empty") << SuperPw << "N3w secret!"
+                                        << "" << false;
+    QTest::newRow("new password empty") << SuperPw << ""
+                                        << "N3w secret!" << false;
+    QTest::newRow("confirmation differs in case") << SuperPw << "N3w secret!"
+                                                  << "n3w secret!" << false;
+    QTest::newRow("both empty") << SuperPw << ""
+                                << "" << false;
+    QTest::newRow("wrong current password") << "wrong"
+                                            << "N3w secret!"
+                                            << "N3w secret!" << false;
 }
 
 void TestLogon::passwordChange()
@@ -483,10 +494,15 @@ void TestLogon::plainTextPasswordIsStoredHashed_data()
     QTest::addColumn<QString>("newPassword");
     QTest::addColumn<QString>("confirm");
     QTest::addColumn<QString>("valid");
-    QTest::newRow("logon only") << "" << "" << "Plain-Old-1";
-    QTest::newRow("new password at the same logon") << "Brand-New-2" << "Brand-New-2"
+    QTest::newRow("logon only") << ""
+                                << ""
+                                << "Plain-Old-1";
+    QTest::newRow("new password at the same logon") << "Brand-New-2"
+                                                    << "Brand-New-2"
                                                     << "Brand-New-2";
-    QTest::newRow("confirmation differs") << "Brand-New-2" << "Brand-New-3" << "Plain-Old-1";
+    QTest::newRow("confirmation differs") << "Brand-New-2"
+                                          << "Brand-New-3"
+                                          << "Plain-Old-1";
 }
 
 void TestLogon::plainTextPasswordIsStoredHashed()

@@ -51,8 +51,7 @@ MsgButton ScriptedSeam::message(MsgType type, const QString &text, kit::MsgButto
     }
     const Expected e = FExpected.front();
     FExpected.pop_front();
-    const bool matches =
-        e.type == type && (e.prefix ? text.startsWith(e.text) : text == e.text);
+    const bool matches = e.type == type && (e.prefix ? text.startsWith(e.text) : text == e.text);
     if (!matches)
         QTest::qFail(qPrintable(QStringLiteral("Message box differs. Expected %1: %2\nShown %3")
                                     .arg(kit::msgTypeName(e.type), e.text, seen)),

@@ -19,8 +19,8 @@ public:
 
     qint64 nextId(const char *generator)
     {
-        fb::Statement s(FDb, QStringLiteral("select gen_id(%1, 1) from dual")
-                                 .arg(QLatin1String(generator)));
+        fb::Statement s(
+            FDb, QStringLiteral("select gen_id(%1, 1) from dual").arg(QLatin1String(generator)));
         s.openCursor(FTr);
         s.fetchNext();
         const qint64 id = s.column(0).toInt64();
@@ -76,7 +76,8 @@ void fillDemoData(fb::Attachment &db)
                              "s_contact_address, s_user_id, s_date) "
                              "values (:1, :2, :3, :4, :5, :6, :7, :8, 1, :9)"),
               {id(sid), s[0], s[1], s[2], s[3], s[4],
-               QStringLiteral("%1@example.org").arg(QString::fromLatin1(s[2]).section(u' ', 0, 0).toLower()),
+               QStringLiteral("%1@example.org")
+                   .arg(QString::fromLatin1(s[2]).section(u' ', 0, 0).toLower()),
                s[5], now});
     }
     w.run(QStringLiteral("update users set u_site_id = :1, u_email = 'super@example.org' "
@@ -92,9 +93,9 @@ void fillDemoData(fb::Attachment &db)
     w.run(QStringLiteral("insert into roles (r_id, r_name, r_desc, r_date, r_user_id) "
                          "values (:1, 'Viewer', 'Searches and reports only', :2, 1)"),
           {id(viewer), now});
-    const char *commands[] = {"obPOP",     "obInvoice",  "obVendors",       "obJobCodes",
-                              "obAccountCodes", "obReprint", "obVatRate", "obSearchPO",
-                              "obSearchInvoice", "obSetup",  "obUsers",   "obRoles",
+    const char *commands[] = {"obPOP",           "obInvoice", "obVendors",  "obJobCodes",
+                              "obAccountCodes",  "obReprint", "obVatRate",  "obSearchPO",
+                              "obSearchInvoice", "obSetup",   "obUsers",    "obRoles",
                               "obAuthorise",     "opReports", "obImportVen"};
     const QString buyerView = QStringLiteral(
         "obPOP obInvoice obVendors obReprint obSearchPO obSearchInvoice opReports obAuthorise");
@@ -133,9 +134,8 @@ void fillDemoData(fb::Attachment &db)
         w.run(QStringLiteral("insert into users (u_id, u_role_id, u_name, u_user_name, u_password, "
                              "u_date, u_authorisation_level, u_user_id, u_email, u_site_id) "
                              "values (:1, :2, :3, :4, :5, :6, :7, 1, :8, :9)"),
-              {id(uid), id(u.role), u.name, u.login,
-               PasswordHash::hash(PasswordHash::generate(16)), now, u.level, u.email,
-               id(siteIds[size_t(u.site)])});
+              {id(uid), id(u.role), u.name, u.login, PasswordHash::hash(PasswordHash::generate(16)),
+               now, u.level, u.email, id(siteIds[size_t(u.site)])});
     }
     const qint64 superId = 1;
 
@@ -145,22 +145,22 @@ void fillDemoData(fb::Attachment &db)
          "Sarah Webb", "AOS001"},
         {"Bramford Builders Merchants", "Station Road\r\nBramford\r\nIP8 4EE", "01473 555020",
          "Gary Holt", "BBM002"},
-        {"Castle Catering Ltd", "3 Castle Hill\r\nNorwich\r\nNR1 3JQ", "01603 555030",
-         "Anita Rose", "CCL003"},
+        {"Castle Catering Ltd", "3 Castle Hill\r\nNorwich\r\nNR1 3JQ", "01603 555030", "Anita Rose",
+         "CCL003"},
         {"Deben Electrical", "Unit 9, Riverside\r\nWoodbridge\r\nIP12 1BL", "01394 555040",
          "Mark Doyle", "DEL004"},
         {"Eastern Print & Design", "22 Tavern Street\r\nIpswich\r\nIP1 3AU", "01473 555050",
          "Lucy Marsh", "EPD005"},
-        {"Felix IT Services", "The Old Mill\r\nFelixstowe\r\nIP11 2HG", "01394 555060",
-         "Raj Patel", "FIT006"},
-        {"Gipping Grounds Maintenance", "Needham Road\r\nStowmarket\r\nIP14 2AH",
-         "01449 555070", "Dave Cole", "GGM007"},
-        {"Harwich Cleaning Co", "5 Quay Lane\r\nHarwich\r\nCO12 3HH", "01255 555080",
-         "Janet Fox", "HCC008"},
-        {"Ipswich Tyre Centre", "Ranelagh Road\r\nIpswich\r\nIP2 0AA", "01473 555090",
-         "Steve Long", "ITC009"},
-        {"Kesgrave Stationers", "Main Road\r\nKesgrave\r\nIP5 2PB", "01473 555100",
-         "Ruth Gale", "KST010"},
+        {"Felix IT Services", "The Old Mill\r\nFelixstowe\r\nIP11 2HG", "01394 555060", "Raj Patel",
+         "FIT006"},
+        {"Gipping Grounds Maintenance", "Needham Road\r\nStowmarket\r\nIP14 2AH", "01449 555070",
+         "Dave Cole", "GGM007"},
+        {"Harwich Cleaning Co", "5 Quay Lane\r\nHarwich\r\nCO12 3HH", "01255 555080", "Janet Fox",
+         "HCC008"},
+        {"Ipswich Tyre Centre", "Ranelagh Road\r\nIpswich\r\nIP2 0AA", "01473 555090", "Steve Long",
+         "ITC009"},
+        {"Kesgrave Stationers", "Main Road\r\nKesgrave\r\nIP5 2PB", "01473 555100", "Ruth Gale",
+         "KST010"},
         {"Lowestoft Safety Wear", "Belvedere Road\r\nLowestoft\r\nNR33 0PL", "01502 555110",
          "Ian Burns", "LSW011"},
         {"Martlesham Furniture", "Gloster Road\r\nMartlesham\r\nIP5 3RD", "01473 555120",
@@ -177,9 +177,9 @@ void fillDemoData(fb::Attachment &db)
     }
 
     // Coding schemes, VAT codes and the people orders are raised for.
-    const char *accounts[][2] = {{"4000", "Stationery"},      {"4100", "Building repairs"},
-                                 {"4200", "Catering"},        {"4300", "IT equipment"},
-                                 {"4400", "Grounds and cleaning"}, {"4500", "Vehicles"}};
+    const char *accounts[][2] = {
+        {"4000", "Stationery"},   {"4100", "Building repairs"},     {"4200", "Catering"},
+        {"4300", "IT equipment"}, {"4400", "Grounds and cleaning"}, {"4500", "Vehicles"}};
     std::vector<qint64> accountIds;
     for (auto &a : accounts) {
         const qint64 aid = w.nextId("ac_id");
@@ -255,18 +255,43 @@ void fillDemoData(fb::Attachment &db)
         std::vector<Line> lines;
     };
     const std::vector<Order> orders = {
-        {0, 0, 1, 40, Exported, {{"A4 copier paper, 80gsm (box of 5 reams)", "PAP-A4-80", 21.50, 10, 0, -1},
-                                 {"Blue ballpoint pens (box of 50)", "PEN-BL-50", 7.95, 4, 0, -1}}},
-        {1, 1, 1, 35, Invoiced, {{"Plasterboard 2400x1200x12.5mm", "PB-2412", 8.20, 60, 1, 0},
-                                 {"Multi-finish plaster 25kg", "PL-MF25", 9.75, 12, 1, 0}}},
-        {2, 2, 0, 30, Partial, {{"Conference buffet for 80 guests", "BUF-80", 14.50, 80, 2, 2},
-                                {"Tea and coffee service", "TEA-SRV", 2.10, 160, 2, 2}}},
+        {0,
+         0,
+         1,
+         40,
+         Exported,
+         {{"A4 copier paper, 80gsm (box of 5 reams)", "PAP-A4-80", 21.50, 10, 0, -1},
+          {"Blue ballpoint pens (box of 50)", "PEN-BL-50", 7.95, 4, 0, -1}}},
+        {1,
+         1,
+         1,
+         35,
+         Invoiced,
+         {{"Plasterboard 2400x1200x12.5mm", "PB-2412", 8.20, 60, 1, 0},
+          {"Multi-finish plaster 25kg", "PL-MF25", 9.75, 12, 1, 0}}},
+        {2,
+         2,
+         0,
+         30,
+         Partial,
+         {{"Conference buffet for 80 guests", "BUF-80", 14.50, 80, 2, 2},
+          {"Tea and coffee service", "TEA-SRV", 2.10, 160, 2, 2}}},
         {3, 0, 0, 20, Printed, {{"LED panel light 600x600", "LED-6060", 34.99, 24, 1, 0}}},
-        {5, 3, 0, 12, Authorised, {{"Laptop, 14 inch, 16GB RAM", "LT-14-16", 749.00, 3, 3, -1},
-                                   {"USB-C docking station", "DOCK-C", 129.00, 3, 3, -1}}},
+        {5,
+         3,
+         0,
+         12,
+         Authorised,
+         {{"Laptop, 14 inch, 16GB RAM", "LT-14-16", 749.00, 3, 3, -1},
+          {"USB-C docking station", "DOCK-C", 129.00, 3, 3, -1}}},
         {6, 1, 1, 8, Authorised, {{"Spring grounds maintenance visit", "GM-SPR", 420.00, 1, 4, 1}}},
-        {8, 3, 1, 5, Unauthorised, {{"All-season tyre 215/60 R16", "TY-2156016", 96.40, 8, 5, 3},
-                                    {"Fitting and balancing", "FIT-BAL", 12.00, 8, 5, 3}}},
+        {8,
+         3,
+         1,
+         5,
+         Unauthorised,
+         {{"All-season tyre 215/60 R16", "TY-2156016", 96.40, 8, 5, 3},
+          {"Fitting and balancing", "FIT-BAL", 12.00, 8, 5, 3}}},
         {11, 2, 2, 2, Unauthorised, {{"Ergonomic office chair", "CH-ERG", 289.00, 6, 0, 0}}},
         {9, 0, 2, 1, Unauthorised, {{"Lever arch files (pack of 10)", "LAF-10", 18.60, 5, 0, -1}}},
     };
@@ -298,11 +323,11 @@ void fillDemoData(fb::Attachment &db)
                QStringLiteral("PO%1").arg(number), QStringLiteral("REF-%1").arg(oid * 37 % 1000),
                total, created, id(peopleIds[size_t(o.person)]),
                QStringLiteral("RQ%1").arg(4000 + oid), invoiced ? "T" : "F",
-               o.state == Partial ? "T" : "F",
-               invoiced ? QVariant(daysAgo(o.age - 5)) : QVariant(), "01632 960150",
-               printed ? "T" : "F", printed ? QVariant(daysAgo(o.age - 1)) : QVariant(),
-               authorised ? "T" : "F", authorised ? QVariant(created) : QVariant(),
-               authorised ? id(superId) : QVariant(), id(creator)});
+               o.state == Partial ? "T" : "F", invoiced ? QVariant(daysAgo(o.age - 5)) : QVariant(),
+               "01632 960150", printed ? "T" : "F",
+               printed ? QVariant(daysAgo(o.age - 1)) : QVariant(), authorised ? "T" : "F",
+               authorised ? QVariant(created) : QVariant(), authorised ? id(superId) : QVariant(),
+               id(creator)});
         for (const Line &l : o.lines) {
             const qint64 lid = w.nextId("ol_id");
             w.run(QStringLiteral(

@@ -8,8 +8,7 @@ class Failure : public std::runtime_error {
 public:
     explicit Failure(const QString &message)
         : std::runtime_error(message.toStdString()), FMessage(message)
-    {
-    }
+    {}
     const QString &message() const noexcept { return FMessage; }
 
 private:

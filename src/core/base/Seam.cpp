@@ -73,8 +73,8 @@ void showInformation(const QString &text)
 
 bool confirmYesNo(const QString &text)
 {
-    return Seam::instance().message(MsgType::Confirmation, text,
-                                    MsgButton::Yes | MsgButton::No) == MsgButton::Yes;
+    return Seam::instance().message(MsgType::Confirmation, text, MsgButton::Yes | MsgButton::No) ==
+           MsgButton::Yes;
 }
 
 } // namespace kit

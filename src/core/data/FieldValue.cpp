@@ -70,7 +70,8 @@ qint64 TFieldValue::AsInteger() const
         bool ok = false;
         const qint64 n = FValue.toString().trimmed().toLongLong(&ok);
         if (!ok)
-            throw Failure(QStringLiteral("'%1' is not a valid integer value").arg(FValue.toString()));
+            throw Failure(
+                QStringLiteral("'%1' is not a valid integer value").arg(FValue.toString()));
         return n;
     }
     default:
@@ -87,8 +88,8 @@ double TFieldValue::AsFloat() const
                          ? FValue.toString().trimmed().toDouble(&ok)
                          : FValue.toDouble(&ok);
     if (!ok)
-        throw Failure(QStringLiteral("'%1' is not a valid floating point value")
-                          .arg(FValue.toString()));
+        throw Failure(
+            QStringLiteral("'%1' is not a valid floating point value").arg(FValue.toString()));
     return d;
 }
 

@@ -15,8 +15,7 @@ public:
     TFieldValue() = default;
     TFieldValue(const QString &name, const QVariant &value, int size = 0)
         : FName(name), FValue(value), FSize(size)
-    {
-    }
+    {}
 
     const QString &FieldName() const { return FName; }
     bool IsNull() const { return !FValue.isValid() || FValue.isNull(); }

@@ -95,13 +95,12 @@ double toFloat(const QVariant &value)
     const double d = value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok)
                                                           : value.toDouble(&ok);
     if (!ok)
-        throw Failure(QStringLiteral("'%1' is not a valid floating point value")
-                          .arg(value.toString()));
+        throw Failure(
+            QStringLiteral("'%1' is not a valid floating point value").arg(value.toString()));
     return d;
 }
 
-void bind(fb::Statement &statement, const QVariantList &values, const QStringList &codes,
-          Mode mode)
+void bind(fb::Statement &statement, const QVariantList &values, const QStringList &codes, Mode mode)
 {
     if (values.isEmpty() || codes.isEmpty())
         return;

@@ -16,9 +16,9 @@ class Statement;
 namespace Params {
 
 enum class Mode {
-    DataSet,     // the select of an editable data set
-    Plain,       // a plain statement: also "b"; an empty first code binds nothing
-    LookupList,  // lookup lists: an empty first code binds nothing, no "b"
+    DataSet,    // the select of an editable data set
+    Plain,      // a plain statement: also "b"; an empty first code binds nothing
+    LookupList, // lookup lists: an empty first code binds nothing, no "b"
 };
 
 void bind(fb::Statement &statement, const QVariantList &values, const QStringList &codes,

@@ -34,8 +34,8 @@ bool verify(const QString &stored, const QString &password)
     ensureSodium();
     const QByteArray hashed = stored.toLatin1();
     const QByteArray bytes = password.toUtf8();
-    return crypto_pwhash_str_verify(hashed.constData(), bytes.constData(),
-                                    quint64(bytes.size())) == 0;
+    return crypto_pwhash_str_verify(hashed.constData(), bytes.constData(), quint64(bytes.size())) ==
+           0;
 }
 
 bool isHashed(const QString &stored)

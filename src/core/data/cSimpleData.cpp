@@ -45,8 +45,7 @@ void TSimpleData::SetParams(const QVariantList &values, const QStringList &codes
     Params::bind(Statement(), values, codes, Params::Mode::Plain);
 }
 
-void TSimpleData::Prepare(const QString &sql, const QVariantList &values,
-                          const QStringList &codes)
+void TSimpleData::Prepare(const QString &sql, const QVariantList &values, const QStringList &codes)
 {
     SetSQL(sql);
     SetParams(values, codes);

@@ -46,9 +46,9 @@ bool TUser::CheckLogon(const QString &userName, const QString &password)
 
 qint64 TUser::GetUserId(const QString &userName)
 {
-    std::unique_ptr<TSimpleData> query = OpenQuery(
-        QStringLiteral("select u_id, u_user_name from users where u_user_name = :1"), {userName},
-        {"s"});
+    std::unique_ptr<TSimpleData> query =
+        OpenQuery(QStringLiteral("select u_id, u_user_name from users where u_user_name = :1"),
+                  {userName}, {"s"});
     query->Execute();
     qint64 id = -1;
     for (; !query->Eof(); query->Next())
@@ -68,8 +68,8 @@ void TUser::SetPassword(qint64 userId, const QString &password)
 
 bool TUser::DefaultPasswordChanged()
 {
-    const QVariant stored = SelectValue(
-        QStringLiteral("select u_password from users where u_user_name = 'Super'"));
+    const QVariant stored =
+        SelectValue(QStringLiteral("select u_password from users where u_user_name = 'Super'"));
     if (stored.toString() == QLatin1String("-1"))
         return true; // no Super row (or no password at all)
     const QString initial = Config().InitialPassword();

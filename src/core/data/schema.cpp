@@ -58,12 +58,12 @@ void createDatabase(fb::Attachment &db, const QString &connectionString, const Q
     for (const QString &sql : statements)
         if (sql.startsWith(QLatin1String("insert"), Qt::CaseInsensitive))
             db.executeImmediate(rows.transaction(), sql);
-    fb::Statement super(db, QStringLiteral(
-                                "insert into users (u_id, u_role_id, u_name, u_user_name, "
-                                "u_password, u_date, u_authorisation_level, u_user_id) "
-                                "select gen_id(u_id, 1), r_id, 'Super User', 'Super', :1, "
-                                "current_timestamp, 0, null from roles "
-                                "where r_name = 'Administrator'"));
+    fb::Statement super(db,
+                        QStringLiteral("insert into users (u_id, u_role_id, u_name, u_user_name, "
+                                       "u_password, u_date, u_authorisation_level, u_user_id) "
+                                       "select gen_id(u_id, 1), r_id, 'Super User', 'Super', :1, "
+                                       "current_timestamp, 0, null from roles "
+                                       "where r_name = 'Administrator'"));
     super.setString(0, PasswordHash::hash(superPassword));
     super.execute(rows.transaction());
     SchemaUpgrade::writeVersion(db, rows.transaction(), SchemaUpgrade::currentVersion());

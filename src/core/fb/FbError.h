@@ -9,8 +9,7 @@ class FbError : public Failure {
 public:
     FbError(const QString &message, long gdsCode, int sqlCode)
         : Failure(message), FGdsCode(gdsCode), FSqlCode(sqlCode)
-    {
-    }
+    {}
     // The first error code of the status vector (isc_... constants of iberror.h).
     long gdsCode() const noexcept { return FGdsCode; }
     int sqlCode() const noexcept { return FSqlCode; }

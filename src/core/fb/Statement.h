@@ -67,7 +67,10 @@ public:
 
     const RowLayout &outputLayout();
     const std::shared_ptr<const RowLayout> &sharedOutputLayout();
-    const char *row() const { return FRow.data() ? reinterpret_cast<const char *>(FRow.data()) : nullptr; }
+    const char *row() const
+    {
+        return FRow.data() ? reinterpret_cast<const char *>(FRow.data()) : nullptr;
+    }
     RawValue column(int index) const;
     Transaction *cursorTransaction() const { return FCursorTr; }
 

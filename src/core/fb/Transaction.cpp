@@ -39,12 +39,11 @@ void Transaction::start()
     // for ever (everything runs on one thread), so waits end after a while with
     // the server's lock-conflict error instead.
     const unsigned char access = FAccess == Access::ReadOnly ? isc_tpb_read : isc_tpb_write;
-    const unsigned char tpb[] = {isc_tpb_version3, access, isc_tpb_read_committed,
-                                 isc_tpb_rec_version, isc_tpb_wait, isc_tpb_lock_timeout,
-                                 1, kLockTimeoutSeconds};
+    const unsigned char tpb[] = {
+        isc_tpb_version3,     access, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait,
+        isc_tpb_lock_timeout, 1,      kLockTimeoutSeconds};
     Status st;
-    Firebird::ITransaction *handle =
-        FDb.handle()->startTransaction(&st, sizeof tpb, tpb);
+    Firebird::ITransaction *handle = FDb.handle()->startTransaction(&st, sizeof tpb, tpb);
     if (st.failed()) {
         if (handle)
             handle->release();

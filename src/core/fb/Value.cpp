@@ -228,7 +228,8 @@ QVariant RawValue::toVariant() const
     case SQL_TYPE_TIME:
         return QTime(0, 0).addMSecs(int(load<std::uint32_t>(data) / 10));
     case SQL_BLOB:
-        return QVariant::fromValue(BlobId{load<std::uint32_t>(data), load<std::uint32_t>(data + 4)});
+        return QVariant::fromValue(
+            BlobId{load<std::uint32_t>(data), load<std::uint32_t>(data + 4)});
     case SQL_BOOLEAN:
         return load<unsigned char>(data) != 0;
     default:

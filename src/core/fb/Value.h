@@ -23,7 +23,7 @@ struct BlobId {
 
 // How one column or parameter lies in a message buffer.
 struct ColumnInfo {
-    QString name; // lower-case alias as selected ("v_id", "cnt")
+    QString name;      // lower-case alias as selected ("v_id", "cnt")
     unsigned type = 0; // SQL_VARYING, SQL_LONG ... without the nullable bit
     int subType = 0;
     int scale = 0;

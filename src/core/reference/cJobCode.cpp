@@ -1,6 +1,7 @@
 #include "cJobCode.h"
 
-TJobCode::TJobCode(QObject *owner, fb::Attachment *db, fb::Transaction *tr) : TCBOBase(owner, db, tr)
+TJobCode::TJobCode(QObject *owner, fb::Attachment *db, fb::Transaction *tr)
+    : TCBOBase(owner, db, tr)
 {
     UseFamily(Catalogue::JobCode);
 }

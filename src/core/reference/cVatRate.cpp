@@ -1,6 +1,7 @@
 #include "cVatRate.h"
 
-TVatRate::TVatRate(QObject *owner, fb::Attachment *db, fb::Transaction *tr) : TCBOBase(owner, db, tr)
+TVatRate::TVatRate(QObject *owner, fb::Attachment *db, fb::Transaction *tr)
+    : TCBOBase(owner, db, tr)
 {
     UseFamily(Catalogue::VatRate);
 }

@@ -25,7 +25,8 @@
 #include <QScopedValueRollback>
 #include <QToolBar>
 
-const TScreenPreamble TFmSearchInvoice::Preamble = {"FmSearchInvoice", "Search for Invoices", "Invoices", 14};
+const TScreenPreamble TFmSearchInvoice::Preamble = {"FmSearchInvoice", "Search for Invoices",
+                                                    "Invoices", 14};
 
 TFmSearchInvoice::TFmSearchInvoice(QWidget *owner)
     : TFmBaseChild(owner, std::make_unique<TDmInvoice>(), Preamble),

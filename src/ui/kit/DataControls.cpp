@@ -349,8 +349,7 @@ void TDBCheckBox::userClicked(bool checked)
 
 // ---------------------------------------------------------------------------
 
-TDBLookupCombo::TDBLookupCombo(QWidget *parent)
-    : TDataAware(parent)
+TDBLookupCombo::TDBLookupCombo(QWidget *parent) : TDataAware(parent)
 {
     connect(FLink, &TFieldDataLink::changed, this, &TDBLookupCombo::showField);
     connect(this, &TLookupCombo::keyChosen, this, &TDBLookupCombo::userChose);
@@ -396,8 +395,8 @@ void TDBLookupCombo::userChose(int key)
 // ---------------------------------------------------------------------------
 
 TDBCurrencyEdit::TDBCurrencyEdit(QWidget *parent)
-    : TDataAware(parent),
-      FValidator(new QRegularExpressionValidator(this)), FLocale(FormatLocale::system())
+    : TDataAware(parent), FValidator(new QRegularExpressionValidator(this)),
+      FLocale(FormatLocale::system())
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // Typing is checked against the plain number; shown amounts are set around it.

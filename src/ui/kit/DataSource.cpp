@@ -10,7 +10,8 @@ void TDataSource::SetDataSet(TData *data)
         disconnect(c);
     FData = data;
     if (data) {
-        FConnections[0] = connect(data, &TData::stateChanged, this, [this] { emit stateChanged(this); });
+        FConnections[0] =
+            connect(data, &TData::stateChanged, this, [this] { emit stateChanged(this); });
         FConnections[1] = connect(data, &TData::rowChanged, this, &TDataSource::dataChanged);
         FConnections[2] = connect(data, &TData::currentChanged, this, &TDataSource::currentChanged);
         FConnections[3] = connect(data, &TData::rowsReset, this, &TDataSource::currentChanged);

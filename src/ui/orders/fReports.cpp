@@ -20,7 +20,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
-const TScreenPreamble TFmReports::Preamble = {"FmReports", "Tavermoss - Procurement Reports", nullptr, 0};
+const TScreenPreamble TFmReports::Preamble = {"FmReports", "Tavermoss - Procurement Reports",
+                                              nullptr, 0};
 
 TFmReports::TFmReports(QWidget *owner)
     : TFmBaseChild(owner, std::make_unique<TDmOrder>(), Preamble),

@@ -47,7 +47,8 @@ QString fileForOrder(const QString &firstFile, const QString &orderNumber)
 
 } // namespace
 
-const TScreenPreamble TFmRePrintOrder::Preamble = {"FmReprintOrder", "Print & Reprint Purchase Orders", "Reprint Orders", 10};
+const TScreenPreamble TFmRePrintOrder::Preamble = {
+    "FmReprintOrder", "Print & Reprint Purchase Orders", "Reprint Orders", 10};
 
 TFmRePrintOrder::TFmRePrintOrder(QWidget *owner)
     : TFmBaseChild(owner, std::make_unique<TDmReprintOrder>(), Preamble),

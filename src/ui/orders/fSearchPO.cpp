@@ -74,7 +74,8 @@ QDateEdit *dateBox(const QString &name, QWidget *parent)
 
 } // namespace
 
-const TScreenPreamble TFmSearchPO::Preamble = {"FmSearchPO", "Search for Purchase Orders", "Purchase order", 11};
+const TScreenPreamble TFmSearchPO::Preamble = {"FmSearchPO", "Search for Purchase Orders",
+                                               "Purchase order", 11};
 
 TFmSearchPO::TFmSearchPO(QWidget *owner, qint64 orderId)
     : TFmBaseChild(owner, std::make_unique<TDmOrder>(), Preamble),

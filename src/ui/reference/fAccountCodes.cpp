@@ -7,7 +7,8 @@
 #include <QLabel>
 #include <QMenu>
 
-const TScreenPreamble TFmAccountCodes::Preamble = {"FmAccountCodes", "Account Code Maintenance", "Account Codes", 17};
+const TScreenPreamble TFmAccountCodes::Preamble = {"FmAccountCodes", "Account Code Maintenance",
+                                                   "Account Codes", 17};
 
 TFmAccountCodes::TFmAccountCodes(QWidget *owner)
     : TFmCodesBase(owner, std::make_unique<TDmAccountCodes>(), Preamble),

@@ -7,7 +7,8 @@
 #include <QLabel>
 #include <QMenu>
 
-const TScreenPreamble TFmJobCodes::Preamble = {"FmJobCodes", "Job Code Maintenance", "Job Codes", 18};
+const TScreenPreamble TFmJobCodes::Preamble = {"FmJobCodes", "Job Code Maintenance", "Job Codes",
+                                               18};
 
 TFmJobCodes::TFmJobCodes(QWidget *owner)
     : TFmCodesBase(owner, std::make_unique<TDmJobCodes>(), Preamble),

@@ -17,9 +17,9 @@ using ScreenFactory = std::function<TFmBaseChild *(QWidget *owner, const Command
 // also the permission name.
 struct Command {
     QString name;
-    QString caption;    // as stored ("Print && Reprint Purchase Orders")
-    QString hint;       // empty: none
-    QString menu;       // "Main", "Maintenance" or empty
+    QString caption; // as stored ("Print && Reprint Purchase Orders")
+    QString hint;    // empty: none
+    QString menu;    // "Main", "Maintenance" or empty
     QString sideBarGroup;
     QString formName;
     int helpContext;

@@ -534,8 +534,7 @@ void TestData::dateTimeTextAsTheFormatGivesIt_data()
                                << "2024-12-31 14:05:09";
     QTest::newRow("milliseconds after midnight")
         << QDateTime(QDate(2024, 1, 2), QTime(0, 0, 0, 500)) << "2024-01-02 00:00:00";
-    QTest::newRow("year one") << QDateTime(QDate(1, 1, 1), QTime(1, 2, 3))
-                              << "0001-01-01 01:02:03";
+    QTest::newRow("year one") << QDateTime(QDate(1, 1, 1), QTime(1, 2, 3)) << "0001-01-01 01:02:03";
     QTest::newRow("last second a database holds")
         << QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999)) << "9999-12-31 23:59:59";
     QTest::newRow("invalid") << QDateTime() << "";
@@ -548,9 +547,9 @@ void TestData::dateTimeTextAsTheFormatGivesIt()
     QCOMPARE(DateTimeText(value), text);
     QCOMPARE(TFieldValue(QString(), value).AsString(), text);
     if (value.isValid()) // the format the grids showed these with before
-        QCOMPARE(DateTimeText(value),
-                 value.time() == QTime(0, 0) ? value.date().toString(Qt::ISODate)
-                                             : value.toString("yyyy-MM-dd hh:mm:ss"));
+        QCOMPARE(DateTimeText(value), value.time() == QTime(0, 0)
+                                          ? value.date().toString(Qt::ISODate)
+                                          : value.toString("yyyy-MM-dd hh:mm:ss"));
 }
 
 void TestData::rowsAreFetchedOnDemand()

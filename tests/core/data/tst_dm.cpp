@@ -58,15 +58,18 @@ void addOrders(DmFixture &f, fb::Transaction &tr)
                         {2, 2, "PO10001", day.addDays(1).addSecs(-1), "XAB-2"},
                         {3, 1, "PO10002", day.addDays(2), "AB"}};
     for (const O &o : orders) {
-        exec(f, tr, "insert into orders (o_id, o_vendor_id, o_order_number, o_order_date) "
-                    "values (:1, :2, :3, :4)",
+        exec(f, tr,
+             "insert into orders (o_id, o_vendor_id, o_order_number, o_order_date) "
+             "values (:1, :2, :3, :4)",
              {o.id, o.vendor, o.number, o.date});
-        exec(f, tr, "insert into order_lines (ol_id, ol_order_id, ol_item_code) "
-                    "values (:1, :1, :2)",
+        exec(f, tr,
+             "insert into order_lines (ol_id, ol_order_id, ol_item_code) "
+             "values (:1, :1, :2)",
              {o.id, o.code});
     }
-    exec(f, tr, "insert into invoices (i_id, i_order_id, i_vendor_id, i_invoice_number, "
-                "i_received_date) values (1, 2, 2, 'INV-9', :1)",
+    exec(f, tr,
+         "insert into invoices (i_id, i_order_id, i_vendor_id, i_invoice_number, "
+         "i_received_date) values (1, 2, 2, 'INV-9', :1)",
          {day});
 }
 
@@ -111,17 +114,21 @@ void TestDm::catalogueNamesAndNumbers_data()
                        << "select v_id, v_name, v_address, v_phone1, v_phone2, v_fax1, v_fax2, "
                           "v_contact_name1, v_contact_name2, v_cfacs_code, v_date, v_user_id "
                           "from vendors where v_id = ?v_id";
-    QTest::newRow("7") << 7 << "OrdersInsert" << "";
-    QTest::newRow("23") << 23 << "AccountCodeDelete" << "delete from account_codes where ac_id = ?ac_id";
-    QTest::newRow("44") << 44 << "UsersUpdate"
-                        << "update users set u_role_id = ?u_role_id, u_name = ?u_name, "
-                           "u_user_name = ?u_user_name, u_password = ?u_password, u_date = ?u_date, "
-                           "u_authorisation_level = ?u_authorisation_level, u_user_id = ?u_user_id, "
-                           "u_email = ?u_email, u_site_id = ?u_site_id where u_id = ?u_id";
+    QTest::newRow("7") << 7 << "OrdersInsert"
+                       << "";
+    QTest::newRow("23") << 23 << "AccountCodeDelete"
+                        << "delete from account_codes where ac_id = ?ac_id";
+    QTest::newRow("44")
+        << 44 << "UsersUpdate"
+        << "update users set u_role_id = ?u_role_id, u_name = ?u_name, "
+           "u_user_name = ?u_user_name, u_password = ?u_password, u_date = ?u_date, "
+           "u_authorisation_level = ?u_authorisation_level, u_user_id = ?u_user_id, "
+           "u_email = ?u_email, u_site_id = ?u_site_id where u_id = ?u_id";
     QTest::newRow("62") << 62 << "PeopleInsert"
                         << "insert into order_people (op_id, op_name, op_date, op_user_id) "
                            "values (?op_id, ?op_name, ?op_date, ?op_user_id)";
-    QTest::newRow("69") << 69 << "SitesUpdate" << "";
+    QTest::newRow("69") << 69 << "SitesUpdate"
+                        << "";
 }
 
 void TestDm::catalogueNamesAndNumbers()
@@ -177,9 +184,10 @@ void TestDm::lookupLists_data()
         << "OrderListByDate" << QStringList{"2|PO10001", "1|PO10003"};
     QTest::newRow("OrderListByItemCode matches the start")
         << "OrderListByItemCode" << QStringList{"1|PO10003", "3|PO10002"};
-    QTest::newRow("OrderListByVendor") << "OrderListByVendor" << QStringList{"3|PO10002", "1|PO10003"};
-    QTest::newRow("UninvoicedOrderList") << "UninvoicedOrderList"
-                                         << QStringList{"3|PO10002", "1|PO10003"};
+    QTest::newRow("OrderListByVendor")
+        << "OrderListByVendor" << QStringList{"3|PO10002", "1|PO10003"};
+    QTest::newRow("UninvoicedOrderList")
+        << "UninvoicedOrderList" << QStringList{"3|PO10002", "1|PO10003"};
     QTest::newRow("InvoiceListByVendor") << "InvoiceListByVendor" << QStringList{"1|INV-9"};
     QTest::newRow("VendorList by name") << "VendorList" << QStringList{"1|Alpha", "2|Beta"};
     QTest::newRow("RoleList") << "RoleList" << QStringList{"1|Administrator"};
@@ -313,9 +321,12 @@ void TestDm::codingFlags_data()
     QTest::addColumn<QString>("job");
     QTest::addColumn<bool>("useAcc");
     QTest::addColumn<bool>("useJob");
-    QTest::newRow("both on") << "True" << "True" << true << true;
-    QTest::newRow("lower-case true is off") << "True" << "true" << true << false;
-    QTest::newRow("missing keys are off") << "" << "" << false << false;
+    QTest::newRow("both on") << "True"
+                             << "True" << true << true;
+    QTest::newRow("lower-case true is off") << "True"
+                                            << "true" << true << false;
+    QTest::newRow("missing keys are off") << ""
+                                          << "" << false << false;
 }
 
 void TestDm::codingFlags()
@@ -508,7 +519,8 @@ void TestDm::connectClientServer()
     {
         // The alias's database may not exist yet on a fresh server.
         fb::Attachment probe;
-        const QString where = Config().BuildConnectionString(server.host, server.alias, server.port);
+        const QString where =
+            Config().BuildConnectionString(server.host, server.alias, server.port);
         try {
             probe.connect(where, server.user, server.password);
         } catch (const fb::FbError &) {

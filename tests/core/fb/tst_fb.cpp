@@ -48,8 +48,7 @@ void TestFb::parseParams_data()
     QTest::addColumn<QStringList>("names");
 
     QTest::newRow("positional") << "select * from t where a = :1 and b = :2"
-                                << "select * from t where a = ? and b = ?"
-                                << QStringList{"1", "2"};
+                                << "select * from t where a = ? and b = ?" << QStringList{"1", "2"};
     QTest::newRow("named") << "insert into v (v_id, v_name) values (?v_id, ?V_NAME)"
                            << "insert into v (v_id, v_name) values (?, ?)"
                            << QStringList{"v_id", "v_name"};
@@ -58,8 +57,7 @@ void TestFb::parseParams_data()
         << "select ':1', \"?x\" from t /* :2 */ where a = ? -- ?y\n and b = ?"
         << QStringList{"3", ""};
     QTest::newRow("doubled quote") << "select 'it''s :1' from t where a = :1"
-                                   << "select 'it''s :1' from t where a = ?"
-                                   << QStringList{"1"};
+                                   << "select 'it''s :1' from t where a = ?" << QStringList{"1"};
 }
 
 void TestFb::parseParams()
@@ -91,10 +89,11 @@ void TestFb::valuesRoundTrip_data()
     QTest::addColumn<QVariant>("expected");
 
     const QDateTime when(QDate(2026, 3, 29), QTime(1, 30, 15, 250));
-    QTest::newRow("integer") << "ac_user_id" << QVariant(qlonglong(-42)) << QVariant(qlonglong(-42));
+    QTest::newRow("integer") << "ac_user_id" << QVariant(qlonglong(-42))
+                             << QVariant(qlonglong(-42));
     QTest::newRow("integer as text") << "ac_user_id" << QVariant("17") << QVariant(qlonglong(17));
-    QTest::newRow("text with accents") << "ac_code" << QVariant(QStringLiteral("Café £5"))
-                                       << QVariant(QStringLiteral("Café £5"));
+    QTest::newRow("text with accents")
+        << "ac_code" << QVariant(QStringLiteral("Café £5")) << QVariant(QStringLiteral("Café £5"));
     QTest::newRow("empty text") << "ac_code" << QVariant(QString("")) << QVariant(QString(""));
     QTest::newRow("timestamp") << "ac_date" << QVariant(when) << QVariant(when);
     QTest::newRow("double") << "vr_rate" << QVariant(0.175) << QVariant(0.175);
@@ -113,7 +112,8 @@ void TestFb::valuesRoundTrip()
                      QString("insert into %1 (%2, %3) values (1, :1)").arg(table, key, column));
     insert.setValue(0, value);
     insert.execute(scope.transaction());
-    Statement select(fixture.db(), QString("select %1 from %2 where %3 = :1").arg(column, table, key));
+    Statement select(fixture.db(),
+                     QString("select %1 from %2 where %3 = :1").arg(column, table, key));
     select.setInt(0, 1);
     select.openCursor(scope.transaction());
     QVERIFY(select.fetchNext());
@@ -291,9 +291,8 @@ void TestFb::cursorFetchesOnDemand()
     TransactionScope scope(fixture.db());
     // A cursor over a generated series of a million rows returns its first row
     // without producing the rest.
-    Statement select(fixture.db(),
-                     "with recursive n (i) as (select 1 from dual union all "
-                     "select i + 1 from n where i < 1000000) select i from n");
+    Statement select(fixture.db(), "with recursive n (i) as (select 1 from dual union all "
+                                   "select i + 1 from n where i < 1000000) select i from n");
     select.openCursor(scope.transaction());
     QVERIFY(select.fetchNext());
     QCOMPARE(select.column(0).toInt64(), 1);
@@ -453,7 +452,8 @@ void TestFb::tablesChangeWhileStatementsAreKept()
         QVERIFY(read.fetchNext());
     }
     QCOMPARE(screen.prepared().size(), size_t(1));
-    const QString change = "alter table job_codes add constraint uq_job_codes_test unique (jc_desc)";
+    const QString change =
+        "alter table job_codes add constraint uq_job_codes_test unique (jc_desc)";
     {
         Attachment other;
         other.connect(fixture.path(), "SYSDBA", QString());
@@ -521,8 +521,7 @@ void TestFb::clientServerConnect()
     const TestDatabase::Server server = TestDatabase::server();
     if (!server.available())
         QFAIL("No test server: run the tests through scripts/test, which starts one.");
-    const QString where =
-        QString("%1/%2:%3").arg(server.host).arg(server.port).arg(server.alias);
+    const QString where = QString("%1/%2:%3").arg(server.host).arg(server.port).arg(server.alias);
     Attachment db;
     try {
         db.connect(where, server.user, server.password);

@@ -92,7 +92,8 @@ private:
 
 void TestHelp::initTestCase()
 {
-    FSourceHelp = QFileInfo(QStringLiteral(TAVERMOSS_TEST_SOURCE "/../help/index.html")).absolutePath();
+    FSourceHelp =
+        QFileInfo(QStringLiteral(TAVERMOSS_TEST_SOURCE "/../help/index.html")).absolutePath();
     QVERIFY(!FSourceHelp.isEmpty());
     // The test program has no help folder beside it: the source tree's is used.
     QCOMPARE(QFileInfo(Help::folder()).canonicalFilePath(),

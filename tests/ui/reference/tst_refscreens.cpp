@@ -754,8 +754,10 @@ void TestRefScreens::fieldsFollowTheModifyAndAddRights_data()
     QTest::addColumn<QString>("insert");
     QTest::addColumn<bool>("writable");
     for (const char *k : {"vendor", "job", "account", "vat", "site", "user"}) {
-        QTest::addRow("%s, view only", k) << QString(k) << "F" << "T" << false;
-        QTest::addRow("%s, modify", k) << QString(k) << "T" << "F" << true;
+        QTest::addRow("%s, view only", k) << QString(k) << "F"
+                                          << "T" << false;
+        QTest::addRow("%s, modify", k) << QString(k) << "T"
+                                       << "F" << true;
     }
 }
 
@@ -765,9 +767,9 @@ void TestRefScreens::fieldsFollowTheModifyAndAddRights()
     QFETCH(QString, update);
     QFETCH(QString, insert);
     QFETCH(bool, writable);
-    const std::map<QString, QString> command{
-        {"vendor", "obVendors"}, {"job", "obJobCodes"}, {"account", "obAccountCodes"},
-        {"vat", "obVatRate"},    {"site", "obSetup"},   {"user", "obUsers"}};
+    const std::map<QString, QString> command{{"vendor", "obVendors"},       {"job", "obJobCodes"},
+                                             {"account", "obAccountCodes"}, {"vat", "obVatRate"},
+                                             {"site", "obSetup"},           {"user", "obUsers"}};
     Harness h(kind);
     exec(h.f, "update permissions set p_can_update = :1, p_can_insert = :2 where p_name = :3",
          {update, insert, command.at(kind)});

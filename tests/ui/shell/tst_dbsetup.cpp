@@ -128,8 +128,7 @@ struct ModeFolder {
 void ensureServerDatabase(const TestDatabase::Server &server)
 {
     fb::Attachment probe;
-    const QString where =
-        TSPConfig::BuildConnectionString(server.host, server.alias, server.port);
+    const QString where = TSPConfig::BuildConnectionString(server.host, server.alias, server.port);
     try {
         probe.connect(where, server.user, server.password);
     } catch (const fb::FbError &) {
@@ -212,10 +211,22 @@ void TestDbSetup::serverDialogLoadsTheSettings_data()
     QTest::addColumn<QString>("storedPort");
     QTest::addColumn<QString>("shownAlias");
     QTest::addColumn<QString>("shownPort");
-    QTest::newRow("nothing stored") << "" << "" << "tavlive" << "3050";
-    QTest::newRow("both stored") << "tavtest" << "3051" << "tavtest" << "3051";
-    QTest::newRow("alias not in the list") << "branch_db" << "" << "branch_db" << "3050";
-    QTest::newRow("port not a number") << "" << "abc" << "tavlive" << "3050";
+    QTest::newRow("nothing stored") << ""
+                                    << ""
+                                    << "tavlive"
+                                    << "3050";
+    QTest::newRow("both stored") << "tavtest"
+                                 << "3051"
+                                 << "tavtest"
+                                 << "3051";
+    QTest::newRow("alias not in the list") << "branch_db"
+                                           << ""
+                                           << "branch_db"
+                                           << "3050";
+    QTest::newRow("port not a number") << ""
+                                       << "abc"
+                                       << "tavlive"
+                                       << "3050";
 }
 
 void TestDbSetup::serverDialogLoadsTheSettings()
@@ -319,9 +330,12 @@ void TestDbSetup::portValidation_data()
     QTest::newRow("beyond any integer") << "99999999999999999999" << BadPort << 0;
     QTest::newRow("digits of another script") << QString::fromUtf8("٣٠٥٠") << BadPort << 0;
     QTest::newRow("empty") << "" << Empty << 0;
-    QTest::newRow("1") << "1" << "" << 1;
-    QTest::newRow("65555") << "65555" << "" << 65555;
-    QTest::newRow("leading zero") << "03051" << "" << 3051;
+    QTest::newRow("1") << "1"
+                       << "" << 1;
+    QTest::newRow("65555") << "65555"
+                           << "" << 65555;
+    QTest::newRow("leading zero") << "03051"
+                                  << "" << 3051;
 }
 
 void TestDbSetup::portValidation()
@@ -414,16 +428,21 @@ void TestDbSetup::connectionTest_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("message");
     const int error = int(MsgType::Error);
-    QTest::newRow("loopback server") << "server" << "server" << true
-                                     << int(MsgType::Information) << "Connection Test Success";
+    QTest::newRow("loopback server")
+        << "server"
+        << "server" << true << int(MsgType::Information) << "Connection Test Success";
     QTest::newRow("nothing listens on the port")
-        << "closed" << "server" << true << error << "Connection Test Failed";
+        << "closed"
+        << "server" << true << error << "Connection Test Failed";
     QTest::newRow("alias unknown to the server")
-        << "server" << "no_such_alias" << true << error << "Connection Test Failed";
+        << "server"
+        << "no_such_alias" << true << error << "Connection Test Failed";
     QTest::newRow("wrong server password")
-        << "server" << "server" << false << error << "Connection Test Failed";
+        << "server"
+        << "server" << false << error << "Connection Test Failed";
     QTest::newRow("port refused before any attempt")
-        << "70000" << "server" << true << int(MsgType::Warning) << BadPort;
+        << "70000"
+        << "server" << true << int(MsgType::Warning) << BadPort;
 }
 
 void TestDbSetup::connectionTest()
