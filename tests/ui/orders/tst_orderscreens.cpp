@@ -17,6 +17,7 @@
 #include "support/DmFixture.h"
 #include "support/PdfText.h"
 #include "support/ScriptedSeam.h"
+#include "support/Widgets.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -101,26 +102,18 @@ bool typeInto(kit::TDBGrid *grid, int column, const QVariant &text)
     return grid->gridModel()->setData(grid->gridModel()->index(data->RecNo(), column), text);
 }
 
-template <typename T> T *child(QWidget *screen, const char *name)
-{
-    T *found = screen->findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("The screen has no %s", name);
-    return found;
-}
-
 // The controls of the entry screen the tests work, by their names.
 struct EntryControls {
     explicit EntryControls(QWidget *fm)
-        : eOrderNumber(child<kit::TDBEdit>(fm, "eOrderNumber")),
-          DBDateEdit1(child<kit::TDBDateEdit>(fm, "DBDateEdit1")),
-          rgVendors(child<QGroupBox>(fm, "rgVendors")),
-          rbByName(child<QRadioButton>(fm, "rbByName")),
-          rbByCode(child<QRadioButton>(fm, "rbByCode")),
-          cbVendors(child<kit::TDBLookupCombo>(fm, "cbVendors")),
-          LMDDBEdit2(child<kit::TDBEdit>(fm, "LMDDBEdit2")),
-          cbPerson(child<kit::TDBLookupCombo>(fm, "cbPerson")),
-          gOrderLines(child<kit::TDBGrid>(fm, "gOrderLines"))
+        : eOrderNumber(child<kit::TDBEdit>(*fm, "eOrderNumber")),
+          DBDateEdit1(child<kit::TDBDateEdit>(*fm, "DBDateEdit1")),
+          rgVendors(child<QGroupBox>(*fm, "rgVendors")),
+          rbByName(child<QRadioButton>(*fm, "rbByName")),
+          rbByCode(child<QRadioButton>(*fm, "rbByCode")),
+          cbVendors(child<kit::TDBLookupCombo>(*fm, "cbVendors")),
+          LMDDBEdit2(child<kit::TDBEdit>(*fm, "LMDDBEdit2")),
+          cbPerson(child<kit::TDBLookupCombo>(*fm, "cbPerson")),
+          gOrderLines(child<kit::TDBGrid>(*fm, "gOrderLines"))
     {}
     kit::TDBEdit *eOrderNumber;
     kit::TDBDateEdit *DBDateEdit1;
@@ -135,16 +128,16 @@ struct EntryControls {
 
 struct SearchControls {
     explicit SearchControls(QWidget *fm)
-        : gbHeader(child<QGroupBox>(fm, "gbHeader")), gbLines(child<QGroupBox>(fm, "gbLines")),
-          eOrderNumber(child<kit::TDBEdit>(fm, "eOrderNumber")),
-          eOrderDate(child<kit::TDBDateEdit>(fm, "eOrderDate")),
-          eVendorRef(child<kit::TDBEdit>(fm, "eVendorRef")),
-          eDateInvoiced(child<kit::TDBDateEdit>(fm, "eDateInvoiced")),
-          eTelNo(child<kit::TDBEdit>(fm, "eTelNo")), eReqNo(child<kit::TDBEdit>(fm, "eReqNo")),
-          cbVendor(child<kit::TDBLookupCombo>(fm, "cbVendor")),
-          cbOrderedBy(child<kit::TDBLookupCombo>(fm, "cbOrderedBy")),
-          eAuthorisedBy(child<QLineEdit>(fm, "eAuthorisedBy")),
-          gOrderLines(child<kit::TDBGrid>(fm, "gOrderLines"))
+        : gbHeader(child<QGroupBox>(*fm, "gbHeader")), gbLines(child<QGroupBox>(*fm, "gbLines")),
+          eOrderNumber(child<kit::TDBEdit>(*fm, "eOrderNumber")),
+          eOrderDate(child<kit::TDBDateEdit>(*fm, "eOrderDate")),
+          eVendorRef(child<kit::TDBEdit>(*fm, "eVendorRef")),
+          eDateInvoiced(child<kit::TDBDateEdit>(*fm, "eDateInvoiced")),
+          eTelNo(child<kit::TDBEdit>(*fm, "eTelNo")), eReqNo(child<kit::TDBEdit>(*fm, "eReqNo")),
+          cbVendor(child<kit::TDBLookupCombo>(*fm, "cbVendor")),
+          cbOrderedBy(child<kit::TDBLookupCombo>(*fm, "cbOrderedBy")),
+          eAuthorisedBy(child<QLineEdit>(*fm, "eAuthorisedBy")),
+          gOrderLines(child<kit::TDBGrid>(*fm, "gOrderLines"))
     {}
     QGroupBox *gbHeader;
     QGroupBox *gbLines;
