@@ -411,10 +411,10 @@ void Statement::execute(Transaction &tr)
 
 quint64 Statement::affectedRecords()
 {
-    if (!FHandle)
+    if (!FPrepared.handle)
         return 0;
     Status st;
-    const quint64 count = FHandle->getAffectedRecords(&st);
+    const quint64 count = FPrepared.handle->getAffectedRecords(&st);
     st.check();
     return count;
 }
