@@ -202,6 +202,8 @@ void TData::SetDatabase(fb::Attachment *db)
     for (auto &s : FStatements)
         s.reset();
     FSeq.reset();
+    FReservedNext = 0;
+    FReservedLast = -1;
     FLockRefresh.reset();
 }
 
@@ -230,16 +232,27 @@ void TData::SetParams(const QVariantList &values, const QStringList &codes)
 
 qint64 TData::GetSeq(const QString &generator)
 {
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
+    return takeKeys(generator, 1);
+}
+
+// The last of `count` values taken from the generator at once.
+qint64 TData::takeKeys(const QString &generator, qint64 count)
+{
     try {
-        if (!identifier.match(generator).hasMatch())
+        // The name is checked once, when the statement for it is made.
+        const bool known = FSeq && FSeqGenerator == generator;
+        static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
+        if (!known && !identifier.match(generator).hasMatch())
             throw Failure(QStringLiteral("'%1' is not a generator name").arg(generator));
         if (!FDb || !FTr)
             throw Failure(QStringLiteral("The data set has no database or transaction."));
-        const QString sql = QStringLiteral("select gen_id(") + generator + QStringLiteral(", 1)") +
-                            QStringLiteral(" from dual");
-        if (!FSeq || FSeq->sql() != sql)
-            FSeq = std::make_unique<fb::Statement>(*FDb, sql);
+        if (!known) {
+            FSeq = std::make_unique<fb::Statement>(
+                *FDb, QStringLiteral("select gen_id(") + generator +
+                          QStringLiteral(", cast(:1 as bigint)) from dual"));
+            FSeqGenerator = generator;
+        }
+        FSeq->setValue(0, QVariant::fromValue<qlonglong>(count));
         FSeq->openCursor(*FTr);
         if (!FSeq->fetchNext())
             throw Failure(QStringLiteral("Dual Table is empty. Aborting."));
@@ -252,6 +265,16 @@ qint64 TData::GetSeq(const QString &generator)
         kit::showError(QStringLiteral("TData.GetSeq"));
         throw;
     }
+}
+
+void TData::ReserveKeys(int count)
+{
+    if (count <= 1 || KeyField.isEmpty())
+        return;
+    const qint64 last = takeKeys(KeyField, count);
+    FReservedFor = KeyField;
+    FReservedNext = last - count + 1;
+    FReservedLast = last;
 }
 
 void TData::requireActive() const
@@ -487,7 +510,8 @@ void TData::StampNewRecord()
         Edit();
     FieldByName(FieldPrefix + QStringLiteral("_date")).SetValue(QDateTime::currentDateTime());
     FieldByName(FieldPrefix + QStringLiteral("_user_id")).SetAsInteger(UserId);
-    const qint64 key = GetSeq(KeyField);
+    const bool reserved = FReservedNext <= FReservedLast && FReservedFor == KeyField;
+    const qint64 key = reserved ? FReservedNext++ : GetSeq(KeyField);
     FieldByName(KeyField).SetAsInteger(key);
 }
 

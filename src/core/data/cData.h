@@ -113,6 +113,9 @@ public:
     void SetParams(const QVariantList &values, const QStringList &codes);
     // The next value of a generator (shows "TData.GetSeq" when it fails).
     qint64 GetSeq(const QString &generator);
+    // Takes the keys of the next `count` rows appended from the key field's generator
+    // in one step; a key left unused is a gap in the numbers, as a cancelled row's is.
+    void ReserveKeys(int count);
 
     // Data set operations.
     void Open();
@@ -189,6 +192,7 @@ private:
     std::vector<QVariant> rowValues(const Row &row) const;
     void bindFromRow(fb::Statement &s, const std::vector<QVariant> &values);
     void StampNewRecord();
+    qint64 takeKeys(const QString &generator, qint64 count);
     void setState(State state);
     void setCurrent(int row);
     qint64 keyOf(const std::vector<QVariant> &values) const;
@@ -204,6 +208,10 @@ private:
     QString FSql[KindCount];
     std::unique_ptr<fb::Statement> FStatements[KindCount];
     std::unique_ptr<fb::Statement> FSeq;
+    QString FSeqGenerator; // the generator FSeq reads
+    QString FReservedFor;  // the generator of the keys reserved
+    qint64 FReservedNext = 0;
+    qint64 FReservedLast = -1;
     std::unique_ptr<fb::Statement> FLockRefresh;
     std::shared_ptr<const fb::RowLayout> FLayout;
     std::vector<Row> FRows;

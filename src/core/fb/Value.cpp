@@ -63,8 +63,11 @@ int ColumnInfo::charLength() const
 
 int RowLayout::indexOf(const QString &name) const
 {
+    // Names of another length cannot match: most columns are passed over without the
+    // slower case-blind comparison.
     for (size_t i = 0; i < columns.size(); ++i)
-        if (columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+        if (columns[i].name.size() == name.size() &&
+            columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
 }

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <firebird/Interface.h>
+#include <vector>
 
 namespace {
 
@@ -478,24 +479,38 @@ void TInvoice::copyLines(qint64 orderId)
                                  "ol_account_code_id, ol_job_code_id, ol_hold, ol_hold2 "
                                  "from order_lines where ol_order_id = :1"),
                   {id(orderId)}, {"n"});
+    struct OrderLine {
+        QString desc, itemCode, accountCode, jobCode;
+        qint64 accountId = 0, jobId = 0;
+        double price = 0;
+    };
+    std::vector<OrderLine> copied;
     query->Execute();
-    TInvoiceLines &lines = Lines();
     while (!query->Eof()) {
-        lines.New();
-        lines.SetLineInvoiceId(invoiceId);
-        lines.SetLineDesc(query->Field(0).AsString());
-        lines.SetLineItemCode(query->Field(1).AsString());
-        if (useAccCode)
-            lines.SetLineAccountCodeId(query->Field(3).AsInteger());
-        if (useJobCode)
-            lines.SetLineJobCodeId(query->Field(4).AsInteger());
-        lines.SetLineVatRateId(vatRateId);
-        lines.SetVatCode(StandardRate);
-        lines.SetAccountCode(query->Field(5).AsString());
-        lines.SetJobCode(query->Field(6).AsString());
-        lines.SetLineAmount(query->Field(2).AsFloat());
-        lines.Save();
+        copied.push_back({query->Field(0).AsString(), query->Field(1).AsString(),
+                          query->Field(5).AsString(), query->Field(6).AsString(),
+                          query->Field(3).AsInteger(), query->Field(4).AsInteger(),
+                          query->Field(2).AsFloat()});
         query->Next();
     }
     CloseQuery(std::move(query));
+    TInvoiceLines &lines = Lines();
+    // A large order's lines take their keys in one step rather than one by one.
+    lines.Data()->ReserveKeys(int(copied.size()));
+    for (const OrderLine &line : copied) {
+        lines.New();
+        lines.SetLineInvoiceId(invoiceId);
+        lines.SetLineDesc(line.desc);
+        lines.SetLineItemCode(line.itemCode);
+        if (useAccCode)
+            lines.SetLineAccountCodeId(line.accountId);
+        if (useJobCode)
+            lines.SetLineJobCodeId(line.jobId);
+        lines.SetLineVatRateId(vatRateId);
+        lines.SetVatCode(StandardRate);
+        lines.SetAccountCode(line.accountCode);
+        lines.SetJobCode(line.jobCode);
+        lines.SetLineAmount(line.price);
+        lines.Save();
+    }
 }

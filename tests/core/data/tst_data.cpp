@@ -157,6 +157,8 @@ private slots:
 
     void appendStampsKeyAndAuditColumns();
     void cancelledAppendLeavesGapAndNoRow();
+    void reservedKeys_data();
+    void reservedKeys();
     void editPostAndCancel();
     void refusedPostKeepsRowEditable();
     void deleteRefusedByForeignKeyKeepsRow();
@@ -362,6 +364,45 @@ void TestData::cancelledAppendLeavesGapAndNoRow()
     scope.commit();
     QCOMPARE(f.count("select count(*) from vendors"), 1);
     QCOMPARE(f.count(QStringLiteral("select v_id from vendors")), first + 1);
+}
+
+void TestData::reservedKeys_data()
+{
+    QTest::addColumn<int>("reserved");
+    QTest::addColumn<int>("appended");
+    QTest::addColumn<qint64>("other"); // the key another workstation takes meanwhile
+    QTest::addColumn<QList<qint64>>("keys");
+    QTest::newRow("as many as reserved") << 3 << 3 << qint64(4) << QList<qint64>{1, 2, 3};
+    QTest::newRow("fewer than reserved") << 3 << 2 << qint64(4) << QList<qint64>{1, 2};
+    QTest::newRow("more than reserved") << 2 << 3 << qint64(3) << QList<qint64>{1, 2, 4};
+    QTest::newRow("one is taken when needed") << 1 << 2 << qint64(1) << QList<qint64>{2, 3};
+}
+
+// Keys taken in one step are the appended rows' own: another workstation taking a key
+// meanwhile gets one beyond them, and rows beyond the reserved ones go back to the
+// generator.
+void TestData::reservedKeys()
+{
+    QFETCH(int, reserved);
+    QFETCH(int, appended);
+    QFETCH(qint64, other);
+    QFETCH(QList<qint64>, keys);
+    DmFixture f;
+    fb::TransactionScope scope(f.dm->DB);
+    auto data = vendorData(f, scope.transaction());
+    data->Open();
+    data->ReserveKeys(reserved);
+    QCOMPARE(f.count("select gen_id(v_id, 1) from dual"), other);
+    QList<qint64> stamped;
+    for (int i = 0; i < appended; ++i) {
+        data->Append();
+        stamped << data->FieldByName("v_id").AsInteger();
+        data->FieldByName("v_name").SetAsString(QStringLiteral("Vendor %1").arg(i));
+        data->Post();
+    }
+    QCOMPARE(stamped, keys);
+    scope.commit();
+    QCOMPARE(f.count("select count(*) from vendors"), qint64(appended));
 }
 
 void TestData::editPostAndCancel()
