@@ -1,6 +1,7 @@
 #include "ColumnListBox.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <algorithm>
 
 namespace kit {
@@ -217,6 +218,13 @@ void TColumnListBox::setItemIndex(int row)
     const QModelIndex index = FModel->index(row, 0);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                  QItemSelectionModel::Rows);
+    if (row == 0) {
+        // The first entry shows at the start of both scroll bars: no need to lay out
+        // the rows just filled before they are painted.
+        verticalScrollBar()->setValue(0);
+        horizontalScrollBar()->setValue(0);
+        return;
+    }
     scrollTo(index);
 }
 

@@ -77,7 +77,7 @@ void FillComboGrid(TLookupCombo *combo, const TPList &list, const QStringList &c
 
 int FillListBox(TColumnListBox *listBox, const TPList &list)
 {
-    ClearListBox(listBox);
+    // Setting the items replaces the old ones in one reset of the view.
     std::vector<TLItemID> items;
     items.reserve(list.size());
     for (const TPListItem &item : list)

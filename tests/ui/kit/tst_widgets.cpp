@@ -23,6 +23,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -152,6 +153,8 @@ private slots:
     void columnListParts_data();
     void columnListParts();
     void listModelsPassTesterWithRealLists();
+    void refilledListShowsItsFirstEntry_data();
+    void refilledListShowsItsFirstEntry();
     void columnListBoxTakes200000Entries();
 };
 
@@ -1193,6 +1196,42 @@ void TestWidgets::listModelsPassTesterWithRealLists()
     kit::FillComboGrid(&combo, TPList(), {"Vendor Code", "Vendor Name"});
     QCOMPARE(combo.count(), 1);
     QCOMPARE(combo.selectedKey(), -1);
+}
+
+void TestWidgets::refilledListShowsItsFirstEntry_data()
+{
+    QTest::addColumn<bool>("shown"); // filled while on screen, or while hidden
+    QTest::newRow("on screen") << true;
+    QTest::newRow("hidden") << false;
+}
+
+// A list scrolled down to its last entries and filled again starts at its first entry.
+void TestWidgets::refilledListShowsItsFirstEntry()
+{
+    QFETCH(bool, shown);
+    const auto entries = [](int first) {
+        TPList list;
+        for (int i = first; i < first + 300; ++i)
+            list.push_back(TPListItem{QString::number(i), {QStringLiteral("Invoice %1").arg(i)}});
+        return list;
+    };
+    kit::TColumnListBox box;
+    box.resize(300, 200);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    kit::FillListBox(&box, entries(1));
+    QVERIFY(box.selectKey(290));
+    QVERIFY(box.verticalScrollBar()->value() > 0);
+    if (!shown)
+        box.hide();
+    QCOMPARE(kit::FillListBox(&box, entries(1001)), 1001);
+    if (!shown) {
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+    }
+    QCOMPARE(box.verticalScrollBar()->value(), 0);
+    QCOMPARE(box.indexAt(QPoint(2, 2)).row(), 0);
+    QCOMPARE(box.selectedKey(), 1001);
 }
 
 void TestWidgets::columnListBoxTakes200000Entries()
