@@ -1,7 +1,6 @@
 // The central data module: catalogue, lookup lists, transaction services,
 // coding flags, mass authorisation and connecting with its messages.
 
-#include "app/Commands.h"
 #include "data/cConfig.h"
 #include "data/cData.h"
 #include "data/cSetup.h"
@@ -237,8 +236,14 @@ void TestDm::emptyListAndFailingStatement()
     f.dm->OrderListByVendor(items, scope.transaction(), QVariant()); // NULL vendor: nothing
     QVERIFY(items.empty());
     f.dm->UserPermissionList(items, scope.transaction());
-    // One row per command of the command table for Super's role.
-    QCOMPARE(int(items.size()), int(Commands().size()));
+    // One row per permission of Super's role.
+    fb::Statement count(f.dm->DB,
+                        QStringLiteral("select count(*) from permissions where p_role_id = "
+                                       "(select u_role_id from users where u_id = 1)"));
+    count.openCursor(scope.transaction());
+    QVERIFY(count.fetchNext());
+    QVERIFY(count.column(0).toInt64() >= 15);
+    QCOMPARE(qint64(items.size()), count.column(0).toInt64());
     QCOMPARE(items.front().Texts.size(), 2);
     QCOMPARE(items.front().Texts[1], QStringLiteral("T"));
 
