@@ -5,6 +5,7 @@
 #include "admin/fUsers.h"
 #include "invoices/fExportBatch.h"
 #include "invoices/fInvoice.h"
+#include "invoices/fInvoiceRep.h"
 #include "invoices/fSearchInvoice.h"
 #include "invoices/fVenImport.h"
 #include "orders/fAuthorise.h"
@@ -67,6 +68,7 @@ const CommandList &Commands()
         command<TFmReports>(      "opReports",        "System Reports",                    "System Reports",                   "",             "Reports"),
         command<TFmVenImport>(    "obImportVen",      "Import Vendors",                    "",                                 "",             "Import Data"),
         command<TFmExportBatch>(  "obExportBatch",    "Export Batch Maintenance",          "Export Batch Maintenance",         "Main",         "Main"),
+        command<TFmInvoiceRep>(   "obInvSummary",     "Invoice Summary Query",             "Invoice Summary Query",            "",             "Reports"),
     };
     // clang-format on
     return list;
@@ -89,7 +91,7 @@ const std::vector<SideBarGroup> &SideBarGroups()
         {"Maintenance",
          {"obVendors", "obJobCodes", "obAccountCodes", "obVatRate", "obUsers", "obRoles",
           "obSetup"}},
-        {"Reports", {"opReports"}},
+        {"Reports", {"opReports", "obInvSummary"}},
         {"Import Data", {"obImportVen"}},
     };
     return groups;

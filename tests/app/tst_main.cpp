@@ -316,7 +316,7 @@ void TestMain::commandTableDrivesMenusAndSideBar()
 {
     DmFixture f;
     TFmMain main;
-    QCOMPARE(int(Commands().size()), 16);
+    QCOMPARE(int(Commands().size()), 17);
     QCOMPARE(Commands()[5].name, QStringLiteral("obReprint"));
     QCOMPARE(Commands()[5].caption, QStringLiteral("Print && Reprint Purchase Orders"));
     QCOMPARE(Commands()[5].shownCaption(), QStringLiteral("Print & Reprint Purchase Orders"));

@@ -93,13 +93,14 @@ void fillDemoData(fb::Attachment &db)
     w.run(QStringLiteral("insert into roles (r_id, r_name, r_desc, r_date, r_user_id) "
                          "values (:1, 'Viewer', 'Searches and reports only', :2, 1)"),
           {id(viewer), now});
-    const char *commands[] = {"obPOP",           "obInvoice", "obVendors",  "obJobCodes",
-                              "obAccountCodes",  "obReprint", "obVatRate",  "obSearchPO",
-                              "obSearchInvoice", "obSetup",   "obUsers",    "obRoles",
-                              "obAuthorise",     "opReports", "obImportVen"};
+    const char *commands[] = {"obPOP",           "obInvoice", "obVendors",   "obJobCodes",
+                              "obAccountCodes",  "obReprint", "obVatRate",   "obSearchPO",
+                              "obSearchInvoice", "obSetup",   "obUsers",     "obRoles",
+                              "obAuthorise",     "opReports", "obImportVen", "obInvSummary"};
     const QString buyerView = QStringLiteral(
-        "obPOP obInvoice obVendors obReprint obSearchPO obSearchInvoice opReports obAuthorise");
-    const QString viewerView = QStringLiteral("obSearchPO obSearchInvoice opReports");
+        "obPOP obInvoice obVendors obReprint obSearchPO obSearchInvoice opReports obAuthorise "
+        "obInvSummary");
+    const QString viewerView = QStringLiteral("obSearchPO obSearchInvoice opReports obInvSummary");
     for (const char *command : commands) {
         const QString name = QString::fromLatin1(command);
         const bool bv = buyerView.split(u' ').contains(name);

@@ -344,27 +344,31 @@ int PivotCube::nodeLevel(Axis axis, int node) const
     return FAxes[int(axis)].nodes[size_t(node)].level;
 }
 
-bool PivotCube::memberIsNull(Axis axis, int node, int level) const
+int PivotCube::ancestor(Axis axis, int node, int level) const
 {
     entries(axis);
     const AxisState &a = FAxes[int(axis)];
     int n = node;
     while (n > 0 && a.nodes[size_t(n)].level > level)
         n = a.nodes[size_t(n)].parent;
-    if (n <= 0 || a.nodes[size_t(n)].level != level)
+    return n >= 0 && a.nodes[size_t(n)].level == level ? n : -1;
+}
+
+bool PivotCube::memberIsNull(Axis axis, int node, int level) const
+{
+    const int n = ancestor(axis, node, level);
+    if (n <= 0)
         return false;
+    const AxisState &a = FAxes[int(axis)];
     return a.nodes[size_t(n)].member == FDimensions[size_t(a.dimensions[size_t(level)])].nullMember;
 }
 
 QString PivotCube::memberText(Axis axis, int node, int level) const
 {
-    entries(axis);
-    const AxisState &a = FAxes[int(axis)];
-    int n = node;
-    while (n > 0 && a.nodes[size_t(n)].level > level)
-        n = a.nodes[size_t(n)].parent;
-    if (n <= 0 || a.nodes[size_t(n)].level != level)
+    const int n = ancestor(axis, node, level);
+    if (n <= 0)
         return {};
+    const AxisState &a = FAxes[int(axis)];
     const Dimension &d = FDimensions[size_t(a.dimensions[size_t(level)])];
     const int m = a.nodes[size_t(n)].member;
     return m == d.nullMember ? nullText() : d.members[size_t(m)];

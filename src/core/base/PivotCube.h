@@ -94,6 +94,9 @@ public:
     QString memberText(Axis axis, int node, int level) const;
     bool memberIsNull(Axis axis, int node, int level) const;
     int nodeLevel(Axis axis, int node) const;
+    // The node at a level on the path to a node (the node itself at its own level);
+    // -1 below the node's level.
+    int ancestor(Axis axis, int node, int level) const;
     // The summary of the cell where a row and a column entry meet; empty where no source
     // row falls (and for an average over no rows).
     std::optional<double> value(int rowNode, int columnNode, int summary) const;

@@ -69,6 +69,18 @@ QString refusal(const Step &step, const QStringList &rows)
         .arg(QString::number(step.version), step.description, rows.join(QStringLiteral("\n  ")));
 }
 
+// Every right on a command for the Administrator role, unless it holds a row for it.
+QString grantAdministrator(const QString &command)
+{
+    return QStringLiteral(
+               "insert into permissions (p_id, p_role_id, p_name, p_can_view, p_can_insert, "
+               "p_can_update, p_can_delete, p_date) "
+               "select gen_id(p_id, 1), r.r_id, '%1', 'T', 'T', 'T', 'T', current_timestamp "
+               "from roles r where r.r_name = 'Administrator' and not exists "
+               "(select 1 from permissions p where p.p_role_id = r.r_id and p.p_name = '%1')")
+        .arg(command);
+}
+
 } // namespace
 
 const std::vector<Step> &steps()
@@ -121,6 +133,14 @@ const std::vector<Step> &steps()
                         "order by 1"),
          {QStringLiteral("alter table invoices add constraint uq_invoices_vendor_number "
                          "unique (i_vendor_id, i_invoice_number)")}},
+        // A command without a stored right shows in the roles screen with none, and
+        // saving the role would then take the screen from those who may see everything.
+        {5,
+         QStringLiteral("the Administrator role holds every right on export batches and on the "
+                        "invoice summary"),
+         QString(),
+         {grantAdministrator(QStringLiteral("obExportBatch")),
+          grantAdministrator(QStringLiteral("obInvSummary"))}},
     };
     return list;
 }

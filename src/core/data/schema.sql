@@ -311,6 +311,7 @@ cross join (
     select 'obAuthorise' from rdb$database union all
     select 'opReports' from rdb$database union all
     select 'obImportVen' from rdb$database union all
-    select 'obExportBatch' from rdb$database
+    select 'obExportBatch' from rdb$database union all
+    select 'obInvSummary' from rdb$database
 ) c
 where r.r_name = 'Administrator';

@@ -301,6 +301,7 @@ void TestRoles::gridShowsSortedCaptionsAndTheRolesRights()
                              "Authorise Purchase Orders",
                              "Export Batch Maintenance",
                              "Import Vendors",
+                             "Invoice Summary Query",
                              "Job Code Maintenance",
                              "Permission Roles Maintenance",
                              "Print && Reprint Purchase Orders",

@@ -1327,7 +1327,7 @@ void TestRefScreens::sitesEntryOpensTheSitesScreen()
     exec(f, "update permissions set p_can_update = :1 where p_name = :2", {update, "obSetup"});
     TFmMain main;
     // Roles go on listing the command table's commands: the entry is not one of them.
-    QCOMPARE(int(Commands().size()), 16);
+    QCOMPARE(int(Commands().size()), 17);
     QVERIFY(!FindCommand("obSites"));
 
     QStringList maintenance;

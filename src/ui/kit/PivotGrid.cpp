@@ -1,0 +1,201 @@
+#include "PivotGrid.h"
+
+#include "base/FileWriteFailure.h"
+#include "base/Seam.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QSaveFile>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace kit {
+
+using Axis = PivotCube::Axis;
+
+TPivotGrid::TPivotGrid(PivotCube &cube, QWidget *parent)
+    : QWidget(parent), FCube(cube), FModel(new PivotModel(cube, this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    pbBuild = new QProgressBar(this);
+    pbBuild->setObjectName(QStringLiteral("pbBuild"));
+    pbBuild->setRange(0, 0);
+    pbBuild->setTextVisible(true);
+    pbBuild->hide();
+    layout->addWidget(pbBuild);
+    gPivot = new QTableView(this);
+    gPivot->setObjectName(QStringLiteral("gPivot"));
+    gPivot->setModel(FModel);
+    gPivot->verticalHeader()->hide();
+    gPivot->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    gPivot->verticalHeader()->setDefaultSectionSize(gPivot->fontMetrics().height() + 6);
+    gPivot->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    gPivot->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    gPivot->setContextMenuPolicy(Qt::ActionsContextMenu);
+    layout->addWidget(gPivot, 1);
+
+    auto action = [this](const QString &text, const QKeySequence &keys, const QString &name) {
+        auto *a = new QAction(text, this);
+        a->setObjectName(name);
+        a->setShortcut(keys);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        gPivot->addAction(a);
+        return a;
+    };
+    acExpand = action(tr("&Expand"), QKeySequence(Qt::Key_Plus), QStringLiteral("acExpand"));
+    acCollapse = action(tr("&Collapse"), QKeySequence(Qt::Key_Minus), QStringLiteral("acCollapse"));
+    acExpandAll = action(tr("Expand &All"), QKeySequence(Qt::CTRL | Qt::Key_Plus),
+                         QStringLiteral("acExpandAll"));
+    acCollapseAll = action(tr("Collapse A&ll"), QKeySequence(Qt::CTRL | Qt::Key_Minus),
+                           QStringLiteral("acCollapseAll"));
+    acCopy = action(tr("C&opy"), QKeySequence::Copy, QStringLiteral("acCopy"));
+    acExport = action(tr("E&xport to CSV..."), QKeySequence(), QStringLiteral("acExport"));
+    auto current = [this] { return gPivot->currentIndex(); };
+    connect(acExpand, &QAction::triggered, this, [=, this] { setCellCollapsed(current(), false); });
+    connect(acCollapse, &QAction::triggered, this,
+            [=, this] { setCellCollapsed(current(), true); });
+    connect(acExpandAll, &QAction::triggered, this,
+            [=, this] { setCellLevelCollapsed(current(), false); });
+    connect(acCollapseAll, &QAction::triggered, this,
+            [=, this] { setCellLevelCollapsed(current(), true); });
+    connect(acCopy, &QAction::triggered, this, [this] { copyToClipboard(); });
+    connect(acExport, &QAction::triggered, this, [this] { acExportExecute(); });
+    // A value cell's double-click is left alone: columns open from their heading.
+    connect(gPivot, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.column() < FModel->labelColumns())
+            toggleCell(index);
+    });
+    connect(gPivot->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
+            [this](int section) {
+                if (section >= FModel->labelColumns() && FModel->rowCount() > 0)
+                    toggleCell(FModel->index(0, section));
+            });
+}
+
+void TPivotGrid::refresh()
+{
+    const QModelIndex before = gPivot->currentIndex();
+    FModel->refresh();
+    if (before.isValid() && FModel->rowCount() > 0)
+        gPivot->setCurrentIndex(
+            FModel->index(std::min(before.row(), FModel->rowCount() - 1),
+                          std::min(before.column(), FModel->columnCount() - 1)));
+}
+
+void TPivotGrid::beginBuild()
+{
+    pbBuild->setFormat(tr("Building the summary..."));
+    pbBuild->show();
+    pbBuild->repaint();
+}
+
+void TPivotGrid::buildProgress(qint64 rows)
+{
+    pbBuild->setFormat(tr("%1 rows read").arg(rows));
+    // The cube is built on this thread: paint now, the event loop is not running.
+    pbBuild->repaint();
+}
+
+void TPivotGrid::endBuild()
+{
+    pbBuild->hide();
+    refresh();
+}
+
+TPivotGrid::Target TPivotGrid::target(const QModelIndex &index) const
+{
+    Target t;
+    if (!index.isValid() || index.row() >= FModel->rowCount())
+        return t;
+    const int labels = FModel->labelColumns();
+    PivotCube::Entry entry;
+    int level;
+    if (index.column() < labels) {
+        t.axis = Axis::Rows;
+        entry = FModel->rowEntry(index.row());
+        level = index.column();
+    } else {
+        t.axis = Axis::Columns;
+        entry = FModel->columnEntry(index.column());
+        level = entry.level;
+    }
+    if (entry.kind == PivotCube::EntryKind::GrandTotal || level > entry.level)
+        return t;
+    const int last = int(FCube.dimensions(t.axis).size()) - 1;
+    if (level == last)
+        --level;
+    if (level < 0)
+        return t;
+    t.level = level;
+    t.node = FCube.ancestor(t.axis, entry.node, level);
+    return t;
+}
+
+void TPivotGrid::setCellCollapsed(const QModelIndex &index, bool collapsed)
+{
+    const Target t = target(index);
+    if (t.node <= 0)
+        return;
+    FCube.setCollapsed(t.axis, t.node, collapsed);
+    refresh();
+}
+
+void TPivotGrid::setCellLevelCollapsed(const QModelIndex &index, bool collapsed)
+{
+    const Target t = target(index);
+    if (t.level < 0)
+        return;
+    FCube.setLevelCollapsed(t.axis, t.level, collapsed);
+    refresh();
+}
+
+void TPivotGrid::toggleCell(const QModelIndex &index)
+{
+    const Target t = target(index);
+    if (t.node <= 0)
+        return;
+    FCube.setCollapsed(t.axis, t.node, !FCube.isCollapsed(t.axis, t.node));
+    refresh();
+}
+
+QString TPivotGrid::csvText() const
+{
+    return tableText(*FModel, u',', QStringLiteral("\r\n"));
+}
+
+void TPivotGrid::exportCsv(const QString &fileName) const
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw FileWriteFailure(fileName, file.errorString());
+    const QByteArray bytes = csvText().toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw FileWriteFailure(fileName, file.errorString());
+}
+
+void TPivotGrid::acExportExecute()
+{
+    QString fileName =
+        Seam::instance().saveFileName(tr("Export to CSV"), QString(), tr("CSV files (*.csv)"));
+    if (fileName.isEmpty())
+        return;
+    if (QFileInfo(fileName).suffix().isEmpty())
+        fileName += QStringLiteral(".csv");
+    try {
+        exportCsv(fileName);
+    } catch (const FileWriteFailure &e) {
+        showWarning(e.message());
+    }
+}
+
+void TPivotGrid::copyToClipboard() const
+{
+    QGuiApplication::clipboard()->setText(tableText(*FModel, u'\t', QStringLiteral("\n")));
+}
+
+} // namespace kit
