@@ -58,7 +58,7 @@ void Statement::releaseInputMeta() noexcept
     if (FInMeta)
         FInMeta->release();
     FInMeta = nullptr;
-    FInSignature.clear();
+    FInSlots.clear();
 }
 
 void Statement::unprepare() noexcept
@@ -267,91 +267,102 @@ const RowLayout &Statement::outputLayout()
 
 void Statement::buildInput(Transaction &tr)
 {
-    const unsigned count = unsigned(FParams.size());
+    std::vector<BlobId> blobs(FParams.size());
+    const std::vector<InputSlot> slots = inputSlots(tr, blobs);
+    if (!FInMeta || slots != FInSlots)
+        describeInput(slots);
+    fillInput(slots, blobs);
+}
+
+std::vector<Statement::InputSlot> Statement::inputSlots(Transaction &tr, std::vector<BlobId> &blobs)
+{
     Status st;
-    // Blobs are written first, in the transaction that will run the statement.
-    std::vector<BlobId> blobs(count);
-    std::vector<unsigned> signature;
-    signature.reserve(count * 2);
-    for (unsigned i = 0; i < count; ++i) {
-        Param &p = FParams[i];
+    std::vector<InputSlot> slots(FParams.size());
+    for (unsigned i = 0; i < slots.size(); ++i) {
+        const Param &p = FParams[i];
         const unsigned described = FPrepared.described->getType(&st, i) & ~1u;
         st.check();
-        Kind kind = p.kind;
-        unsigned length = 0;
-        if (described == SQL_BLOB && (kind == Kind::String || kind == Kind::Bytes)) {
+        const bool text = p.kind == Kind::String || p.kind == Kind::Bytes;
+        InputSlot &slot = slots[i];
+        slot.kind = p.kind;
+        if (described == SQL_BLOB && text) {
+            // Written now, in the transaction that will run the statement.
             blobs[i] = writeBlob(FDb, tr, p.text);
-            kind = Kind::BlobId;
-        } else if (described == SQL_BLOB && kind == Kind::BlobId) {
+            slot.kind = Kind::BlobId;
+        } else if (described == SQL_BLOB && p.kind == Kind::BlobId) {
             blobs[i] = p.blob;
-        } else if (kind == Kind::String || kind == Kind::Bytes) {
+        } else if (text) {
             if (p.text.size() > qsizetype(kMaxVarchar))
                 throw Failure(QStringLiteral("Text of %1 bytes is too long for parameter %2.")
                                   .arg(p.text.size())
                                   .arg(i + 1));
-            length = roundedLength(p.text.size());
+            slot.length = roundedLength(p.text.size());
         }
-        signature.push_back(unsigned(kind));
-        signature.push_back(length);
     }
+    return slots;
+}
 
-    if (!FInMeta || signature != FInSignature) {
-        releaseInputMeta();
-        Builder builder;
-        builder.ptr = FPrepared.described->getBuilder(&st);
-        st.check();
-        for (unsigned i = 0; i < count; ++i) {
-            const auto kind = Kind(signature[i * 2]);
-            auto set = [&](unsigned type, unsigned length) {
-                builder.ptr->setType(&st, i, type);
-                st.check();
-                builder.ptr->setLength(&st, i, length);
-                st.check();
-                builder.ptr->setScale(&st, i, 0);
-                st.check();
-            };
-            switch (kind) {
-            case Kind::String:
-            case Kind::Bytes:
-                set(SQL_VARYING, signature[i * 2 + 1]);
-                builder.ptr->setCharSet(&st, i, kind == Kind::String ? 4 /* UTF8 */ : 1);
-                st.check();
-                break;
-            case Kind::Int:
-                set(SQL_INT64, 8);
-                break;
-            case Kind::Double:
-                set(SQL_DOUBLE, 8);
-                break;
-            case Kind::Float:
-                set(SQL_FLOAT, 4);
-                break;
-            case Kind::DateTime:
-                set(SQL_TIMESTAMP, 8);
-                break;
-            case Kind::BlobId:
-                builder.ptr->setType(&st, i, SQL_BLOB);
-                st.check();
-                builder.ptr->setLength(&st, i, 8);
-                st.check();
-                break;
-            case Kind::Unset:
-            case Kind::Null:
-                break; // the described type, sent as NULL
-            }
+void Statement::describeInput(const std::vector<InputSlot> &slots)
+{
+    releaseInputMeta();
+    Status st;
+    Builder builder;
+    builder.ptr = FPrepared.described->getBuilder(&st);
+    st.check();
+    for (unsigned i = 0; i < slots.size(); ++i) {
+        auto set = [&](unsigned type, unsigned length) {
+            builder.ptr->setType(&st, i, type);
+            st.check();
+            builder.ptr->setLength(&st, i, length);
+            st.check();
+        };
+        auto setNumber = [&](unsigned type, unsigned length) {
+            set(type, length);
+            builder.ptr->setScale(&st, i, 0);
+            st.check();
+        };
+        switch (slots[i].kind) {
+        case Kind::String:
+        case Kind::Bytes:
+            setNumber(SQL_VARYING, slots[i].length);
+            builder.ptr->setCharSet(&st, i, slots[i].kind == Kind::String ? 4 /* UTF8 */ : 1);
+            st.check();
+            break;
+        case Kind::Int:
+            setNumber(SQL_INT64, 8);
+            break;
+        case Kind::Double:
+            setNumber(SQL_DOUBLE, 8);
+            break;
+        case Kind::Float:
+            setNumber(SQL_FLOAT, 4);
+            break;
+        case Kind::DateTime:
+            setNumber(SQL_TIMESTAMP, 8);
+            break;
+        case Kind::BlobId:
+            set(SQL_BLOB, 8);
+            break;
+        case Kind::Unset:
+        case Kind::Null:
+            break; // the described type, sent as NULL
         }
-        FInMeta = builder.ptr->getMetadata(&st);
-        st.check();
-        FInSignature = signature;
-        const unsigned length = FInMeta->getMessageLength(&st);
-        st.check();
-        FInBuffer.assign((length + 7) / 8, 0);
     }
+    FInMeta = builder.ptr->getMetadata(&st);
+    st.check();
+    FInSlots = slots;
+    const unsigned length = FInMeta->getMessageLength(&st);
+    st.check();
+    FInBuffer.assign((length + 7) / 8, 0);
+}
 
+void Statement::fillInput(const std::vector<InputSlot> &slots, const std::vector<BlobId> &blobs)
+{
+    Status st;
     char *buffer = reinterpret_cast<char *>(FInBuffer.data());
-    for (unsigned i = 0; i < count; ++i) {
+    for (unsigned i = 0; i < slots.size(); ++i) {
         const Param &p = FParams[i];
-        const auto kind = Kind(signature[i * 2]);
+        const Kind kind = slots[i].kind;
         const unsigned offset = FInMeta->getOffset(&st, i);
         const unsigned nullOffset = FInMeta->getNullOffset(&st, i);
         st.check();

@@ -95,9 +95,24 @@ private:
         return p;
     }
 
+    // How one parameter travels in the input message: the kind sent (a text bound to
+    // a blob column travels as the id of a blob written for it) and, for texts, the
+    // declared length.
+    struct InputSlot {
+        Kind kind = Kind::Unset;
+        unsigned length = 0;
+        bool operator==(const InputSlot &) const = default;
+    };
+
     void transactionEnding() override { closeCursor(); }
     Param &param(int position);
+    // Makes the input message of the bound values, in three steps: what each value
+    // travels as (writing blobs), the message layout (kept while the slots stay the
+    // same), the values copied into the message.
     void buildInput(Transaction &tr);
+    std::vector<InputSlot> inputSlots(Transaction &tr, std::vector<BlobId> &blobs);
+    void describeInput(const std::vector<InputSlot> &slots);
+    void fillInput(const std::vector<InputSlot> &slots, const std::vector<BlobId> &blobs);
     void releaseInputMeta() noexcept;
     // Hands the prepared statement to the transaction it last ran in, while that
     // one is still going, else frees it.
@@ -109,7 +124,7 @@ private:
     Prepared FPrepared;
     Transaction *FLastTr = nullptr; // compared with the live transactions, never followed blindly
     Firebird::IMessageMetadata *FInMeta = nullptr; // built for the bound kinds
-    std::vector<unsigned> FInSignature;
+    std::vector<InputSlot> FInSlots;               // what FInMeta was built for
     std::vector<std::uint64_t> FInBuffer;
     std::vector<std::uint64_t> FRow;
     std::vector<Param> FParams;
