@@ -268,22 +268,22 @@ const RowLayout &Statement::outputLayout()
 void Statement::buildInput(Transaction &tr)
 {
     std::vector<BlobId> blobs(FParams.size());
-    const std::vector<InputSlot> slots = inputSlots(tr, blobs);
-    if (!FInMeta || slots != FInSlots)
-        describeInput(slots);
-    fillInput(slots, blobs);
+    const std::vector<InputSlot> inputs = inputSlots(tr, blobs);
+    if (!FInMeta || inputs != FInSlots)
+        describeInput(inputs);
+    fillInput(inputs, blobs);
 }
 
 std::vector<Statement::InputSlot> Statement::inputSlots(Transaction &tr, std::vector<BlobId> &blobs)
 {
     Status st;
-    std::vector<InputSlot> slots(FParams.size());
-    for (unsigned i = 0; i < slots.size(); ++i) {
+    std::vector<InputSlot> inputs(FParams.size());
+    for (unsigned i = 0; i < inputs.size(); ++i) {
         const Param &p = FParams[i];
         const unsigned described = FPrepared.described->getType(&st, i) & ~1u;
         st.check();
         const bool text = p.kind == Kind::String || p.kind == Kind::Bytes;
-        InputSlot &slot = slots[i];
+        InputSlot &slot = inputs[i];
         slot.kind = p.kind;
         if (described == SQL_BLOB && text) {
             // Written now, in the transaction that will run the statement.
@@ -299,49 +299,50 @@ std::vector<Statement::InputSlot> Statement::inputSlots(Transaction &tr, std::ve
             slot.length = roundedLength(p.text.size());
         }
     }
-    return slots;
+    return inputs;
 }
 
-void Statement::describeInput(const std::vector<InputSlot> &slots)
+void Statement::describeInput(const std::vector<InputSlot> &inputs)
 {
     releaseInputMeta();
     Status st;
     Builder builder;
     builder.ptr = FPrepared.described->getBuilder(&st);
     st.check();
-    for (unsigned i = 0; i < slots.size(); ++i) {
-        auto set = [&](unsigned type, unsigned length) {
+    for (unsigned i = 0; i < inputs.size(); ++i) {
+        auto setType = [&](unsigned type, unsigned length) {
             builder.ptr->setType(&st, i, type);
             st.check();
             builder.ptr->setLength(&st, i, length);
             st.check();
         };
-        auto setNumber = [&](unsigned type, unsigned length) {
-            set(type, length);
+        // Every value but a blob id also states its scale.
+        auto set = [&](unsigned type, unsigned length) {
+            setType(type, length);
             builder.ptr->setScale(&st, i, 0);
             st.check();
         };
-        switch (slots[i].kind) {
+        switch (inputs[i].kind) {
         case Kind::String:
         case Kind::Bytes:
-            setNumber(SQL_VARYING, slots[i].length);
-            builder.ptr->setCharSet(&st, i, slots[i].kind == Kind::String ? 4 /* UTF8 */ : 1);
+            set(SQL_VARYING, inputs[i].length);
+            builder.ptr->setCharSet(&st, i, inputs[i].kind == Kind::String ? 4 /* UTF8 */ : 1);
             st.check();
             break;
         case Kind::Int:
-            setNumber(SQL_INT64, 8);
+            set(SQL_INT64, 8);
             break;
         case Kind::Double:
-            setNumber(SQL_DOUBLE, 8);
+            set(SQL_DOUBLE, 8);
             break;
         case Kind::Float:
-            setNumber(SQL_FLOAT, 4);
+            set(SQL_FLOAT, 4);
             break;
         case Kind::DateTime:
-            setNumber(SQL_TIMESTAMP, 8);
+            set(SQL_TIMESTAMP, 8);
             break;
         case Kind::BlobId:
-            set(SQL_BLOB, 8);
+            setType(SQL_BLOB, 8);
             break;
         case Kind::Unset:
         case Kind::Null:
@@ -350,19 +351,19 @@ void Statement::describeInput(const std::vector<InputSlot> &slots)
     }
     FInMeta = builder.ptr->getMetadata(&st);
     st.check();
-    FInSlots = slots;
+    FInSlots = inputs;
     const unsigned length = FInMeta->getMessageLength(&st);
     st.check();
     FInBuffer.assign((length + 7) / 8, 0);
 }
 
-void Statement::fillInput(const std::vector<InputSlot> &slots, const std::vector<BlobId> &blobs)
+void Statement::fillInput(const std::vector<InputSlot> &inputs, const std::vector<BlobId> &blobs)
 {
     Status st;
     char *buffer = reinterpret_cast<char *>(FInBuffer.data());
-    for (unsigned i = 0; i < slots.size(); ++i) {
+    for (unsigned i = 0; i < inputs.size(); ++i) {
         const Param &p = FParams[i];
-        const Kind kind = slots[i].kind;
+        const Kind kind = inputs[i].kind;
         const unsigned offset = FInMeta->getOffset(&st, i);
         const unsigned nullOffset = FInMeta->getNullOffset(&st, i);
         st.check();

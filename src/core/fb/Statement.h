@@ -111,8 +111,8 @@ private:
     // same), the values copied into the message.
     void buildInput(Transaction &tr);
     std::vector<InputSlot> inputSlots(Transaction &tr, std::vector<BlobId> &blobs);
-    void describeInput(const std::vector<InputSlot> &slots);
-    void fillInput(const std::vector<InputSlot> &slots, const std::vector<BlobId> &blobs);
+    void describeInput(const std::vector<InputSlot> &inputs);
+    void fillInput(const std::vector<InputSlot> &inputs, const std::vector<BlobId> &blobs);
     void releaseInputMeta() noexcept;
     // Hands the prepared statement to the transaction it last ran in, while that
     // one is still going, else frees it.
