@@ -419,7 +419,7 @@ void TestFb::keptStatementsEndWithTheirTransaction()
         tr.commitRetaining();
     } else {
         db.disconnect();
-        db.connect(fixture.path(), "SYSDBA", QString());
+        fixture.connect(db);
     }
     QCOMPARE(tr.prepared().size(), kept ? size_t(1) : size_t(0));
     tr.start();
@@ -456,7 +456,7 @@ void TestFb::tablesChangeWhileStatementsAreKept()
         "alter table job_codes add constraint uq_job_codes_test unique (jc_desc)";
     {
         Attachment other;
-        other.connect(fixture.path(), "SYSDBA", QString());
+        fixture.connect(other);
         TransactionScope ddl(sameConnection ? db : other);
         if (immediate) {
             ddl.transaction().database().executeImmediate(ddl.transaction(), change);
