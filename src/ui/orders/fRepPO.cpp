@@ -33,38 +33,58 @@ QString lines(const QString &text)
     return result;
 }
 
-Element label(const QString &name, const QString &text, QRectF rect, Font font = {},
-              Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop)
+// How an element of the built-in layout looks beyond its place.
+enum Look : unsigned {
+    Plain = 0,
+    Bold = 1u << 0,
+    Underline = 1u << 1,
+    Right = 1u << 2,   // right-aligned (else left)
+    Wrap = 1u << 3,    // long text breaks into lines within the width
+    Stretch = 1u << 4, // the element and its band grow to fit the text
+    Sum = 1u << 5,     // the total of the field over the rows
+};
+
+// One element of the built-in layout, as the layout holds it: a label's text, a field's
+// column (with an optional template around the value), a system value's template.
+struct Part {
+    ElementKind kind;
+    QString name;
+    QString text;
+    QString field;
+    QRectF rect;
+    unsigned look = Plain;
+    double pointSize = 10;
+    QString format = {};
+    SystemValue system = SystemValue::Date;
+};
+
+Element element(const Part &part)
 {
-    Element e = labelElement(name, text, rect);
-    e.font = font;
-    e.alignment = align;
+    Element e;
+    e.kind = part.kind;
+    e.name = part.name;
+    e.text = part.text;
+    e.field = part.field;
+    e.rect = part.rect;
+    e.format = part.format;
+    e.system = part.system;
+    e.aggregate = part.look & Sum ? Aggregate::Sum : Aggregate::None;
+    e.font.pointSize = part.pointSize;
+    e.font.bold = part.look & Bold;
+    e.font.underline = part.look & Underline;
+    e.alignment = (part.look & Right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
+    e.wordWrap = part.look & Wrap;
+    e.stretch = part.look & Stretch;
     return e;
 }
 
-Element field(const QString &name, const QString &column, QRectF rect, Font font = {},
-              Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop)
+Band band(BandKind kind, double height, std::initializer_list<Part> parts)
 {
-    Element e = fieldElement(name, column, rect);
-    e.font = font;
-    e.alignment = align;
-    return e;
+    Band b = makeBand(kind, height);
+    for (const Part &part : parts)
+        b.elements.push_back(element(part));
+    return b;
 }
-
-Element rule(const QString &name, double y, double width)
-{
-    return lineElement(name, QRectF(0, y, width, 0));
-}
-
-Font bold(double size = 10)
-{
-    Font f;
-    f.bold = true;
-    f.pointSize = size;
-    return f;
-}
-
-const Qt::Alignment Right = Qt::AlignRight | Qt::AlignTop;
 
 // The money columns: the unit price, the line cost and the order total.
 bool isMoneyColumn(const QString &fieldName)
@@ -322,120 +342,65 @@ ReportLayout TFmRepPO::BuiltInLayout()
     layout.page.orientation = QPageLayout::Portrait;
     layout.page.margins = QMarginsF(6.35, 6.35, 6.35, 6.35);
     const double width = layout.page.bodyWidth();
+    using enum ElementKind;
 
-    Band title;
-    title.kind = BandKind::Title;
-    title.height = 14;
-    title.elements.push_back(label(QStringLiteral("title"), QStringLiteral("Purchase Order"),
-                                   QRectF(0, 0, width, 12), bold(20)));
-
-    Band header;
-    header.kind = BandKind::PageHeader;
-    header.height = 62;
-    Element vendorName = field(QStringLiteral("vendorName"), QStringLiteral("vendor.V_NAME"),
-                               QRectF(0, 0, 95, 6), bold(11));
-    Element vendorAddress = field(QStringLiteral("vendorAddress"),
-                                  QStringLiteral("vendor.V_ADDRESS"), QRectF(0, 6, 95, 28));
-    vendorAddress.wordWrap = true;
-    Element ourAddress =
-        field(QStringLiteral("ourAddress"), OurAddressColumn, QRectF(width - 80, 0, 80, 24));
-    ourAddress.wordWrap = true;
-    Element ourContact =
-        field(QStringLiteral("ourContact"), OurContactColumn, QRectF(width - 80, 25, 80, 5));
-    ourContact.text = QStringLiteral("Contact: %1");
-    Element ourPhone =
-        field(QStringLiteral("ourPhone"), OurPhoneColumn, QRectF(width - 80, 30, 80, 5));
-    ourPhone.text = QStringLiteral("Phone: %1");
-    Font underlined;
-    underlined.underline = true;
-    header.elements = {vendorName, vendorAddress, ourAddress, ourContact, ourPhone};
-    const double captionsY = 40;
-    header.elements.push_back(label(QStringLiteral("orderNumberCaption"),
-                                    QStringLiteral("Order Number:"), QRectF(0, captionsY, 40, 5),
-                                    underlined));
-    header.elements.push_back(label(QStringLiteral("vendorRefCaption"),
-                                    QStringLiteral("Your Order Ref:"),
-                                    QRectF(0, captionsY + 6, 40, 5), underlined));
-    header.elements.push_back(label(QStringLiteral("orderDateCaption"),
-                                    QStringLiteral("Order Date:"), QRectF(0, captionsY + 12, 40, 5),
-                                    underlined));
-    header.elements.push_back(field(QStringLiteral("orderNumber"), QStringLiteral("O_ORDER_NUMBER"),
-                                    QRectF(42, captionsY, 80, 5), bold()));
-    header.elements.push_back(field(QStringLiteral("vendorRef"), QStringLiteral("O_VENDOR_REF"),
-                                    QRectF(42, captionsY + 6, 80, 5), bold()));
-    Element orderDate = field(QStringLiteral("orderDate"), QStringLiteral("O_ORDER_DATE"),
-                              QRectF(42, captionsY + 12, 80, 5), bold());
-    orderDate.format = QStringLiteral("dd/MM/yyyy");
-    header.elements.push_back(orderDate);
-
-    // Column positions of the lines.
+    // Columns of the order lines, and of the total under the costs.
     const QRectF desc(0, 0, 88, 5), code(90, 0, 32, 5), unit(124, 0, 26, 5), qty(152, 0, 22, 5),
         cost(176, 0, width - 176, 5);
+    const double totalX = 166, totalWidth = width - totalX;
 
-    Band detail; // the order itself: its lines follow in the sub-report
-    detail.kind = BandKind::Detail;
-    detail.height = 0;
+    // clang-format off
+    Band title = band(BandKind::Title, 14, {
+        // kind    name                  text                 field                rect                          look       pt  format, value
+        {Label,    "title",              "Purchase Order",    {},                  {0, 0, width, 12},            Bold,      20},
+    });
+    Band header = band(BandKind::PageHeader, 62, {
+        {Field,    "vendorName",         {},                  "vendor.V_NAME",     {0, 0, 95, 6},                Bold,      11},
+        {Field,    "vendorAddress",      {},                  "vendor.V_ADDRESS",  {0, 6, 95, 28},               Wrap},
+        {Field,    "ourAddress",         {},                  OurAddressColumn,    {width - 80, 0, 80, 24},      Wrap},
+        {Field,    "ourContact",         "Contact: %1",       OurContactColumn,    {width - 80, 25, 80, 5}},
+        {Field,    "ourPhone",           "Phone: %1",         OurPhoneColumn,      {width - 80, 30, 80, 5}},
+        {Label,    "orderNumberCaption", "Order Number:",     {},                  {0, 40, 40, 5},               Underline},
+        {Label,    "vendorRefCaption",   "Your Order Ref:",   {},                  {0, 46, 40, 5},               Underline},
+        {Label,    "orderDateCaption",   "Order Date:",       {},                  {0, 52, 40, 5},               Underline},
+        {Field,    "orderNumber",        {},                  "O_ORDER_NUMBER",    {42, 40, 80, 5},              Bold},
+        {Field,    "vendorRef",          {},                  "O_VENDOR_REF",      {42, 46, 80, 5},              Bold},
+        {Field,    "orderDate",          {},                  "O_ORDER_DATE",      {42, 52, 80, 5},              Bold,      10, "dd/MM/yyyy"},
+    });
+    // The order itself: its lines follow in the sub-report.
+    Band detail = band(BandKind::Detail, 0, {});
+    Band heading = band(BandKind::GroupHeader, 8, {
+        {Label,    "descCaption",        "Item Description",  {},                  desc,                         Bold},
+        {Label,    "codeCaption",        "Item Code",         {},                  code,                         Bold},
+        {Label,    "unitCaption",        "Unit Price",        {},                  unit,                         Bold | Right},
+        {Label,    "qtyCaption",         "Quantity",          {},                  qty,                          Bold | Right},
+        {Label,    "costCaption",        "Cost",              {},                  cost,                         Bold | Right},
+        {Line,     "headingRule",        {},                  {},                  {0, 6.5, width, 0}},
+    });
+    Band line = band(BandKind::Detail, 6, {
+        {Field,    "itemDesc",           {},                  "OL_ITEM_DESC",      desc,                         Wrap | Stretch},
+        {Field,    "itemCode",           {},                  "OL_ITEM_CODE",      code,                         Wrap | Stretch},
+        {Field,    "unitPrice",          {},                  "OL_UNIT_PRICE",     unit,                         Right},
+        {Field,    "quantity",           {},                  "OL_QUANTITY",       qty,                          Right},
+        {Field,    "cost",               {},                  "OL_PRICE",          cost,                         Right},
+    });
+    Band summary = band(BandKind::Summary, 18, {
+        {Line,     "totalRule",          {},                  {},                  {0, 0.5, width, 0}},
+        {Label,    "orderTotalCaption",  "Order Total: ",     {},                  {124, 2, 42, 5},              Bold | Right},
+        {Field,    "orderTotal",         {},                  "lines.OL_PRICE",    {totalX, 2, totalWidth, 5},   Bold | Right | Sum},
+        {Field,    "taxText",            {},                  TaxTextColumn,       {totalX, 8, totalWidth, 5},   Bold | Right},
+    });
+    Band footer = band(BandKind::PageFooter, 8, {
+        {System,   "printDate",          {},                  {},                  {0, 2, 80, 5},                Plain,     10, {}, SystemValue::DateTime},
+        {System,   "pageOfPages",        "Page %1 of %2",     {},                  {width - 60, 2, 60, 5},       Right,     10, {}, SystemValue::PageOfPages},
+    });
+    // clang-format on
 
-    Band lines;
-    lines.kind = BandKind::SubReport;
-    lines.data = QStringLiteral("lines");
-    lines.height = 0;
-    Band heading;
-    heading.kind = BandKind::GroupHeader;
-    heading.height = 8;
     heading.keepTogether = true;
     heading.repeatOnNewPage = true;
-    heading.elements = {
-        label(QStringLiteral("descCaption"), QStringLiteral("Item Description"), desc, bold()),
-        label(QStringLiteral("codeCaption"), QStringLiteral("Item Code"), code, bold()),
-        label(QStringLiteral("unitCaption"), QStringLiteral("Unit Price"), unit, bold(), Right),
-        label(QStringLiteral("qtyCaption"), QStringLiteral("Quantity"), qty, bold(), Right),
-        label(QStringLiteral("costCaption"), QStringLiteral("Cost"), cost, bold(), Right),
-        rule(QStringLiteral("headingRule"), 6.5, width)};
-    Band line;
-    line.kind = BandKind::Detail;
-    line.height = 6;
-    Element itemDesc = field(QStringLiteral("itemDesc"), QStringLiteral("OL_ITEM_DESC"), desc);
-    itemDesc.wordWrap = true;
-    itemDesc.stretch = true;
-    Element itemCode = field(QStringLiteral("itemCode"), QStringLiteral("OL_ITEM_CODE"), code);
-    itemCode.wordWrap = true;
-    itemCode.stretch = true;
-    line.elements = {
-        itemDesc, itemCode,
-        field(QStringLiteral("unitPrice"), QStringLiteral("OL_UNIT_PRICE"), unit, {}, Right),
-        field(QStringLiteral("quantity"), QStringLiteral("OL_QUANTITY"), qty, {}, Right),
-        field(QStringLiteral("cost"), QStringLiteral("OL_PRICE"), cost, {}, Right)};
+    Band lines = makeBand(BandKind::SubReport, 0);
+    lines.data = QStringLiteral("lines");
     lines.bands = {heading, line};
-
-    Band summary;
-    summary.kind = BandKind::Summary;
-    summary.height = 18;
-    Element total = field(QStringLiteral("orderTotal"), QStringLiteral("lines.OL_PRICE"),
-                          QRectF(cost.x() - 10, 2, cost.width() + 10, 5), bold(), Right);
-    total.aggregate = Aggregate::Sum;
-    summary.elements = {rule(QStringLiteral("totalRule"), 0.5, width),
-                        label(QStringLiteral("orderTotalCaption"), QStringLiteral("Order Total: "),
-                              QRectF(unit.x(), 2, cost.x() - 10 - unit.x(), 5), bold(), Right),
-                        total,
-                        field(QStringLiteral("taxText"), TaxTextColumn,
-                              QRectF(cost.x() - 10, 8, cost.width() + 10, 5), bold(), Right)};
-
-    Band footer;
-    footer.kind = BandKind::PageFooter;
-    footer.height = 8;
-    Element printed;
-    printed.kind = ElementKind::System;
-    printed.name = QStringLiteral("printDate");
-    printed.system = SystemValue::DateTime;
-    printed.rect = QRectF(0, 2, 80, 5);
-    Element pages = printed;
-    pages.name = QStringLiteral("pageOfPages");
-    pages.system = SystemValue::PageOfPages;
-    pages.text = QStringLiteral("Page %1 of %2");
-    pages.rect = QRectF(width - 60, 2, 60, 5);
-    pages.alignment = Right;
-    footer.elements = {printed, pages};
 
     layout.bands = {title, header, detail, lines, summary, footer};
     return layout;
