@@ -16,6 +16,89 @@ QVariant grossOf(const ReportData &invoice)
     return (net + vat).toDouble();
 }
 
+// What an element of the body shows, through the builders of the system reports.
+enum class Show {
+    Caption, // a column's caption, in bold
+    Text,    // a column's value as it stands
+    Date,    // a date column in the short date format
+    Money,   // a money column
+    Total,   // the sum of a money column over the rows in scope
+    Rule,    // a horizontal line
+};
+
+enum Look : unsigned {
+    Plain = 0,
+    Right = 1u << 0, // right-aligned (captions; values align by what they show)
+    Italic = 1u << 1,
+    Wrap = 1u << 2,    // long text breaks into lines, and the band grows to fit it
+    Heading = 1u << 3, // bold at ten points
+};
+
+// One element of the body: a caption's text or a value's column, and its place.
+struct Part {
+    Show show;
+    QString name;
+    QString source;
+    double x, y, width;
+    unsigned look = Plain;
+};
+
+Element element(const Part &part)
+{
+    const QString &name = part.name, &source = part.source;
+    Element e;
+    switch (part.show) {
+    case Show::Caption:
+        e = Label(name, source, part.x, part.y, part.width,
+                  part.look & Right ? Qt::AlignRight : Qt::AlignLeft, true);
+        break;
+    case Show::Text:
+        e = Field(name, source, part.x, part.y, part.width);
+        break;
+    case Show::Date:
+        e = Field(name, source, part.x, part.y, part.width, QStringLiteral("shortdate"));
+        break;
+    case Show::Money:
+        e = Money(name, source, part.x, part.y, part.width);
+        break;
+    case Show::Total:
+        e = Money(name, source, part.x, part.y, part.width, Aggregate::Sum);
+        break;
+    case Show::Rule:
+        e = Rule(name, part.x, part.y, part.width);
+        break;
+    }
+    if (part.look & Italic)
+        e.font.italic = true;
+    if (part.look & Wrap) {
+        e.wordWrap = true;
+        e.stretch = true;
+    }
+    if (part.look & Heading) {
+        e.font.bold = true;
+        e.font.pointSize = 10;
+    }
+    return e;
+}
+
+Band band(BandKind kind, double height, std::initializer_list<Part> parts,
+          const QString &groupField = QString())
+{
+    Band b = makeBand(kind, height, groupField);
+    for (const Part &part : parts)
+        b.elements.push_back(element(part));
+    return b;
+}
+
+// A group header: never the last thing on a page, and printed again at the top of each
+// page while its group goes on.
+Band keptTogether(Band header)
+{
+    header.keepTogether = true;
+    header.repeatOnNewPage = true;
+    return header;
+}
+
 } // namespace
 
 void TStandingOrderReport::AddDetails(QueryData &orders)
@@ -36,132 +119,78 @@ void TStandingOrderReport::AddBody(const QString &groupField, bool showVendor)
 {
     const double width = FLayout.page.bodyWidth();
     const QString gross = QStringLiteral("invoices.") + GrossColumn;
-
     const double captions = showVendor ? 7 : 1;
-    Band header = makeBand(BandKind::GroupHeader, captions + 6, groupField);
-    header.keepTogether = true;
-    header.repeatOnNewPage = true;
-    if (showVendor) {
-        Element vendor =
-            Field(QStringLiteral("fVendorName"), QStringLiteral("V_NAME"), 0, 1, width);
-        vendor.font.bold = true;
-        vendor.font.pointSize = 10;
-        header.elements.push_back(vendor);
-    }
-    // Order columns: number, requisition, date invoiced, net amount, ordered by.
-    const double orderX[] = {0, 29, 67, 96, 130};
-    const double orderWidth[] = {28, 37, 27, 30, width - 130};
-    const std::pair<QString, QString> orderCaptions[] = {
-        {QStringLiteral("lOrderNumber"), QStringLiteral("Order Number")},
-        {QStringLiteral("lRequisition"), QStringLiteral("Requisition Number")},
-        {QStringLiteral("lDateInvoiced"), QStringLiteral("Date Invoiced")},
-        {QStringLiteral("lNetAmount"), QStringLiteral("Net Amount")},
-        {QStringLiteral("lOrderedBy"), QStringLiteral("Ordered By")},
-    };
-    for (int i = 0; i < 5; ++i)
-        header.elements.push_back(Label(orderCaptions[i].first, orderCaptions[i].second, orderX[i],
-                                        captions, orderWidth[i],
-                                        i == 3 ? Qt::AlignRight : Qt::AlignLeft, true));
-    AddBand(std::move(header));
+    using enum Show;
 
-    Band detail = makeBand(BandKind::Detail, 2 * RowHeight + 1);
-    detail.elements.push_back(Field(QStringLiteral("fOrderNumber"),
-                                    QStringLiteral("O_ORDER_NUMBER"), orderX[0], 1, orderWidth[0]));
-    detail.elements.push_back(Field(QStringLiteral("fRequisition"),
-                                    QStringLiteral("O_REQUISITION_NUMBER"), orderX[1], 1,
-                                    orderWidth[1]));
-    detail.elements.push_back(Field(QStringLiteral("fDateInvoiced"),
-                                    QStringLiteral("O_DATE_INVOICE"), orderX[2], 1, orderWidth[2],
-                                    QStringLiteral("shortdate")));
-    detail.elements.push_back(Money(QStringLiteral("fNetAmount"), QStringLiteral("O_TOTAL_AMT"),
-                                    orderX[3], 1, orderWidth[3]));
-    detail.elements.push_back(Field(QStringLiteral("fOrderedBy"), QStringLiteral("OP_NAME"),
-                                    orderX[4], 1, orderWidth[4]));
-    // The order's first line tells what the order is for.
-    Element description = Field(QStringLiteral("fDescription"),
-                                QStringLiteral("lines.OL_ITEM_DESC"), 8, 1 + RowHeight, width - 8);
-    description.font.italic = true;
-    description.wordWrap = true;
-    description.stretch = true;
-    detail.elements.push_back(description);
-    AddBand(std::move(detail));
+    // Where the report is by vendor, the vendor's name heads its group above the captions.
+    const Part vendor = {Text, "fVendorName", "V_NAME", 0, 1, width, Heading};
+    // The order columns (number, requisition, date invoiced, net amount, ordered by) start at
+    // 0, 29, 67, 96 and 130; the invoice columns (number, received, paid, net, VAT, gross),
+    // indented under them, at 8, 39, 67, 96, 128 and 158.
+    // clang-format off
+    Band header = keptTogether(band(BandKind::GroupHeader, captions + 6, {
+        // show   name                  caption or column          x     y               width         look
+        {Caption, "lOrderNumber",       "Order Number",            0,    captions,       28},
+        {Caption, "lRequisition",       "Requisition Number",      29,   captions,       37},
+        {Caption, "lDateInvoiced",      "Date Invoiced",           67,   captions,       27},
+        {Caption, "lNetAmount",         "Net Amount",              96,   captions,       30,           Right},
+        {Caption, "lOrderedBy",         "Ordered By",              130,  captions,       width - 130},
+    }, groupField));
+    Band detail = band(BandKind::Detail, 2 * RowHeight + 1, {
+        {Text,    "fOrderNumber",       "O_ORDER_NUMBER",          0,    1,              28},
+        {Text,    "fRequisition",       "O_REQUISITION_NUMBER",    29,   1,              37},
+        {Date,    "fDateInvoiced",      "O_DATE_INVOICE",          67,   1,              27},
+        {Money,   "fNetAmount",         "O_TOTAL_AMT",             96,   1,              30},
+        {Text,    "fOrderedBy",         "OP_NAME",                 130,  1,              width - 130},
+        // The order's first line tells what the order is for.
+        {Text,    "fDescription",       "lines.OL_ITEM_DESC",      8,    1 + RowHeight,  width - 8,    Italic | Wrap},
+    });
+    Band invoiceHeader = keptTogether(band(BandKind::GroupHeader, RowHeight + 1, {
+        {Caption, "lInvoiceNumber",     "Invoice Number",          8,    1,              30,           Italic},
+        {Caption, "lReceivedDate",      "Recieved Date",           39,   1,              27,           Italic},
+        {Caption, "lPaidDate",          "Paid Date",               67,   1,              27,           Italic},
+        {Caption, "lNetTotal",          "Net Total",               96,   1,              30,           Italic | Right},
+        {Caption, "lVatTotal",          "Vat Total",               128,  1,              28,           Italic | Right},
+        {Caption, "lGrossTotal",        "Gross Total",             158,  1,              width - 158,  Italic | Right},
+    }));
+    Band invoice = band(BandKind::Detail, RowHeight, {
+        {Text,    "fInvoiceNumber",     "I_INVOICE_NUMBER",        8,    0,              30},
+        {Date,    "fReceivedDate",      "I_RECEIVED_DATE",         39,   0,              27},
+        {Date,    "fPaidDate",          "I_PAY_DATE",              67,   0,              27},
+        {Money,   "fNetTotal",          "I_NET_TOTAL",             96,   0,              30},
+        {Money,   "fVatTotal",          "I_VAT_TOTAL",             128,  0,              28},
+        {Money,   "fGrossTotal",        GrossColumn,               158,  0,              width - 158},
+    });
+    Band invoiceTotal = band(BandKind::Summary, RowHeight + 2, {
+        {Rule,    "lOrderInvoicesRule", {},                        158,  0.5,            width - 158},
+        {Caption, "lOrderInvoices",     "Total of Invoices",       96,   1,              60},
+        {Total,   "fOrderInvoices",     GrossColumn,               158,  1,              width - 158},
+    });
+    Band footer = band(BandKind::GroupFooter, 2 * RowHeight + 3, {
+        {Rule,    "lGroupRule",         {},                        40,   0.5,            width - 40},
+        {Caption, "lGroupInvoices",     "Total of Invoices",       40,   1,              54},
+        {Total,   "fGroupInvoices",     gross,                     158,  1,              width - 158},
+        {Caption, "lGroupOrders",       "Total of Orders",         40,   1 + RowHeight,  54},
+        {Total,   "fGroupOrders",       "O_TOTAL_AMT",             96,   1 + RowHeight,  30},
+    }, groupField);
+    Band summary = band(BandKind::Summary, 2 * RowHeight + 4, {
+        {Rule,    "lGrandRule",         {},                        40,   1,              width - 40},
+        {Caption, "lGrandOrders",       "Grand Total of Orders",   40,   2,              54},
+        {Total,   "fGrandOrders",       "O_TOTAL_AMT",             96,   2,              30},
+        {Caption, "lGrandInvoices",     "Grand Total of Invoices", 40,   2 + RowHeight,  54},
+        {Total,   "fGrandInvoices",     gross,                     158,  2 + RowHeight,  width - 158},
+    });
+    // clang-format on
 
+    if (showVendor)
+        header.elements.insert(header.elements.begin(), element(vendor));
     Band invoices = makeBand(BandKind::SubReport, 0);
     invoices.data = QStringLiteral("invoices");
-    Band invoiceHeader = makeBand(BandKind::GroupHeader, RowHeight + 1);
-    invoiceHeader.keepTogether = true;
-    invoiceHeader.repeatOnNewPage = true;
-    const std::pair<QString, QString> invoiceCaptions[] = {
-        {QStringLiteral("lInvoiceNumber"), QStringLiteral("Invoice Number")},
-        {QStringLiteral("lReceivedDate"), QStringLiteral("Recieved Date")},
-        {QStringLiteral("lPaidDate"), QStringLiteral("Paid Date")},
-        {QStringLiteral("lNetTotal"), QStringLiteral("Net Total")},
-        {QStringLiteral("lVatTotal"), QStringLiteral("Vat Total")},
-        {QStringLiteral("lGrossTotal"), QStringLiteral("Gross Total")},
-    };
-    const double invoiceX[] = {8, 39, 67, 96, 128, 158};
-    const double invoiceWidth[] = {30, 27, 27, 30, 28, width - 158};
-    for (int i = 0; i < 6; ++i) {
-        Element caption = Label(invoiceCaptions[i].first, invoiceCaptions[i].second, invoiceX[i], 1,
-                                invoiceWidth[i], i >= 3 ? Qt::AlignRight : Qt::AlignLeft, true);
-        caption.font.italic = true;
-        invoiceHeader.elements.push_back(caption);
-    }
-    invoices.bands.push_back(invoiceHeader);
+    invoices.bands = {invoiceHeader, invoice, invoiceTotal};
 
-    Band invoice = makeBand(BandKind::Detail, RowHeight);
-    invoice.elements.push_back(Field(QStringLiteral("fInvoiceNumber"),
-                                     QStringLiteral("I_INVOICE_NUMBER"), invoiceX[0], 0,
-                                     invoiceWidth[0]));
-    invoice.elements.push_back(Field(QStringLiteral("fReceivedDate"),
-                                     QStringLiteral("I_RECEIVED_DATE"), invoiceX[1], 0,
-                                     invoiceWidth[1], QStringLiteral("shortdate")));
-    invoice.elements.push_back(Field(QStringLiteral("fPaidDate"), QStringLiteral("I_PAY_DATE"),
-                                     invoiceX[2], 0, invoiceWidth[2], QStringLiteral("shortdate")));
-    invoice.elements.push_back(Money(QStringLiteral("fNetTotal"), QStringLiteral("I_NET_TOTAL"),
-                                     invoiceX[3], 0, invoiceWidth[3]));
-    invoice.elements.push_back(Money(QStringLiteral("fVatTotal"), QStringLiteral("I_VAT_TOTAL"),
-                                     invoiceX[4], 0, invoiceWidth[4]));
-    invoice.elements.push_back(
-        Money(QStringLiteral("fGrossTotal"), GrossColumn, invoiceX[5], 0, invoiceWidth[5]));
-    invoices.bands.push_back(invoice);
-
-    Band invoiceTotal = makeBand(BandKind::Summary, RowHeight + 2);
-    invoiceTotal.elements.push_back(
-        Rule(QStringLiteral("lOrderInvoicesRule"), invoiceX[5], 0.5, invoiceWidth[5]));
-    invoiceTotal.elements.push_back(Label(QStringLiteral("lOrderInvoices"),
-                                          QStringLiteral("Total of Invoices"), invoiceX[3], 1, 60,
-                                          Qt::AlignLeft, true));
-    invoiceTotal.elements.push_back(Money(QStringLiteral("fOrderInvoices"), GrossColumn,
-                                          invoiceX[5], 1, invoiceWidth[5], Aggregate::Sum));
-    invoices.bands.push_back(invoiceTotal);
+    AddBand(std::move(header));
+    AddBand(std::move(detail));
     AddBand(std::move(invoices));
-
-    Band footer = makeBand(BandKind::GroupFooter, 2 * RowHeight + 3, groupField);
-    footer.elements.push_back(Rule(QStringLiteral("lGroupRule"), 40, 0.5, width - 40));
-    footer.elements.push_back(Label(QStringLiteral("lGroupInvoices"),
-                                    QStringLiteral("Total of Invoices"), 40, 1, 54, Qt::AlignLeft,
-                                    true));
-    footer.elements.push_back(Money(QStringLiteral("fGroupInvoices"), gross, invoiceX[5], 1,
-                                    invoiceWidth[5], Aggregate::Sum));
-    footer.elements.push_back(Label(QStringLiteral("lGroupOrders"),
-                                    QStringLiteral("Total of Orders"), 40, 1 + RowHeight, 54,
-                                    Qt::AlignLeft, true));
-    footer.elements.push_back(Money(QStringLiteral("fGroupOrders"), QStringLiteral("O_TOTAL_AMT"),
-                                    orderX[3], 1 + RowHeight, orderWidth[3], Aggregate::Sum));
     AddBand(std::move(footer));
-
-    Band summary = makeBand(BandKind::Summary, 2 * RowHeight + 4);
-    summary.elements.push_back(Rule(QStringLiteral("lGrandRule"), 40, 1, width - 40));
-    summary.elements.push_back(Label(QStringLiteral("lGrandOrders"),
-                                     QStringLiteral("Grand Total of Orders"), 40, 2, 54,
-                                     Qt::AlignLeft, true));
-    summary.elements.push_back(Money(QStringLiteral("fGrandOrders"), QStringLiteral("O_TOTAL_AMT"),
-                                     orderX[3], 2, orderWidth[3], Aggregate::Sum));
-    summary.elements.push_back(Label(QStringLiteral("lGrandInvoices"),
-                                     QStringLiteral("Grand Total of Invoices"), 40, 2 + RowHeight,
-                                     54, Qt::AlignLeft, true));
-    summary.elements.push_back(Money(QStringLiteral("fGrandInvoices"), gross, invoiceX[5],
-                                     2 + RowHeight, invoiceWidth[5], Aggregate::Sum));
     AddBand(std::move(summary));
 }
