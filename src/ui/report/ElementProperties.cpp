@@ -49,6 +49,42 @@ QComboBox *combo(const QString &name, bool editable)
     return c;
 }
 
+// A closed list of values, each shown by its name.
+QComboBox *choice(const QString &name, const QList<std::pair<QString, int>> &values)
+{
+    QComboBox *c = combo(name, false);
+    for (const auto &[text, value] : values)
+        c->addItem(text, value);
+    return c;
+}
+
+QLineEdit *edit(const QString &name)
+{
+    auto *e = new QLineEdit;
+    e->setObjectName(name);
+    return e;
+}
+
+// A row of a form: one widget, or several side by side.
+struct FormRow {
+    QFormLayout *form;
+    QString caption;
+    QList<QWidget *> widgets;
+};
+
+void addRow(const FormRow &row)
+{
+    if (row.widgets.size() == 1) {
+        row.form->addRow(row.caption, row.widgets.front());
+        return;
+    }
+    auto *line = new QHBoxLayout;
+    for (QWidget *w : row.widgets)
+        line->addWidget(w);
+    line->addStretch();
+    row.form->addRow(row.caption, line);
+}
+
 // The panel follows the model without echoing its own updates back as edits.
 void display(QLineEdit *w, const QString &text)
 {
@@ -124,115 +160,103 @@ void ElementProperties::build()
 {
     FElementBox = new QGroupBox(tr("Element"));
     auto *form = new QFormLayout(FElementBox);
+    FBandBox = new QGroupBox(tr("Band"));
+    auto *bandForm = new QFormLayout(FBandBox);
+    const QString mm = tr(" mm");
 
-    FName = new QLineEdit;
-    FName->setObjectName(QStringLiteral("propName"));
-    FName->setReadOnly(true);
-    form->addRow(tr("Name"), FName);
-
-    FKind = combo(QStringLiteral("propKind"), false);
+    QList<std::pair<QString, int>> kinds;
     for (ElementKind kind : {ElementKind::Label, ElementKind::Field, ElementKind::System,
                              ElementKind::Line, ElementKind::Rectangle})
-        FKind->addItem(ReportDesignerModel::kindName(kind), int(kind));
-    form->addRow(tr("Kind"), FKind);
+        kinds.append({ReportDesignerModel::kindName(kind), int(kind)});
 
-    FText = new QLineEdit;
-    FText->setObjectName(QStringLiteral("propText"));
-    FText->setToolTip(tr("A label's text. For a field or a system value, \"%1\" stands for the "
-                         "value; leave it empty to show the value alone."));
-    form->addRow(tr("Text"), FText);
-
+    FName = edit(QStringLiteral("propName"));
+    FKind = choice(QStringLiteral("propKind"), kinds);
+    FText = edit(QStringLiteral("propText"));
     FField = combo(QStringLiteral("propField"), true);
-    form->addRow(tr("Field"), FField);
-
-    FAggregate = combo(QStringLiteral("propAggregate"), false);
-    FAggregate->addItem(tr("None"), int(Aggregate::None));
-    FAggregate->addItem(tr("Sum"), int(Aggregate::Sum));
-    FAggregate->addItem(tr("Count"), int(Aggregate::Count));
-    FAggregate->setToolTip(tr("In a group footer or summary: the total of the field over "
-                              "the rows of the group or report."));
-    form->addRow(tr("Total"), FAggregate);
-
-    FSystem = combo(QStringLiteral("propSystem"), false);
-    FSystem->addItem(tr("Date"), int(SystemValue::Date));
-    FSystem->addItem(tr("Time"), int(SystemValue::Time));
-    FSystem->addItem(tr("Date and time"), int(SystemValue::DateTime));
-    FSystem->addItem(tr("Page number"), int(SystemValue::PageNumber));
-    FSystem->addItem(tr("Page count"), int(SystemValue::PageCount));
-    FSystem->addItem(tr("Page of pages"), int(SystemValue::PageOfPages));
-    form->addRow(tr("Value"), FSystem);
-
+    FAggregate = choice(QStringLiteral("propAggregate"), {{tr("None"), int(Aggregate::None)},
+                                                          {tr("Sum"), int(Aggregate::Sum)},
+                                                          {tr("Count"), int(Aggregate::Count)}});
+    FSystem = choice(QStringLiteral("propSystem"),
+                     {{tr("Date"), int(SystemValue::Date)},
+                      {tr("Time"), int(SystemValue::Time)},
+                      {tr("Date and time"), int(SystemValue::DateTime)},
+                      {tr("Page number"), int(SystemValue::PageNumber)},
+                      {tr("Page count"), int(SystemValue::PageCount)},
+                      {tr("Page of pages"), int(SystemValue::PageOfPages)}});
     FFormat = combo(QStringLiteral("propFormat"), true);
+    FFontFamily = combo(QStringLiteral("propFontFamily"), true);
+    FFontSize = spin(QStringLiteral("propFontSize"), 1, 200, 1, tr(" pt"));
+    FBold = check(QStringLiteral("propBold"), tr("Bold"));
+    FItalic = check(QStringLiteral("propItalic"), tr("Italic"));
+    FUnderline = check(QStringLiteral("propUnderline"), tr("Underline"));
+    FAlign = choice(QStringLiteral("propAlign"), {{tr("Left"), int(Qt::AlignLeft)},
+                                                  {tr("Centre"), int(Qt::AlignHCenter)},
+                                                  {tr("Right"), int(Qt::AlignRight)}});
+    FWordWrap = check(QStringLiteral("propWordWrap"), tr("Word wrap"));
+    FStretch = check(QStringLiteral("propStretch"), tr("Stretch"));
+    FPenWidth = spin(QStringLiteral("propPenWidth"), 0, 10, 0.1, mm);
+    FX = spin(QStringLiteral("propX"), -1000, 1000, 1, mm);
+    FY = spin(QStringLiteral("propY"), -1000, 1000, 1, mm);
+    FWidth = spin(QStringLiteral("propWidth"), 0, 1000, 1, mm);
+    FHeight = spin(QStringLiteral("propHeight"), 0, 1000, 1, mm);
+    FBandKind = new QLabel;
+    FBandHeight = spin(QStringLiteral("propBandHeight"), 0, 1000, 1, mm);
+    FKeepTogether = check(QStringLiteral("propKeepTogether"), tr("Keep together"));
+    FRepeatOnNewPage = check(QStringLiteral("propRepeatOnNewPage"), tr("Repeat on new page"));
+
+    // clang-format off
+    const std::pair<QWidget *, QString> toolTips[] = {
+        {FText,            tr("A label's text. For a field or a system value, \"%1\" stands for the "
+                              "value; leave it empty to show the value alone.")},
+        {FAggregate,       tr("In a group footer or summary: the total of the field over "
+                              "the rows of the group or report.")},
+        {FFormat,          tr("Numbers: a pattern such as ,0.00; dates: a pattern such as "
+                              "dd/MM/yyyy, or shortdate.")},
+        {FFontFamily,      tr("Empty: the standard font.")},
+        {FStretch,         tr("The element and its band grow downwards to fit the text.")},
+        {FKeepTogether,    tr("A group header is never the last thing on a page.")},
+        {FRepeatOnNewPage, tr("The group header is printed again at the top of each page while its "
+                              "group goes on.")},
+    };
+
+    const FormRow rows[] = {
+        {form,      tr("Name"),        {FName}},
+        {form,      tr("Kind"),        {FKind}},
+        {form,      tr("Text"),        {FText}},
+        {form,      tr("Field"),       {FField}},
+        {form,      tr("Total"),       {FAggregate}},
+        {form,      tr("Value"),       {FSystem}},
+        {form,      tr("Format"),      {FFormat}},
+        {form,      tr("Font"),        {FFontFamily}},
+        {form,      tr("Size"),        {FFontSize}},
+        {form,      QString(),         {FBold, FItalic, FUnderline}},
+        {form,      tr("Alignment"),   {FAlign}},
+        {form,      QString(),         {FWordWrap, FStretch}},
+        {form,      tr("Line width"),  {FPenWidth}},
+        {form,      tr("Left"),        {FX}},
+        {form,      tr("Top"),         {FY}},
+        {form,      tr("Width"),       {FWidth}},
+        {form,      tr("Height"),      {FHeight}},
+        {bandForm,  tr("Band"),        {FBandKind}},
+        {bandForm,  tr("Height"),      {FBandHeight}},
+        {bandForm,  QString(),         {FKeepTogether}},
+        {bandForm,  QString(),         {FRepeatOnNewPage}},
+    };
+    // clang-format on
+
+    FName->setReadOnly(true);
+    FBandKind->setObjectName(QStringLiteral("propBandKind"));
     FFormat->addItems({QString(), QStringLiteral(",0.00"), QStringLiteral("0.00"),
                        QStringLiteral("0"), QStringLiteral("shortdate"),
                        QStringLiteral("dd/MM/yyyy"), QStringLiteral("dd/MM/yyyy hh:mm")});
     // A pattern is typed exactly; completing "0.0" to a preset would change it.
     FFormat->setCompleter(nullptr);
-    FFormat->setToolTip(tr("Numbers: a pattern such as ,0.00; dates: a pattern such as "
-                           "dd/MM/yyyy, or shortdate."));
-    form->addRow(tr("Format"), FFormat);
-
-    FFontFamily = combo(QStringLiteral("propFontFamily"), true);
     FFontFamily->addItem(QString());
     FFontFamily->addItems(QFontDatabase::families());
-    FFontFamily->setToolTip(tr("Empty: the standard font."));
-    form->addRow(tr("Font"), FFontFamily);
-
-    FFontSize = spin(QStringLiteral("propFontSize"), 1, 200, 1, tr(" pt"));
-    form->addRow(tr("Size"), FFontSize);
-
-    auto *style = new QHBoxLayout;
-    FBold = check(QStringLiteral("propBold"), tr("Bold"));
-    FItalic = check(QStringLiteral("propItalic"), tr("Italic"));
-    FUnderline = check(QStringLiteral("propUnderline"), tr("Underline"));
-    style->addWidget(FBold);
-    style->addWidget(FItalic);
-    style->addWidget(FUnderline);
-    style->addStretch();
-    form->addRow(QString(), style);
-
-    FAlign = combo(QStringLiteral("propAlign"), false);
-    FAlign->addItem(tr("Left"), int(Qt::AlignLeft));
-    FAlign->addItem(tr("Centre"), int(Qt::AlignHCenter));
-    FAlign->addItem(tr("Right"), int(Qt::AlignRight));
-    form->addRow(tr("Alignment"), FAlign);
-
-    auto *flow = new QHBoxLayout;
-    FWordWrap = check(QStringLiteral("propWordWrap"), tr("Word wrap"));
-    FStretch = check(QStringLiteral("propStretch"), tr("Stretch"));
-    FStretch->setToolTip(tr("The element and its band grow downwards to fit the text."));
-    flow->addWidget(FWordWrap);
-    flow->addWidget(FStretch);
-    flow->addStretch();
-    form->addRow(QString(), flow);
-
-    FPenWidth = spin(QStringLiteral("propPenWidth"), 0, 10, 0.1, tr(" mm"));
-    form->addRow(tr("Line width"), FPenWidth);
-
-    const QString mm = tr(" mm");
-    FX = spin(QStringLiteral("propX"), -1000, 1000, 1, mm);
-    FY = spin(QStringLiteral("propY"), -1000, 1000, 1, mm);
-    FWidth = spin(QStringLiteral("propWidth"), 0, 1000, 1, mm);
-    FHeight = spin(QStringLiteral("propHeight"), 0, 1000, 1, mm);
-    form->addRow(tr("Left"), FX);
-    form->addRow(tr("Top"), FY);
-    form->addRow(tr("Width"), FWidth);
-    form->addRow(tr("Height"), FHeight);
-
-    FBandBox = new QGroupBox(tr("Band"));
-    auto *bandForm = new QFormLayout(FBandBox);
-    FBandKind = new QLabel;
-    FBandKind->setObjectName(QStringLiteral("propBandKind"));
-    bandForm->addRow(tr("Band"), FBandKind);
-    FBandHeight = spin(QStringLiteral("propBandHeight"), 0, 1000, 1, mm);
-    bandForm->addRow(tr("Height"), FBandHeight);
-    FKeepTogether = check(QStringLiteral("propKeepTogether"), tr("Keep together"));
-    FKeepTogether->setToolTip(tr("A group header is never the last thing on a page."));
-    FRepeatOnNewPage = check(QStringLiteral("propRepeatOnNewPage"), tr("Repeat on new page"));
-    FRepeatOnNewPage->setToolTip(
-        tr("The group header is printed again at the top of each page while its group goes on."));
-    bandForm->addRow(QString(), FKeepTogether);
-    bandForm->addRow(QString(), FRepeatOnNewPage);
+    for (const auto &[widget, tip] : toolTips)
+        widget->setToolTip(tip);
+    for (const FormRow &row : rows)
+        addRow(row);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
