@@ -12,10 +12,13 @@
 
 namespace {
 
-// Runs one parameterised statement per call, prepared once.
+// Runs parameterised statements in the fill's transaction: the values are :1, :2, ... and
+// the time of the fill, which every row is stamped with, is :now.
 class Writer {
 public:
-    Writer(fb::Attachment &db, fb::Transaction &tr) : FDb(db), FTr(tr) {}
+    Writer(fb::Attachment &db, fb::Transaction &tr, const QDateTime &now)
+        : FDb(db), FTr(tr), FNow(now)
+    {}
 
     qint64 nextId(const char *generator)
     {
@@ -34,12 +37,36 @@ public:
         for (int i = 0; i < values.size(); ++i)
             for (int position : s.positionsOf(QString::number(i + 1)))
                 s.setValue(position, values[i]);
+        for (int position : s.positionsOf(QStringLiteral("now")))
+            s.setValue(position, FNow);
         s.execute(FTr);
+    }
+
+    // One statement a row.
+    void insert(const char *sql, const QList<QVariantList> &rows)
+    {
+        for (const QVariantList &row : rows)
+            run(QLatin1String(sql), row);
+    }
+
+    // Each row under a new key of the generator: the key is :1, the row's values :2 on.
+    // Returns the keys in the order of the rows.
+    std::vector<qint64> insertKeyed(const char *generator, const char *sql,
+                                    const QList<QVariantList> &rows)
+    {
+        std::vector<qint64> keys;
+        for (const QVariantList &row : rows) {
+            keys.push_back(nextId(generator));
+            run(QLatin1String(sql),
+                QVariantList{QVariant::fromValue<qlonglong>(keys.back())} + row);
+        }
+        return keys;
     }
 
 private:
     fb::Attachment &FDb;
     fb::Transaction &FTr;
+    const QDateTime FNow;
 };
 
 QVariant id(qint64 value)
@@ -52,195 +79,162 @@ QDateTime daysAgo(int days)
     return QDateTime(QDate::currentDate().addDays(-days), QTime(10, 30));
 }
 
+// The demo users' passwords are generated and not kept: an administrator sets real ones.
+QVariant unknownPassword()
+{
+    return PasswordHash::hash(PasswordHash::generate(16));
+}
+
+// "TTTF": may view, insert and update, may not delete.
+QVariantList rights(const char *flags)
+{
+    QVariantList values;
+    for (int i = 0; i < 4; ++i)
+        values << QString(QLatin1Char(flags[i]));
+    return values;
+}
+
 } // namespace
 
 void fillDemoData(fb::Attachment &db)
 {
     fb::TransactionScope scope(db);
-    Writer w(db, scope.transaction());
-    const QVariant now = QDateTime::currentDateTime();
+    Writer w(db, scope.transaction(), QDateTime::currentDateTime());
 
-    // Sites.
-    const char *sites[][6] = {
-        {"Head Office", "Main administration building", "Margaret Ellis", "01632 960100",
-         "01632 960101", "12 Market Street\r\nBramford\r\nSuffolk\r\nIP8 4AB"},
-        {"North Depot", "Vehicle and stores depot", "Owen Pritchard", "01632 960200",
-         "01632 960201", "Unit 4, Northgate Industrial Estate\r\nBramford\r\nSuffolk\r\nIP8 5CD"},
-    };
-    std::vector<qint64> siteIds;
-    for (auto &s : sites) {
-        const qint64 sid = w.nextId("s_id");
-        siteIds.push_back(sid);
-        w.run(QStringLiteral("insert into sites (s_id, s_name, s_desc, s_contact_name, "
-                             "s_contact_phone, s_contact_fax, s_contact_email, "
-                             "s_contact_address, s_user_id, s_date) "
-                             "values (:1, :2, :3, :4, :5, :6, :7, :8, 1, :9)"),
-              {id(sid), s[0], s[1], s[2], s[3], s[4],
-               QStringLiteral("%1@example.org")
-                   .arg(QString::fromLatin1(s[2]).section(u' ', 0, 0).toLower()),
-               s[5], now});
-    }
+    // clang-format off
+    const std::vector<qint64> siteIds = w.insertKeyed("s_id",
+        "insert into sites (s_id, s_name, s_desc, s_contact_name, s_contact_phone, s_contact_fax, "
+        "s_contact_email, s_contact_address, s_user_id, s_date) "
+        "values (:1, :2, :3, :4, :5, :6, :7, :8, 1, :now)", {
+        {"Head Office", "Main administration building", "Margaret Ellis", "01632 960100", "01632 960101",
+         "margaret@example.org", "12 Market Street\r\nBramford\r\nSuffolk\r\nIP8 4AB"},
+        {"North Depot", "Vehicle and stores depot", "Owen Pritchard", "01632 960200", "01632 960201",
+         "owen@example.org", "Unit 4, Northgate Industrial Estate\r\nBramford\r\nSuffolk\r\nIP8 5CD"},
+    });
+    // clang-format on
     w.run(QStringLiteral("update users set u_site_id = :1, u_email = 'super@example.org' "
                          "where u_user_name = 'Super'"),
           {id(siteIds[0])});
 
-    // Roles: a buyer who raises orders and invoices, and a viewer who only looks.
-    const qint64 buyer = w.nextId("r_id");
-    w.run(QStringLiteral("insert into roles (r_id, r_name, r_desc, r_date, r_user_id) "
-                         "values (:1, 'Buyer', 'Raises orders and records invoices', :2, 1)"),
-          {id(buyer), now});
-    const qint64 viewer = w.nextId("r_id");
-    w.run(QStringLiteral("insert into roles (r_id, r_name, r_desc, r_date, r_user_id) "
-                         "values (:1, 'Viewer', 'Searches and reports only', :2, 1)"),
-          {id(viewer), now});
-    const char *commands[] = {"obPOP",           "obInvoice", "obVendors",   "obJobCodes",
-                              "obAccountCodes",  "obReprint", "obVatRate",   "obSearchPO",
-                              "obSearchInvoice", "obSetup",   "obUsers",     "obRoles",
-                              "obAuthorise",     "opReports", "obImportVen", "obInvSummary"};
-    const QString buyerView = QStringLiteral(
-        "obPOP obInvoice obVendors obReprint obSearchPO obSearchInvoice opReports obAuthorise "
-        "obInvSummary");
-    const QString viewerView = QStringLiteral("obSearchPO obSearchInvoice opReports obInvSummary");
-    for (const char *command : commands) {
-        const QString name = QString::fromLatin1(command);
-        const bool bv = buyerView.split(u' ').contains(name);
-        const bool vv = viewerView.split(u' ').contains(name);
-        const QString insert = QStringLiteral(
-            "insert into permissions (p_id, p_role_id, p_name, p_can_view, p_can_insert, "
-            "p_can_update, p_can_delete, p_date, p_user_id) "
-            "values (gen_id(p_id, 1), :1, :2, :3, :4, :5, :6, :7, 1)");
-        const QString t = QStringLiteral("T"), f = QStringLiteral("F");
-        w.run(insert, {id(buyer), name, bv ? t : f, bv ? t : f, bv ? t : f,
-                       name == QLatin1String("obPOP") ? t : f, now});
-        w.run(insert, {id(viewer), name, vv ? t : f, f, f, f, now});
-    }
+    // clang-format off
+    // A buyer who raises orders and invoices, and a viewer who only looks.
+    const std::vector<qint64> roleIds = w.insertKeyed("r_id",
+        "insert into roles (r_id, r_name, r_desc, r_date, r_user_id) values (:1, :2, :3, :now, 1)", {
+        {"Buyer",  "Raises orders and records invoices"},
+        {"Viewer", "Searches and reports only"},
+    });
+    const qint64 buyer = roleIds[0], viewer = roleIds[1];
 
-    // Users with different roles and authorisation levels. Their passwords are
-    // generated here and not kept: an administrator sets real ones.
-    struct UserRow {
-        const char *name, *login, *email;
-        qint64 role;
-        double level;
-        int site;
+    // What each role may do with each command: view, insert, update, delete.
+    const struct {
+        const char *command, *buyer, *viewer;
+    } permissions[] = {
+        // command           buyer   viewer
+        {"obPOP",           "TTTT", "FFFF"},
+        {"obInvoice",       "TTTF", "FFFF"},
+        {"obVendors",       "TTTF", "FFFF"},
+        {"obJobCodes",      "FFFF", "FFFF"},
+        {"obAccountCodes",  "FFFF", "FFFF"},
+        {"obReprint",       "TTTF", "FFFF"},
+        {"obVatRate",       "FFFF", "FFFF"},
+        {"obSearchPO",      "TTTF", "TFFF"},
+        {"obSearchInvoice", "TTTF", "TFFF"},
+        {"obSetup",         "FFFF", "FFFF"},
+        {"obUsers",         "FFFF", "FFFF"},
+        {"obRoles",         "FFFF", "FFFF"},
+        {"obAuthorise",     "TTTF", "FFFF"},
+        {"opReports",       "TTTF", "TFFF"},
+        {"obImportVen",     "FFFF", "FFFF"},
+        {"obInvSummary",    "TTTF", "TFFF"},
     };
-    const UserRow users[] = {
-        {"Helen Carter", "helen", "helen@example.org", buyer, 5000.0, 0},
-        {"Tom Baxter", "tom", "tom@example.org", buyer, 500.0, 1},
-        {"Priya Shah", "priya", "priya@example.org", viewer, 0.0, 0},
-    };
-    std::vector<qint64> userIds;
-    for (const UserRow &u : users) {
-        const qint64 uid = w.nextId("u_id");
-        userIds.push_back(uid);
-        w.run(QStringLiteral("insert into users (u_id, u_role_id, u_name, u_user_name, u_password, "
-                             "u_date, u_authorisation_level, u_user_id, u_email, u_site_id) "
-                             "values (:1, :2, :3, :4, :5, :6, :7, 1, :8, :9)"),
-              {id(uid), id(u.role), u.name, u.login, PasswordHash::hash(PasswordHash::generate(16)),
-               now, u.level, u.email, id(siteIds[size_t(u.site)])});
-    }
+    // clang-format on
+    for (const auto &p : permissions)
+        for (const auto &[role, flags] : {std::pair{buyer, p.buyer}, std::pair{viewer, p.viewer}})
+            w.run(QStringLiteral(
+                      "insert into permissions (p_id, p_role_id, p_name, p_can_view, p_can_insert, "
+                      "p_can_update, p_can_delete, p_date, p_user_id) "
+                      "values (gen_id(p_id, 1), :1, :2, :3, :4, :5, :6, :now, 1)"),
+                  QVariantList{id(role), p.command} + rights(flags));
+
+    // clang-format off
+    // Users with different roles and authorisation levels.
+    const std::vector<qint64> userIds = w.insertKeyed("u_id",
+        "insert into users (u_id, u_role_id, u_name, u_user_name, u_email, u_authorisation_level, "
+        "u_site_id, u_password, u_date, u_user_id) values (:1, :2, :3, :4, :5, :6, :7, :8, :now, 1)", {
+        {id(buyer),  "Helen Carter", "helen", "helen@example.org", 5000.0, id(siteIds[0]), unknownPassword()},
+        {id(buyer),  "Tom Baxter",   "tom",   "tom@example.org",   500.0,  id(siteIds[1]), unknownPassword()},
+        {id(viewer), "Priya Shah",   "priya", "priya@example.org", 0.0,    id(siteIds[0]), unknownPassword()},
+    });
     const qint64 superId = 1;
 
-    // Vendors.
-    const char *vendors[][5] = {
-        {"Anglia Office Supplies", "14 Princes Street\r\nIpswich\r\nIP1 1QT", "01473 555010",
-         "Sarah Webb", "AOS001"},
-        {"Bramford Builders Merchants", "Station Road\r\nBramford\r\nIP8 4EE", "01473 555020",
-         "Gary Holt", "BBM002"},
-        {"Castle Catering Ltd", "3 Castle Hill\r\nNorwich\r\nNR1 3JQ", "01603 555030", "Anita Rose",
-         "CCL003"},
-        {"Deben Electrical", "Unit 9, Riverside\r\nWoodbridge\r\nIP12 1BL", "01394 555040",
-         "Mark Doyle", "DEL004"},
-        {"Eastern Print & Design", "22 Tavern Street\r\nIpswich\r\nIP1 3AU", "01473 555050",
-         "Lucy Marsh", "EPD005"},
-        {"Felix IT Services", "The Old Mill\r\nFelixstowe\r\nIP11 2HG", "01394 555060", "Raj Patel",
-         "FIT006"},
-        {"Gipping Grounds Maintenance", "Needham Road\r\nStowmarket\r\nIP14 2AH", "01449 555070",
-         "Dave Cole", "GGM007"},
-        {"Harwich Cleaning Co", "5 Quay Lane\r\nHarwich\r\nCO12 3HH", "01255 555080", "Janet Fox",
-         "HCC008"},
-        {"Ipswich Tyre Centre", "Ranelagh Road\r\nIpswich\r\nIP2 0AA", "01473 555090", "Steve Long",
-         "ITC009"},
-        {"Kesgrave Stationers", "Main Road\r\nKesgrave\r\nIP5 2PB", "01473 555100", "Ruth Gale",
-         "KST010"},
-        {"Lowestoft Safety Wear", "Belvedere Road\r\nLowestoft\r\nNR33 0PL", "01502 555110",
-         "Ian Burns", "LSW011"},
-        {"Martlesham Furniture", "Gloster Road\r\nMartlesham\r\nIP5 3RD", "01473 555120",
-         "Emma Frost", "MFN012"},
-    };
-    std::vector<qint64> vendorIds;
-    for (auto &v : vendors) {
-        const qint64 vid = w.nextId("v_id");
-        vendorIds.push_back(vid);
-        w.run(QStringLiteral("insert into vendors (v_id, v_name, v_address, v_phone1, "
-                             "v_contact_name1, v_cfacs_code, v_date, v_user_id) "
-                             "values (:1, :2, :3, :4, :5, :6, :7, 1)"),
-              {id(vid), v[0], v[1], v[2], v[3], v[4], now});
-    }
+    const std::vector<qint64> vendorIds = w.insertKeyed("v_id",
+        "insert into vendors (v_id, v_name, v_address, v_phone1, v_contact_name1, v_cfacs_code, "
+        "v_date, v_user_id) values (:1, :2, :3, :4, :5, :6, :now, 1)", {
+        {"Anglia Office Supplies",      "14 Princes Street\r\nIpswich\r\nIP1 1QT",     "01473 555010", "Sarah Webb", "AOS001"},
+        {"Bramford Builders Merchants", "Station Road\r\nBramford\r\nIP8 4EE",         "01473 555020", "Gary Holt",  "BBM002"},
+        {"Castle Catering Ltd",         "3 Castle Hill\r\nNorwich\r\nNR1 3JQ",         "01603 555030", "Anita Rose", "CCL003"},
+        {"Deben Electrical",            "Unit 9, Riverside\r\nWoodbridge\r\nIP12 1BL", "01394 555040", "Mark Doyle", "DEL004"},
+        {"Eastern Print & Design",      "22 Tavern Street\r\nIpswich\r\nIP1 3AU",      "01473 555050", "Lucy Marsh", "EPD005"},
+        {"Felix IT Services",           "The Old Mill\r\nFelixstowe\r\nIP11 2HG",      "01394 555060", "Raj Patel",  "FIT006"},
+        {"Gipping Grounds Maintenance", "Needham Road\r\nStowmarket\r\nIP14 2AH",      "01449 555070", "Dave Cole",  "GGM007"},
+        {"Harwich Cleaning Co",         "5 Quay Lane\r\nHarwich\r\nCO12 3HH",          "01255 555080", "Janet Fox",  "HCC008"},
+        {"Ipswich Tyre Centre",         "Ranelagh Road\r\nIpswich\r\nIP2 0AA",         "01473 555090", "Steve Long", "ITC009"},
+        {"Kesgrave Stationers",         "Main Road\r\nKesgrave\r\nIP5 2PB",            "01473 555100", "Ruth Gale",  "KST010"},
+        {"Lowestoft Safety Wear",       "Belvedere Road\r\nLowestoft\r\nNR33 0PL",     "01502 555110", "Ian Burns",  "LSW011"},
+        {"Martlesham Furniture",        "Gloster Road\r\nMartlesham\r\nIP5 3RD",       "01473 555120", "Emma Frost", "MFN012"},
+    });
 
     // Coding schemes, VAT codes and the people orders are raised for.
-    const char *accounts[][2] = {
-        {"4000", "Stationery"},   {"4100", "Building repairs"},     {"4200", "Catering"},
-        {"4300", "IT equipment"}, {"4400", "Grounds and cleaning"}, {"4500", "Vehicles"}};
-    std::vector<qint64> accountIds;
-    for (auto &a : accounts) {
-        const qint64 aid = w.nextId("ac_id");
-        accountIds.push_back(aid);
-        w.run(QStringLiteral("insert into account_codes (ac_id, ac_code, ac_desc, ac_date, "
-                             "ac_user_id) values (:1, :2, :3, :4, 1)"),
-              {id(aid), a[0], a[1], now});
-    }
-    const char *jobs[][2] = {{"J100", "Office refurbishment"},
-                             {"J200", "Depot maintenance"},
-                             {"J300", "Annual conference"},
-                             {"J400", "Fleet renewal"}};
-    std::vector<qint64> jobIds;
-    for (auto &j : jobs) {
-        const qint64 jid = w.nextId("jc_id");
-        jobIds.push_back(jid);
-        w.run(QStringLiteral("insert into job_codes (jc_id, jc_code, jc_desc, jc_date, "
-                             "jc_user_id) values (:1, :2, :3, :4, 1)"),
-              {id(jid), j[0], j[1], now});
-    }
-    struct Vat {
-        const char *code, *desc;
-        double rate;
+    const QList<QVariantList> accounts = {
+        {"4000", "Stationery"},
+        {"4100", "Building repairs"},
+        {"4200", "Catering"},
+        {"4300", "IT equipment"},
+        {"4400", "Grounds and cleaning"},
+        {"4500", "Vehicles"},
     };
-    const Vat vats[] = {{"SR", "Standard rate", 0.2},
-                        {"RR", "Reduced rate", 0.05},
-                        {"ZR", "Zero rate", 0.0},
-                        {"EX", "Exempt", 0.0}};
-    std::vector<qint64> vatIds;
-    for (const Vat &v : vats) {
-        const qint64 vid = w.nextId("vr_id");
-        vatIds.push_back(vid);
-        w.run(QStringLiteral("insert into vat_rate (vr_id, vr_code, vr_desc, vr_rate, vr_date, "
-                             "vr_user_id) values (:1, :2, :3, :4, :5, 1)"),
-              {id(vid), v.code, v.desc, v.rate, now});
-    }
-    const char *people[] = {"Alan Brooks", "Beth Turner", "Chris Newman", "Diane Hughes"};
-    std::vector<qint64> peopleIds;
-    for (const char *p : people) {
-        const qint64 pid = w.nextId("op_id");
-        peopleIds.push_back(pid);
-        w.run(QStringLiteral("insert into order_people (op_id, op_name, op_date, op_user_id) "
-                             "values (:1, :2, :3, 1)"),
-              {id(pid), p, now});
-    }
+    const std::vector<qint64> accountIds = w.insertKeyed("ac_id",
+        "insert into account_codes (ac_id, ac_code, ac_desc, ac_date, ac_user_id) "
+        "values (:1, :2, :3, :now, 1)", accounts);
+    const QList<QVariantList> jobs = {
+        {"J100", "Office refurbishment"},
+        {"J200", "Depot maintenance"},
+        {"J300", "Annual conference"},
+        {"J400", "Fleet renewal"},
+    };
+    const std::vector<qint64> jobIds = w.insertKeyed("jc_id",
+        "insert into job_codes (jc_id, jc_code, jc_desc, jc_date, jc_user_id) "
+        "values (:1, :2, :3, :now, 1)", jobs);
+    const std::vector<qint64> vatIds = w.insertKeyed("vr_id",
+        "insert into vat_rate (vr_id, vr_code, vr_desc, vr_rate, vr_date, vr_user_id) "
+        "values (:1, :2, :3, :4, :now, 1)", {
+        {"SR", "Standard rate", 0.2},
+        {"RR", "Reduced rate",  0.05},
+        {"ZR", "Zero rate",     0.0},
+        {"EX", "Exempt",        0.0},
+    });
+    const std::vector<qint64> peopleIds = w.insertKeyed("op_id",
+        "insert into order_people (op_id, op_name, op_date, op_user_id) values (:1, :2, :now, 1)", {
+        {"Alan Brooks"},
+        {"Beth Turner"},
+        {"Chris Newman"},
+        {"Diane Hughes"},
+    });
 
-    const QList<std::pair<QString, QString>> setup = {
-        {"SiteName", "Head Office"},
-        {"ContactName", "Margaret Ellis"},
+    w.insert("insert into setup (s_name, s_param) values (:1, :2)", {
+        {"SiteName",     "Head Office"},
+        {"ContactName",  "Margaret Ellis"},
         {"OrderAddress", "12 Market Street\r\nBramford\r\nSuffolk\r\nIP8 4AB"},
-        {"CostCode", "CC-100"},
+        {"CostCode",     "CC-100"},
         {"ContactPhone", "01632 960100"},
-        {"OrderPrefix", "PO"},
-        {"UseAccCode", "True"},
-        {"UseJobCode", "True"},
-        {"PONumOrder", "0"},
+        {"OrderPrefix",  "PO"},
+        {"UseAccCode",   "True"},
+        {"UseJobCode",   "True"},
+        {"PONumOrder",   "0"},
         {"UnitDecimals", "2"},
-        {"TaxText", "0"}};
-    for (const auto &[key, value] : setup)
-        w.run(QStringLiteral("insert into setup (s_name, s_param) values (:1, :2)"), {key, value});
+        {"TaxText",      "0"},
+    });
+    // clang-format on
 
     // Orders in every state: waiting for authorisation, authorised but not
     // printed, printed, partly invoiced, fully invoiced, and invoiced and exported.
@@ -255,47 +249,26 @@ void fillDemoData(fb::Attachment &db)
         State state;
         std::vector<Line> lines;
     };
+    // clang-format off
     const std::vector<Order> orders = {
-        {0,
-         0,
-         1,
-         40,
-         Exported,
-         {{"A4 copier paper, 80gsm (box of 5 reams)", "PAP-A4-80", 21.50, 10, 0, -1},
-          {"Blue ballpoint pens (box of 50)", "PEN-BL-50", 7.95, 4, 0, -1}}},
-        {1,
-         1,
-         1,
-         35,
-         Invoiced,
-         {{"Plasterboard 2400x1200x12.5mm", "PB-2412", 8.20, 60, 1, 0},
-          {"Multi-finish plaster 25kg", "PL-MF25", 9.75, 12, 1, 0}}},
-        {2,
-         2,
-         0,
-         30,
-         Partial,
-         {{"Conference buffet for 80 guests", "BUF-80", 14.50, 80, 2, 2},
-          {"Tea and coffee service", "TEA-SRV", 2.10, 160, 2, 2}}},
+        // vendor, person, user, age in days, state; the lines: description, item code, unit
+        // price, quantity, account code, job code (-1: none)
+        {0, 0, 1, 40, Exported, {{"A4 copier paper, 80gsm (box of 5 reams)", "PAP-A4-80", 21.50, 10, 0, -1},
+                                 {"Blue ballpoint pens (box of 50)", "PEN-BL-50", 7.95, 4, 0, -1}}},
+        {1, 1, 1, 35, Invoiced, {{"Plasterboard 2400x1200x12.5mm", "PB-2412", 8.20, 60, 1, 0},
+                                 {"Multi-finish plaster 25kg", "PL-MF25", 9.75, 12, 1, 0}}},
+        {2, 2, 0, 30, Partial, {{"Conference buffet for 80 guests", "BUF-80", 14.50, 80, 2, 2},
+                                {"Tea and coffee service", "TEA-SRV", 2.10, 160, 2, 2}}},
         {3, 0, 0, 20, Printed, {{"LED panel light 600x600", "LED-6060", 34.99, 24, 1, 0}}},
-        {5,
-         3,
-         0,
-         12,
-         Authorised,
-         {{"Laptop, 14 inch, 16GB RAM", "LT-14-16", 749.00, 3, 3, -1},
-          {"USB-C docking station", "DOCK-C", 129.00, 3, 3, -1}}},
+        {5, 3, 0, 12, Authorised, {{"Laptop, 14 inch, 16GB RAM", "LT-14-16", 749.00, 3, 3, -1},
+                                   {"USB-C docking station", "DOCK-C", 129.00, 3, 3, -1}}},
         {6, 1, 1, 8, Authorised, {{"Spring grounds maintenance visit", "GM-SPR", 420.00, 1, 4, 1}}},
-        {8,
-         3,
-         1,
-         5,
-         Unauthorised,
-         {{"All-season tyre 215/60 R16", "TY-2156016", 96.40, 8, 5, 3},
-          {"Fitting and balancing", "FIT-BAL", 12.00, 8, 5, 3}}},
+        {8, 3, 1, 5, Unauthorised, {{"All-season tyre 215/60 R16", "TY-2156016", 96.40, 8, 5, 3},
+                                    {"Fitting and balancing", "FIT-BAL", 12.00, 8, 5, 3}}},
         {11, 2, 2, 2, Unauthorised, {{"Ergonomic office chair", "CH-ERG", 289.00, 6, 0, 0}}},
         {9, 0, 2, 1, Unauthorised, {{"Lever arch files (pack of 10)", "LAF-10", 18.60, 5, 0, -1}}},
     };
+    // clang-format on
 
     const qint64 batchId = w.nextId("eb_id");
     const QString batchNumber = QStringLiteral("PXP%1").arg(batchId + 10000);
@@ -339,7 +312,7 @@ void fillDemoData(fb::Attachment &db)
                   {id(lid), id(oid), id(accountIds[size_t(l.account)]),
                    l.job >= 0 ? id(jobIds[size_t(l.job)]) : QVariant(), l.desc, l.code, l.unit,
                    l.qty, l.unit * l.qty, created, accounts[l.account][0],
-                   l.job >= 0 ? QVariant(jobs[l.job][0]) : QVariant(), id(creator)});
+                   l.job >= 0 ? jobs[l.job][0] : QVariant(), id(creator)});
         }
         if (!invoiced)
             continue;
@@ -368,7 +341,7 @@ void fillDemoData(fb::Attachment &db)
                   {id(iid), id(vatIds[0]), id(accountIds[size_t(l.account)]),
                    l.job >= 0 ? id(jobIds[size_t(l.job)]) : QVariant(), l.desc, l.code,
                    l.unit * l.qty, daysAgo(o.age - 5), accounts[l.account][0],
-                   l.job >= 0 ? QVariant(jobs[l.job][0]) : QVariant(), id(creator)});
+                   l.job >= 0 ? jobs[l.job][0] : QVariant(), id(creator)});
         }
         if (exported) {
             batchNet += net;
