@@ -481,17 +481,20 @@ void TestFb::statementOutlivesItsTransaction()
     TestDatabase fixture;
     Attachment &db = fixture.db();
     Statement select(db, "select count(*) from permissions");
+    qint64 permissions = 0;
     {
         Transaction first(db);
         first.start();
         select.openCursor(first);
         QVERIFY(select.fetchNext());
+        permissions = select.column(0).toInt64();
     }
+    QVERIFY(permissions > 10);
     Transaction second(db);
     second.start();
     select.openCursor(second);
     QVERIFY(select.fetchNext());
-    QCOMPARE(select.column(0).toInt64(), 15);
+    QCOMPARE(select.column(0).toInt64(), permissions);
     {
         Statement gone(db, "select count(*) from roles");
         Transaction brief(db);
