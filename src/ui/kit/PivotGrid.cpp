@@ -81,6 +81,10 @@ void TPivotGrid::refresh()
 {
     const QModelIndex before = gPivot->currentIndex();
     FModel->refresh();
+    // Member names are read whole. Value columns keep their width: an axis may hold
+    // thousands of members, and the header measures at most a sample of rows anyway.
+    for (int column = 0; column < FModel->labelColumns(); ++column)
+        gPivot->resizeColumnToContents(column);
     if (before.isValid() && FModel->rowCount() > 0)
         gPivot->setCurrentIndex(
             FModel->index(std::min(before.row(), FModel->rowCount() - 1),

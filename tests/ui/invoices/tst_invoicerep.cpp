@@ -217,6 +217,17 @@ void TestInvoiceRep::arrangements()
     s.fm->pbSummary->cbSummary->setCurrentIndex(summary);
     QCOMPARE(s.csvLines(), expected);
     QCOMPARE(s.fm->gSummary->gPivot->model()->rowCount(), expected.size() - 1);
+    // The member names, totals included, are not cut off.
+    const QTableView *grid = s.fm->gSummary->gPivot;
+    const QAbstractItemModel *model = grid->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        for (int column = 0; column < s.fm->gSummary->model()->labelColumns(); ++column) {
+            const QModelIndex index = model->index(row, column);
+            const QVariant font = index.data(Qt::FontRole);
+            const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : grid->font());
+            const QString text = index.data().toString();
+            QVERIFY2(grid->columnWidth(column) > metrics.horizontalAdvance(text), qPrintable(text));
+        }
 }
 
 void TestInvoiceRep::moveByKeysAndMenu()
