@@ -15,6 +15,48 @@ namespace {
 
 bool placesAdded = false;
 
+// A database made by Schema::createDatabase once per test process. Most test
+// functions make one or more fixtures, and each new database would otherwise run the
+// whole schema script and hash the Super user's password again (the hash is slow on
+// purpose); a copy of a closed database file is that same database.
+class EmbeddedTemplate {
+public:
+    EmbeddedTemplate()
+    {
+        if (!FDir.isValid())
+            throw Failure(QStringLiteral("No temporary folder for the template test database"));
+        FPath = FDir.filePath(QStringLiteral("template.fdb"));
+        fb::Attachment made;
+        Schema::createDatabase(made, FPath, QStringLiteral("SYSDBA"), QString(),
+                               TestDatabase::superPassword());
+        // The engine closes the file with its last attachment, so the copies start
+        // from a file nobody writes to any more.
+        made.disconnect();
+    }
+
+    // A database file at path, as Schema::createDatabase makes it.
+    void copyTo(const QString &path) const
+    {
+        if (!QFile::copy(FPath, path))
+            throw Failure(
+                QStringLiteral("Could not copy the template test database to %1").arg(path));
+        // The engine needs to write the file it is given, whatever the template's mode.
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOwner |
+                                        QFileDevice::WriteOwner);
+    }
+
+    static const EmbeddedTemplate &instance()
+    {
+        // Lives until the process ends; its folder is removed with it.
+        static const EmbeddedTemplate made;
+        return made;
+    }
+
+private:
+    QTemporaryDir FDir;
+    QString FPath;
+};
+
 } // namespace
 
 void addDatabasePlaces()
@@ -42,19 +84,21 @@ TestDatabase::TestDatabase(DatabasePlace place)
         throw Failure(QStringLiteral("No temporary folder for the test database"));
     if (place == DatabasePlace::Embedded) {
         FPath = FDir.filePath(QStringLiteral("test.fdb"));
-    } else {
-        const Server s = server();
-        if (!s.available())
-            throw Failure(QStringLiteral(
-                "No test server: run the tests through scripts/test, which starts one."));
-        // A file of its own in the server's folder, which lets the server make files.
-        FPath = QStringLiteral("%1/%2:tavermoss-test-%3.fdb")
-                    .arg(s.host)
-                    .arg(s.port)
-                    .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        FUser = s.user;
-        FPassword = s.password;
+        EmbeddedTemplate::instance().copyTo(FPath);
+        FDb->connect(FPath, FUser, FPassword);
+        return;
     }
+    const Server s = server();
+    if (!s.available())
+        throw Failure(QStringLiteral(
+            "No test server: run the tests through scripts/test, which starts one."));
+    // A file of its own in the server's folder, which lets the server make files.
+    FPath = QStringLiteral("%1/%2:tavermoss-test-%3.fdb")
+                .arg(s.host)
+                .arg(s.port)
+                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    FUser = s.user;
+    FPassword = s.password;
     Schema::createDatabase(*FDb, FPath, FUser, FPassword, superPassword());
 }
 

@@ -17,7 +17,7 @@ void addDatabasePlaces();
 // The place of the running global row; embedded for a test without those rows.
 DatabasePlace currentDatabasePlace();
 
-// A new database made from the schema script, in a temporary folder or on the test
+// A new database as the schema script makes it, in a temporary folder or on the test
 // server, removed again with the fixture.
 class TestDatabase {
 public:
