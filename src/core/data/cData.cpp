@@ -60,11 +60,6 @@ QVariant convertForColumn(const fb::ColumnInfo &c, const QVariant &value)
     }
 }
 
-bool isWholeNumber(const fb::ColumnInfo &c)
-{
-    return (c.type == SQL_SHORT || c.type == SQL_LONG || c.type == SQL_INT64) && c.scale == 0;
-}
-
 } // namespace
 
 QString FieldText(const fb::RawValue &raw)
@@ -74,7 +69,7 @@ QString FieldText(const fb::RawValue &raw)
     const fb::ColumnInfo &c = *raw.column;
     if (c.isText())
         return QString::fromUtf8(raw.data, qsizetype(raw.size));
-    if (isWholeNumber(c))
+    if (c.isWholeNumber())
         return QString::number(raw.toInt64());
     if (c.type == SQL_DOUBLE || c.type == SQL_FLOAT || c.type == SQL_SHORT || c.type == SQL_LONG ||
         c.type == SQL_INT64)
@@ -118,7 +113,7 @@ QString TField::AsString() const
 qint64 TField::AsInteger() const
 {
     fb::RawValue raw;
-    if (FData->CurrentRaw(FIndex, raw) && !raw.null && isWholeNumber(*raw.column))
+    if (FData->CurrentRaw(FIndex, raw) && !raw.null && raw.column->isWholeNumber())
         return raw.toInt64();
     return current().AsInteger();
 }

@@ -248,23 +248,17 @@ QString TDM::GetSQL(int number) const
     throw Failure(QStringLiteral("There is no statement number %1.").arg(number));
 }
 
-void TDM::FillList(const QString &sql, TPList &list, fb::Transaction &tr, const QStringList &codes,
-                   const QVariantList &values)
+template <typename Visit>
+void TDM::forEachRow(const QString &sql, fb::Transaction &tr, const QStringList &codes,
+                     const QVariantList &values, const Visit &visit)
 {
     try {
         fb::Statement query(DB, sql);
         EnsureStarted(tr);
         Params::bind(query, values, codes, Params::Mode::LookupList);
         query.openCursor(tr);
-        while (query.fetchNext()) {
-            const int n = int(query.outputLayout().columns.size());
-            TPListItem item;
-            item.Key = FieldText(query.column(0));
-            item.Texts.reserve(n - 1);
-            for (int i = 1; i < n; ++i)
-                item.Texts << FieldText(query.column(i));
-            list.push_back(std::move(item));
-        }
+        while (query.fetchNext())
+            visit(query);
     } catch (const Failure &e) {
         // A lost connection is no fault of the statement; the application says what happened.
         if (!dynamic_cast<const fb::ConnectionLost *>(&e))
@@ -272,6 +266,26 @@ void TDM::FillList(const QString &sql, TPList &list, fb::Transaction &tr, const 
                              QStringLiteral("\nError reported was : ") + e.message());
         throw;
     }
+}
+
+void TDM::FillList(const QString &sql, TPList &list, fb::Transaction &tr, const QStringList &codes,
+                   const QVariantList &values)
+{
+    forEachRow(sql, tr, codes, values, [&list](fb::Statement &query) {
+        const int n = int(query.outputLayout().columns.size());
+        TPListItem item;
+        item.Key = FieldText(query.column(0));
+        item.Texts.reserve(n - 1);
+        for (int i = 1; i < n; ++i)
+            item.Texts << FieldText(query.column(i));
+        list.push_back(std::move(item));
+    });
+}
+
+void TDM::ForEachListRow(const QString &sql, fb::Transaction &tr,
+                         const std::function<void(fb::Statement &)> &visit)
+{
+    forEachRow(sql, tr, {}, {}, visit);
 }
 
 void TDM::fill(TPList &list, fb::Transaction &tr, const QString &sql)

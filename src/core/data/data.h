@@ -11,6 +11,10 @@
 #include <functional>
 #include <vector>
 
+namespace fb {
+class Statement;
+}
+
 // One row of a lookup list: the key column's text and the texts of the others.
 struct TPListItem {
     QString Key;
@@ -85,6 +89,10 @@ public:
     // Runs a select and appends one item per row: the first column is the key.
     void FillList(const QString &sql, TPList &list, fb::Transaction &tr, const QStringList &codes,
                   const QVariantList &values);
+    // Runs a select and hands each fetched row to visit, for lists read into
+    // another shape than items; a failing statement is told as FillList tells it.
+    void ForEachListRow(const QString &sql, fb::Transaction &tr,
+                        const std::function<void(fb::Statement &)> &visit);
 
     void JobCodeDescList(TPList &list, fb::Transaction &tr);
     void VendorCodeList(TPList &list, fb::Transaction &tr);
@@ -117,6 +125,9 @@ public:
     QString SystemIniPath() const;
 
 private:
+    template <typename Visit>
+    void forEachRow(const QString &sql, fb::Transaction &tr, const QStringList &codes,
+                    const QVariantList &values, const Visit &visit);
     void fill(TPList &list, fb::Transaction &tr, const QString &sql);
     void showConnectionFailure();
     // Whether the connected database has the schema version this program needs; when

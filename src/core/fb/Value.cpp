@@ -43,6 +43,11 @@ bool ColumnInfo::isText() const
     return type == SQL_VARYING || type == SQL_TEXT;
 }
 
+bool ColumnInfo::isWholeNumber() const
+{
+    return (type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64) && scale == 0;
+}
+
 bool ColumnInfo::isBlob() const
 {
     return type == SQL_BLOB;

@@ -35,6 +35,8 @@ struct ColumnInfo {
     bool isText() const;
     bool isBlob() const;
     bool isTextBlob() const;
+    // An integer type without decimals.
+    bool isWholeNumber() const;
     // Characters the column holds, for text columns (0 otherwise).
     int charLength() const;
 };

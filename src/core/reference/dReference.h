@@ -22,6 +22,9 @@ class TDmReference : public TDmBase {
 public:
     // The rows of the screen's list.
     TPList ListRows();
+    // The same rows, in the same order, as the list box shows them: the key as a
+    // number and the texts joined by ";".
+    std::vector<TLItemID> ListEntries();
     void LoadRow(qint64 id);
     void NewRow();
     // Posts the row when it is being edited or inserted, then commits (retaining).

@@ -1,16 +1,34 @@
 #include "Images.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QStyle>
 
 namespace Images {
 
 namespace {
 
+// Every screen asks for its toolbar pictures again; the style reads and decodes
+// its image files at each request, so each picture is made once and shared (icons
+// are shared values). The cache goes when the application ends, while the
+// pictures may still be freed.
+QHash<QString, QIcon> *made = nullptr;
+
 QIcon themed(const char *name, QStyle::StandardPixmap fallback)
 {
-    return QIcon::fromTheme(QString::fromLatin1(name),
-                            QApplication::style()->standardIcon(fallback));
+    if (!made) {
+        made = new QHash<QString, QIcon>;
+        qAddPostRoutine([] {
+            delete made;
+            made = nullptr;
+        });
+    }
+    const QString key = QString::fromLatin1(name) + u'/' + QString::number(int(fallback));
+    auto found = made->constFind(key);
+    if (found == made->constEnd())
+        found = made->insert(key, QIcon::fromTheme(QString::fromLatin1(name),
+                                                   QApplication::style()->standardIcon(fallback)));
+    return *found;
 }
 
 } // namespace

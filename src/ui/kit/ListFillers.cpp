@@ -77,12 +77,17 @@ void FillComboGrid(TLookupCombo *combo, const TPList &list, const QStringList &c
 
 int FillListBox(TColumnListBox *listBox, const TPList &list)
 {
-    // Setting the items replaces the old ones in one reset of the view.
     std::vector<TLItemID> items;
     items.reserve(list.size());
     for (const TPListItem &item : list)
         items.push_back(TLItemID{keyNumber(item.Key), entryText(item.Texts)});
-    listBox->setItems(std::move(items));
+    return FillListBox(listBox, std::move(items));
+}
+
+int FillListBox(TColumnListBox *listBox, std::vector<TLItemID> entries)
+{
+    // Setting the items replaces the old ones in one reset of the view.
+    listBox->setItems(std::move(entries));
     if (listBox->count() == 0)
         return -1;
     listBox->setItemIndex(0);

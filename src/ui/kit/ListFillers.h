@@ -46,6 +46,8 @@ void FillComboGrid(TLookupCombo *combo, const TPList &list, const QStringList &c
 // by ";" (one column each), carrying the item's key as an integer. Selects the first
 // entry and returns its key; -1 when the list is empty.
 int FillListBox(TColumnListBox *listBox, const TPList &list);
+// The same with entries made already (key and shown text), taken over as they are.
+int FillListBox(TColumnListBox *listBox, std::vector<TLItemID> entries);
 
 // Adds one entry per item to the strings: the item's texts put together without a
 // separator, carrying the item's key as an integer.

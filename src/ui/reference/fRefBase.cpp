@@ -85,12 +85,11 @@ void TFmRefBase::FillList()
     TDmReference *dm = DmReference();
     if (!dm)
         return;
-    const TPList rows = dm->ListRows();
     int first = -1;
     {
         // The first entry is loaded once, below, not again by the list's own signal.
         const QSignalBlocker quiet(FListBox);
-        first = kit::FillListBox(FListBox, rows);
+        first = kit::FillListBox(FListBox, dm->ListEntries());
     }
     FListFilled = true;
     if (first >= 0)
@@ -102,9 +101,9 @@ void TFmRefBase::RefreshList()
     TDmReference *dm = DmReference();
     if (!dm)
         return;
-    const TPList rows = dm->ListRows();
+    std::vector<TLItemID> entries = dm->ListEntries();
     const QSignalBlocker quiet(FListBox);
-    kit::FillListBox(FListBox, rows);
+    kit::FillListBox(FListBox, std::move(entries));
     const qint64 shown = ShownKey();
     if (shown < 0 || !FListBox->selectKey(int(shown)))
         FListBox->setItemIndex(-1);

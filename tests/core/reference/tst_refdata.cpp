@@ -60,6 +60,22 @@ void exec(TDmBase &module, const QString &sql, const QVariantList &values)
     q.Execute();
 }
 
+// A sorted list of three columns: entries join the texts, yet sort by the first.
+class NameAndAddress : public TDmReference {
+public:
+    NameAndAddress()
+        : TDmReference(nullptr, QStringLiteral("select v_id, v_name, v_cfacs_code from vendors"),
+                       true)
+    {}
+};
+
+// Restores the default locale, which the collator of the sorted lists follows.
+struct DefaultLocale {
+    explicit DefaultLocale(const QLocale &locale) { QLocale::setDefault(locale); }
+    ~DefaultLocale() { QLocale::setDefault(saved); }
+    QLocale saved;
+};
+
 } // namespace
 
 class TestRefData : public QObject {
@@ -71,6 +87,8 @@ private slots:
     void listDetailPattern_data();
     void listDetailPattern();
     void vendorListIsSortedByName();
+    void listEntriesAreTheListedRows_data();
+    void listEntriesAreTheListedRows();
     void vendorSettersCutToTheColumn();
     void vatRateByCode();
     void codesEnabledSwitch_data();
@@ -150,6 +168,88 @@ void TestRefData::vendorListIsSortedByName()
     for (const TPListItem &item : module.ListVendors())
         names << item.Texts.value(0);
     QCOMPARE(names, (QStringList{"Alpha", "Bravo", "charlie", "delta"}));
+}
+
+void TestRefData::listEntriesAreTheListedRows_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("C") << "C";
+    QTest::newRow("en_GB") << "en_GB";
+    QTest::newRow("de_DE") << "de_DE";
+}
+
+// The list box is filled from entries read straight from the rows: they must be the
+// rows the module lists, in the same order, with the order of the locale (in the C
+// locale the order of the UTF-16 units, where names share long beginnings or
+// differ only after them).
+void TestRefData::listEntriesAreTheListedRows()
+{
+    QFETCH(QString, locale);
+    DmFixture f;
+    const DefaultLocale use{QLocale(locale)};
+    const QStringList names = {"delta",
+                               "Alpha",
+                               "charlie",
+                               "Bravo",
+                               "M\u00fcller",
+                               "Mueller",
+                               "zebra",
+                               "Zebra",
+                               "Abcdefgh",
+                               "Abcdefg",
+                               "Abcdefgi",
+                               "Abcd",
+                               "Abc",
+                               "",
+                               "\u00c6ndring",
+                               "Same",
+                               "\u00c7elik",
+                               "Same",
+                               "A",
+                               "A!",
+                               QString::fromUtf8("\xf0\x9f\x98\x80 smile"),
+                               "\ue000 private"};
+    TDmVendor module;
+    for (int i = 0; i < names.size(); ++i) {
+        module.NewVendor();
+        module.Vendor.SetVendorName(names[i]);
+        // The second text sorts against the first where the two are joined.
+        module.Vendor.SetVendorCode(names[i] == "A" ? "z" : "y");
+        module.Vendor.Save();
+    }
+    module.SaveVendor();
+
+    QStringList expected = names;
+    if (locale == "C")
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const QString &a, const QString &b) { return a < b; });
+    else
+        std::stable_sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) {
+            return QString::localeAwareCompare(a, b) < 0;
+        });
+
+    const TPList rows = module.ListVendors();
+    const std::vector<TLItemID> entries = module.ListEntries();
+    QCOMPARE(entries.size(), rows.size());
+    QStringList listed;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        QCOMPARE(entries[i].Key, rows[i].Key.toInt());
+        QCOMPARE(entries[i].Text, rows[i].Texts.join(u';'));
+        listed << entries[i].Text;
+    }
+    QCOMPARE(listed, expected);
+
+    NameAndAddress wide;
+    const TPList wideRows = wide.ListRows();
+    const std::vector<TLItemID> wideEntries = wide.ListEntries();
+    QCOMPARE(wideEntries.size(), wideRows.size());
+    QStringList firstTexts;
+    for (size_t i = 0; i < wideRows.size(); ++i) {
+        QCOMPARE(wideEntries[i].Key, wideRows[i].Key.toInt());
+        QCOMPARE(wideEntries[i].Text, wideRows[i].Texts.join(u';'));
+        firstTexts << wideRows[i].Texts.value(0);
+    }
+    QCOMPARE(firstTexts, expected);
 }
 
 void TestRefData::vendorSettersCutToTheColumn()
