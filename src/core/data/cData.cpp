@@ -305,6 +305,7 @@ void TData::Open()
     FTr->addClient(this);
     FCursorDone = false;
     FRows.clear();
+    FRowValues.clear();
     FPostedKeys.clear();
     FEdit.clear();
     FOriginal.clear();
@@ -328,6 +329,7 @@ void TData::Close()
         FTr->removeClient(this);
     FCursorDone = true;
     FRows.clear();
+    FRowValues.clear();
     FPostedKeys.clear();
     FPacked.reset(nullptr);
     FEdit.clear();
@@ -354,7 +356,7 @@ bool TData::fetchOne()
             if (key >= 0 && FPostedKeys.count(select.column(key).toInt64()))
                 continue;
         }
-        FRows.push_back(Row{FPacked.pack(select.row()), nullptr});
+        FRows.push_back(Row{FPacked.pack(select.row()), -1});
         return true;
     }
     return false;
@@ -426,15 +428,15 @@ TField TData::FieldByName(const QString &name)
 
 QVariant TData::rowValue(const Row &row, int column) const
 {
-    if (row.values)
-        return (*row.values)[size_t(column)];
+    if (row.values >= 0)
+        return FRowValues[size_t(row.values)][size_t(column)];
     return FPacked.value(row.packed, column).toVariant();
 }
 
 std::vector<QVariant> TData::rowValues(const Row &row) const
 {
-    if (row.values)
-        return *row.values;
+    if (row.values >= 0)
+        return FRowValues[size_t(row.values)];
     std::vector<QVariant> values(static_cast<size_t>(FieldCount()));
     for (int i = 0; i < FieldCount(); ++i)
         values[size_t(i)] = rowValue(row, i);
@@ -468,7 +470,7 @@ bool TData::CurrentRaw(int column, fb::RawValue &raw) const
     if (FState != State::Browse || FCurrent < 0 || column < 0 || column >= FieldCount())
         return false;
     const Row &row = FRows[size_t(FCurrent)];
-    if (row.values || !row.packed)
+    if (row.values >= 0 || !row.packed)
         return false;
     raw = FPacked.value(row.packed, column);
     return true;
@@ -515,7 +517,7 @@ void TData::Append()
     requireActive();
     if (FState == State::Edit || FState == State::Insert)
         Post();
-    FRows.push_back(Row{nullptr, nullptr});
+    FRows.push_back(Row{nullptr, -1});
     FEdit.assign(size_t(FieldCount()), QVariant());
     FOriginal.clear();
     FCurrent = int(FRows.size()) - 1;
@@ -580,13 +582,23 @@ void TData::Post()
     bindFromRow(s, FEdit);
     s.execute(*FTr); // a refusal leaves the row in edit, to be corrected or cancelled
     Row &row = FRows[size_t(FCurrent)];
-    row.values = std::make_shared<std::vector<QVariant>>(std::move(FEdit));
+    setRowValues(row, std::move(FEdit));
     FEdit.clear();
     FOriginal.clear();
     if (inserting && !FCursorDone)
-        FPostedKeys.insert(keyOf(*row.values));
+        FPostedKeys.insert(keyOf(FRowValues[size_t(row.values)]));
     setState(State::Browse);
     emit rowChanged(FCurrent);
+}
+
+void TData::setRowValues(Row &row, std::vector<QVariant> values)
+{
+    if (row.values < 0) {
+        row.values = int(FRowValues.size());
+        FRowValues.push_back(std::move(values));
+    } else {
+        FRowValues[size_t(row.values)] = std::move(values);
+    }
 }
 
 fb::Statement &TData::lockingRefresh()
@@ -775,13 +787,13 @@ void TData::Refresh()
     s.openCursor(*FTr);
     if (s.fetchNext()) {
         const fb::RowLayout &layout = s.outputLayout();
-        auto values = std::make_shared<std::vector<QVariant>>(size_t(FieldCount()));
+        std::vector<QVariant> values(static_cast<size_t>(FieldCount()));
         for (int i = 0; i < FieldCount(); ++i) {
             const int from = layout.indexOf(FieldName(i));
             if (from >= 0)
-                (*values)[size_t(i)] = s.column(from).toVariant();
+                values[size_t(i)] = s.column(from).toVariant();
         }
-        FRows[size_t(FCurrent)].values = values;
+        setRowValues(FRows[size_t(FCurrent)], std::move(values));
         s.closeCursor();
         emit rowChanged(FCurrent);
     } else {

@@ -177,9 +177,10 @@ signals:
 private:
     enum Kind { SelectSql, RefreshSql, InsertSql, UpdateSql, DeleteSql, KindCount };
 
+    // A plain pair, so that a million of them are appended and moved as bytes.
     struct Row {
-        const char *packed = nullptr;                  // as fetched
-        std::shared_ptr<std::vector<QVariant>> values; // once posted or refreshed
+        const char *packed = nullptr; // as fetched
+        int values = -1;              // in FRowValues, once posted or refreshed
     };
 
     void transactionEnding() override { Close(); }
@@ -196,6 +197,8 @@ private:
     void setState(State state);
     void setCurrent(int row);
     qint64 keyOf(const std::vector<QVariant> &values) const;
+    // Keeps values as the row's own, in place of what it had.
+    void setRowValues(Row &row, std::vector<QVariant> values);
     fb::Statement &lockingRefresh();
     void requireUnchangedSinceEdit();
     void compareWithStored(fb::Statement &s, const QSet<QString> &written);
@@ -215,6 +218,7 @@ private:
     std::unique_ptr<fb::Statement> FLockRefresh;
     std::shared_ptr<const fb::RowLayout> FLayout;
     std::vector<Row> FRows;
+    std::vector<std::vector<QVariant>> FRowValues;
     fb::PackedRows FPacked;
     bool FCursorDone = true;
     std::unordered_set<qint64> FPostedKeys; // rows inserted while the cursor is still open
