@@ -19,45 +19,86 @@ const QString &firstText(const TPListItem &item)
     return item.Texts.isEmpty() ? none : item.Texts.constFirst();
 }
 
-// The first four UTF-16 units of a text as one number whose order is theirs: two
-// names that differ early (most of them) are told apart by one comparison of
-// integers, without reaching into either text.
-quint64 leadingUnits(QStringView text)
+// A text and the row it came from, sorted in the C locale: by UTF-16 units, the
+// shorter of two texts first where one begins the other, equal texts by row.
+struct UnitEntry {
+    QStringView text;
+    size_t row;
+};
+
+// The unit at depth, or -1 after the end (before every unit).
+int unitAt(const UnitEntry &e, qsizetype depth)
 {
-    quint64 key = 0;
-    for (qsizetype i = 0; i < 4; ++i)
-        key = (key << 16) | (i < text.size() ? text[i].unicode() : 0u);
-    return key;
+    return depth < e.text.size() ? int(e.text[depth].unicode()) : -1;
+}
+
+bool unitsBefore(const UnitEntry &a, const UnitEntry &b, qsizetype depth)
+{
+    const int order = a.text.mid(depth).compare(b.text.mid(depth));
+    return order != 0 ? order < 0 : a.row < b.row;
+}
+
+// Sorts e[lo, hi), whose texts agree in their first depth units, one unit at a
+// time (a three-way quicksort on the unit at depth). Names that share long
+// beginnings, as many suppliers' names do ("Northern Office Supplies ..."), are
+// not compared from their first letter again at every step, as a comparing sort
+// does.
+void sortByUnits(std::vector<UnitEntry> &e, size_t lo, size_t hi, qsizetype depth)
+{
+    while (hi - lo > 1) {
+        if (hi - lo <= 12) {
+            std::sort(e.begin() + qsizetype(lo), e.begin() + qsizetype(hi),
+                      [depth](const UnitEntry &a, const UnitEntry &b) {
+                          return unitsBefore(a, b, depth);
+                      });
+            return;
+        }
+        const int first = unitAt(e[lo], depth);
+        const int middle = unitAt(e[lo + (hi - lo) / 2], depth);
+        const int last = unitAt(e[hi - 1], depth);
+        const int pivot =
+            std::max(std::min(first, middle), std::min(std::max(first, middle), last));
+        size_t less = lo, at = lo, greater = hi;
+        while (at < greater) {
+            const int unit = unitAt(e[at], depth);
+            if (unit < pivot)
+                std::swap(e[less++], e[at++]);
+            else if (unit > pivot)
+                std::swap(e[at], e[--greater]);
+            else
+                ++at;
+        }
+        sortByUnits(e, lo, less, depth);
+        sortByUnits(e, greater, hi, depth);
+        if (pivot < 0) {
+            // Texts that ended here are equal: they keep the order they came in.
+            std::sort(e.begin() + qsizetype(less), e.begin() + qsizetype(greater),
+                      [](const UnitEntry &a, const UnitEntry &b) { return a.row < b.row; });
+            return;
+        }
+        lo = less;
+        hi = greater;
+        ++depth;
+    }
 }
 
 // The positions of the rows in the order QString::localeAwareCompare gives to
 // their first texts (textOf(i) is row i's). Compared pair by pair, 50,000 names
 // ask the collator some 800,000 times; a sort key made once per name compares as
-// plain bytes. The C locale compares the UTF-16 units themselves, which needs no
-// key beyond their first few. Equal texts keep the order they came in.
+// plain bytes. The C locale orders the UTF-16 units themselves, which needs no
+// key. Equal texts keep the order they came in.
 template <typename TextOf> std::vector<size_t> sortedOrder(size_t count, const TextOf &textOf)
 {
     std::vector<size_t> order(count);
     std::iota(order.begin(), order.end(), size_t(0));
     const QCollator collator; // the collator localeAwareCompare uses
     if (collator.locale().language() == QLocale::C) {
-        // Each text beside its row, so that comparing two reaches into no row.
-        struct Entry {
-            quint64 lead;
-            QStringView text;
-            size_t row;
-        };
-        std::vector<Entry> entries;
+        // Each text beside its row, so that sorting reaches into no row.
+        std::vector<UnitEntry> entries;
         entries.reserve(count);
-        for (size_t i = 0; i < count; ++i) {
-            const QStringView text = textOf(i);
-            entries.push_back({leadingUnits(text), text, i});
-        }
-        std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
-            if (a.lead != b.lead)
-                return a.lead < b.lead;
-            return a.text.compare(b.text) < 0;
-        });
+        for (size_t i = 0; i < count; ++i)
+            entries.push_back({textOf(i), i});
+        sortByUnits(entries, 0, count, 0);
         for (size_t i = 0; i < count; ++i)
             order[i] = entries[i].row;
     } else {

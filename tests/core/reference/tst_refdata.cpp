@@ -187,28 +187,37 @@ void TestRefData::listEntriesAreTheListedRows()
     QFETCH(QString, locale);
     DmFixture f;
     const DefaultLocale use{QLocale(locale)};
-    const QStringList names = {"delta",
-                               "Alpha",
-                               "charlie",
-                               "Bravo",
-                               "M\u00fcller",
-                               "Mueller",
-                               "zebra",
-                               "Zebra",
-                               "Abcdefgh",
-                               "Abcdefg",
-                               "Abcdefgi",
-                               "Abcd",
-                               "Abc",
-                               "",
-                               "\u00c6ndring",
-                               "Same",
-                               "\u00c7elik",
-                               "Same",
-                               "A",
-                               "A!",
-                               QString::fromUtf8("\xf0\x9f\x98\x80 smile"),
-                               "\ue000 private"};
+    QStringList names = {"delta",
+                         "Alpha",
+                         "charlie",
+                         "Bravo",
+                         "M\u00fcller",
+                         "Mueller",
+                         "zebra",
+                         "Zebra",
+                         "Abcdefgh",
+                         "Abcdefg",
+                         "Abcdefgi",
+                         "Abcd",
+                         "Abc",
+                         "",
+                         "\u00c6ndring",
+                         "Same",
+                         "\u00c7elik",
+                         "Same",
+                         "A",
+                         "A!",
+                         QString::fromUtf8("\xf0\x9f\x98\x80 smile"),
+                         "\ue000 private"};
+    // Names sharing long beginnings, some repeated, some the beginning of others, in
+    // an order of their own: enough of them to be sorted in parts.
+    for (int i = 0; i < 60; ++i)
+        names << QStringLiteral("%1 Office %2 %3")
+                     .arg(i % 3 == 0   ? "Northern"
+                          : i % 3 == 1 ? "North"
+                                       : "Northern Office")
+                     .arg(i % 4 == 0 ? "Supplies" : "Services")
+                     .arg((i * 37) % 20);
     TDmVendor module;
     for (int i = 0; i < names.size(); ++i) {
         module.NewVendor();
