@@ -76,6 +76,24 @@ struct DefaultLocale {
     QLocale saved;
 };
 
+// Checks that the list box's entries are the module's rows (the same keys, the
+// texts joined, the same order) and gives the rows' first texts in that order.
+QStringList listedFirstTexts(TDmReference &module)
+{
+    const TPList rows = module.ListRows();
+    const std::vector<TLItemID> entries = module.ListEntries();
+    QStringList firstTexts;
+    [&] {
+        QCOMPARE(entries.size(), rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            QCOMPARE(entries[i].Key, rows[i].Key.toInt());
+            QCOMPARE(entries[i].Text, rows[i].Texts.join(u';'));
+            firstTexts << rows[i].Texts.value(0);
+        }
+    }();
+    return firstTexts;
+}
+
 } // namespace
 
 class TestRefData : public QObject {
@@ -237,28 +255,11 @@ void TestRefData::listEntriesAreTheListedRows()
             return QString::localeAwareCompare(a, b) < 0;
         });
 
-    const TPList rows = module.ListVendors();
-    const std::vector<TLItemID> entries = module.ListEntries();
-    QCOMPARE(entries.size(), rows.size());
-    QStringList listed;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        QCOMPARE(entries[i].Key, rows[i].Key.toInt());
-        QCOMPARE(entries[i].Text, rows[i].Texts.join(u';'));
-        listed << entries[i].Text;
-    }
-    QCOMPARE(listed, expected);
-
+    QCOMPARE(listedFirstTexts(module), expected);
+    if (QTest::currentTestFailed())
+        return;
     NameAndAddress wide;
-    const TPList wideRows = wide.ListRows();
-    const std::vector<TLItemID> wideEntries = wide.ListEntries();
-    QCOMPARE(wideEntries.size(), wideRows.size());
-    QStringList firstTexts;
-    for (size_t i = 0; i < wideRows.size(); ++i) {
-        QCOMPARE(wideEntries[i].Key, wideRows[i].Key.toInt());
-        QCOMPARE(wideEntries[i].Text, wideRows[i].Texts.join(u';'));
-        firstTexts << wideRows[i].Texts.value(0);
-    }
-    QCOMPARE(firstTexts, expected);
+    QCOMPARE(listedFirstTexts(wide), expected);
 }
 
 void TestRefData::vendorSettersCutToTheColumn()
