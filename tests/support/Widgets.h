@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+class QAbstractItemView;
 class QTextBrowser;
 
 // The named child a screen test drives (the object names of the forms). A missing
@@ -18,3 +19,6 @@ template <typename T> T *child(const QObject &parent, const QString &name)
 
 // The help window while it is shown; nullptr when none is.
 QTextBrowser *helpWindow();
+
+// Clicks the middle of a row of a list or grid with the mouse, as a user picks it.
+void clickRow(QAbstractItemView *view, int row, int column = 0);

@@ -1,6 +1,7 @@
 #include "fUsers.h"
 
 #include "admin/dUsers.h"
+#include "shell/Validation.h"
 #include "ui_fUsers.h"
 
 #include <QGroupBox>
@@ -85,6 +86,27 @@ void TFmUsers::SetFormatLocale(const FormatLocale &locale)
     eAuthLevel->setFormatLocale(locale);
     eAuthLevel->setDecimals(2);
     eAuthLevel->setDisplayFormat(amountFormat(locale.currencySymbol, 2));
+}
+
+bool TFmUsers::ValidateData()
+{
+    return RunChecks([this] {
+        TData *user = lds->DataSet();
+        const int field =
+            user && user->Active() ? user->FieldIndex(QStringLiteral("u_authorisation_level")) : -1;
+        const QVariant level = field < 0 ? QVariant() : user->CurrentValue(field);
+        RequireCondition(level.isValid() && level.toDouble() < 0, this, eAuthLevel,
+                         tr("The Authorisation Level cannot be negative: it is the largest "
+                            "order total the user may authorise (0 for none)."));
+    });
+}
+
+void TFmUsers::bSaveClick()
+{
+    // A refused level keeps the row as typed, to be corrected or cancelled.
+    if (!ValidateData())
+        return;
+    TFmRefBase::bSaveClick();
 }
 
 void TFmUsers::ClearPassword()

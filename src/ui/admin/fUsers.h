@@ -47,6 +47,9 @@ public:
     void SetFormatLocale(const FormatLocale &locale);
 
     void lbUsersClick() { ListClick(); }
+    void bSaveClick() override;
+    // Checks before a save: a level is an order total, never negative.
+    bool ValidateData() override;
 
 protected:
     void LoadEntry(qint64 id) override;

@@ -163,10 +163,16 @@ TColumnListBox::TColumnListBox(QWidget *parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsMovable(false);
     horizontalHeader()->setHidden(true);
+    // A mouse press makes the entry current first and selects it after; keys and the
+    // program select first. Whoever is told must find the entry selected, so both
+    // steps are watched and the entry is told once it is current and selected.
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) { onCurrentChanged(current); });
+            &TColumnListBox::announceChosen);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TColumnListBox::announceChosen);
     connect(FModel, &QAbstractItemModel::modelReset, this, [this] {
         fitColumns();
+        FAnnounced = QPersistentModelIndex();
         emit currentKeyChanged(-1);
     });
 }
@@ -241,9 +247,30 @@ bool TColumnListBox::selectKey(int key)
     return row >= 0;
 }
 
-void TColumnListBox::onCurrentChanged(const QModelIndex &current)
+QItemSelectionModel::SelectionFlags TColumnListBox::selectionCommand(const QModelIndex &index,
+                                                                     const QEvent *event) const
 {
-    emit currentKeyChanged(current.isValid() ? FModel->item(current.row()).Key : -1);
+    // The entry chosen is the one the screen shows: Ctrl with a click or Space would
+    // leave it shown but no longer selected.
+    const QItemSelectionModel::SelectionFlags command = QTableView::selectionCommand(index, event);
+    if (index.isValid() && (command & QItemSelectionModel::Deselect))
+        return QItemSelectionModel::NoUpdate;
+    return command;
+}
+
+void TColumnListBox::announceChosen()
+{
+    const QModelIndex current = currentIndex();
+    const int row = itemIndex();
+    // Current but not yet selected: half way through a mouse press.
+    if (row < 0 && current.isValid())
+        return;
+    const QModelIndex chosen = row < 0 ? QModelIndex() : FModel->index(row, 0);
+    if (chosen == QModelIndex(FAnnounced))
+        return;
+    // Noted before telling: a listener that moves the selection back is told again.
+    FAnnounced = chosen;
+    emit currentKeyChanged(row < 0 ? -1 : FModel->item(row).Key);
 }
 
 } // namespace kit

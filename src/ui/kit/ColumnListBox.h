@@ -3,6 +3,7 @@
 #include "data/data.h"
 
 #include <QAbstractTableModel>
+#include <QPersistentModelIndex>
 #include <QStringList>
 #include <QTableView>
 #include <vector>
@@ -81,15 +82,22 @@ public:
     bool selectKey(int key);
 
 signals:
-    // The selection moved to another entry (by the user or by the program); -1 when
-    // nothing is selected any more.
+    // The selection moved to another entry (by the user's mouse or keys, or by the
+    // program); -1 when nothing is selected any more. When it is told, the entry is
+    // already the selected one (itemIndex, selectedKey).
     void currentKeyChanged(int key);
 
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event) const override;
+
 private:
-    void onCurrentChanged(const QModelIndex &current);
+    void announceChosen();
     void fitColumns();
 
     TColumnListModel *FModel;
+    // The entry last told of; invalid for none.
+    QPersistentModelIndex FAnnounced;
 };
 
 } // namespace kit

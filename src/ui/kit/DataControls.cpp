@@ -136,8 +136,37 @@ bool TFieldDataLink::write(const QVariant &value)
 
 // ---------------------------------------------------------------------------
 
+TOneLineValidator::TOneLineValidator(QObject *parent) : QValidator(parent) {}
+
+QString TOneLineValidator::oneLine(QString text)
+{
+    for (QChar &c : text) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph)
+            c = u' ';
+    }
+    return text;
+}
+
+QValidator::State TOneLineValidator::validate(QString &input, int &) const
+{
+    // The line edit takes the text as changed here; one character for one keeps the
+    // cursor where it was.
+    input = oneLine(input);
+    return Acceptable;
+}
+
+void keepToOneLine(QLineEdit *edit)
+{
+    edit->setValidator(new TOneLineValidator(edit));
+}
+
+// ---------------------------------------------------------------------------
+
 TDBEdit::TDBEdit(QWidget *parent) : TDataAware(parent)
 {
+    keepToOneLine(this);
     connect(FLink, &TFieldDataLink::changed, this, &TDBEdit::showField);
     connect(this, &QLineEdit::textEdited, this, &TDBEdit::userEdited);
 }

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpressionValidator>
+#include <QValidator>
 
 namespace kit {
 
@@ -86,8 +87,25 @@ protected:
     TFieldDataLink *const FLink;
 };
 
-// A single-line edit of a text field, limited to the field's size. Emptying it
-// stores NULL, so that "not null" columns refuse an empty value.
+// What a one-line field takes: tabs, line breaks and the other control characters
+// (typed, pasted or dropped) become spaces, so that a stored field never runs over
+// lines in the files and printouts made from it.
+class TOneLineValidator : public QValidator {
+    Q_OBJECT
+
+public:
+    explicit TOneLineValidator(QObject *parent = nullptr);
+
+    State validate(QString &input, int &pos) const override;
+    // The text with each control character replaced by a space.
+    static QString oneLine(QString text);
+};
+
+// Gives a plain line edit the one-line rule of the data-aware edits.
+void keepToOneLine(QLineEdit *edit);
+
+// A single-line edit of a text field, limited to the field's size and to one line.
+// Emptying it stores NULL, so that "not null" columns refuse an empty value.
 class TDBEdit : public TDataAware<QLineEdit> {
     Q_OBJECT
 

@@ -7,6 +7,7 @@
 #include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
@@ -448,7 +449,8 @@ Qt::ItemFlags TGridModel::flags(const QModelIndex &index) const
     return flags;
 }
 
-std::optional<QVariant> TGridModel::fieldValueFor(int column, const QVariant &value, int role) const
+std::optional<QVariant> TGridModel::fieldValueFor(int column, const QVariant &value, int role,
+                                                  std::optional<Refusal> &why) const
 {
     const TGridColumn &c = FColumns[size_t(column)];
     using Kind = TGridColumn::Kind;
@@ -465,12 +467,12 @@ std::optional<QVariant> TGridModel::fieldValueFor(int column, const QVariant &va
         if (!value.isValid())
             return QVariant();
         std::optional<double> number;
+        bool tooManyDecimals = false;
         if (value.typeId() == QMetaType::QString) {
             const QString text = value.toString().trimmed();
             if (text.isEmpty())
                 return QVariant();
-            if (c.strictDecimals && decimalsTyped(text, FLocale) > c.decimals)
-                return std::nullopt;
+            tooManyDecimals = c.strictDecimals && decimalsTyped(text, FLocale) > c.decimals;
             number = parseNumber(text, FLocale);
         } else {
             bool ok = false;
@@ -478,8 +480,15 @@ std::optional<QVariant> TGridModel::fieldValueFor(int column, const QVariant &va
             if (ok)
                 number = d;
         }
-        if (!number || !std::isfinite(*number) || (c.minimum && *number < *c.minimum) ||
-            (c.maximum && *number > *c.maximum))
+        if (!number || !std::isfinite(*number))
+            why = Refusal::NotANumber;
+        else if (tooManyDecimals)
+            why = Refusal::TooManyDecimals;
+        else if (c.minimum && *number < *c.minimum)
+            why = Refusal::BelowMinimum;
+        else if (c.maximum && *number > *c.maximum)
+            why = Refusal::AboveMaximum;
+        if (why)
             return std::nullopt;
         return QVariant(*number);
     }
@@ -515,9 +524,18 @@ bool TGridModel::setData(const QModelIndex &index, const QVariant &value, int ro
 {
     if (!index.isValid() || !checkIndex(index) || !editable(index.column()))
         return false;
-    const std::optional<QVariant> fieldValue = fieldValueFor(index.column(), value, role);
-    if (!fieldValue)
+    std::optional<Refusal> why;
+    const std::optional<QVariant> fieldValue = fieldValueFor(index.column(), value, role, why);
+    if (!fieldValue) {
+        if (why) {
+            const QString entered =
+                value.typeId() == QMetaType::QString
+                    ? value.toString().trimmed()
+                    : QLocale::c().toString(value.toDouble(), 'f', QLocale::FloatingPointShortest);
+            emit numberRefused(index.row(), index.column(), entered, *why);
+        }
         return false;
+    }
     TData *data = FData;
     const int row = index.row();
     // Moving to another row posts the row being edited, as leaving a row does.
@@ -615,7 +633,10 @@ QWidget *TGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem
     case Kind::Number: {
         auto *spin = new QDoubleSpinBox(parent);
         spin->setDecimals(c.decimals);
-        spin->setRange(c.minimum.value_or(-1e12), c.maximum.value_or(1e12));
+        // As wide as an amount editor takes: an entry beyond the column's own bounds
+        // reaches the model, which refuses it and says why, instead of keys that are
+        // silently ignored.
+        spin->setRange(-1e15, 1e15);
         spin->setFrame(false);
         spin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return spin;
@@ -647,6 +668,7 @@ QWidget *TGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem
     const int size = FModel->fieldSize(index.column());
     if (size > 0)
         edit->setMaxLength(size);
+    keepToOneLine(edit);
     return edit;
 }
 

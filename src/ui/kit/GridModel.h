@@ -67,6 +67,9 @@ class TGridModel : public QAbstractTableModel {
 public:
     static constexpr int FetchBatch = 256;
 
+    // Why an entry of a Number or Currency cell was refused.
+    enum class Refusal { NotANumber, TooManyDecimals, BelowMinimum, AboveMaximum };
+
     explicit TGridModel(QObject *parent = nullptr);
 
     void setColumns(const std::vector<TGridColumn> &columns);
@@ -118,6 +121,9 @@ signals:
     void pickListCloseUp(int row, int column, int pickIndex);
     // The user's edit of a cell has been written to the row (after pickListCloseUp).
     void cellEdited(int row, int column);
+    // An entry of a Number or Currency cell was refused (the cell keeps its value):
+    // what was entered, as text, and why.
+    void numberRefused(int row, int column, const QString &entered, Refusal why);
 
 private:
     enum class Cacheable : char { Unknown, Yes, No };
@@ -128,7 +134,8 @@ private:
     QVariant cellValue(int row, int column) const;
     QString displayText(int column, const QVariant &value) const;
     QString numberFormat(const TGridColumn &column) const;
-    std::optional<QVariant> fieldValueFor(int column, const QVariant &value, int role) const;
+    std::optional<QVariant> fieldValueFor(int column, const QVariant &value, int role,
+                                          std::optional<Refusal> &why) const;
     void resolveFields();
     void changed();
 

@@ -1,6 +1,7 @@
 #include "OrderLineGrid.h"
 
 #include "base/Failure.h"
+#include "base/FormatFloat.h"
 #include "base/Seam.h"
 #include "data/data.h"
 #include "kit/GridModel.h"
@@ -83,6 +84,8 @@ TOrderLineGrid::TOrderLineGrid(kit::TDBGrid *grid, TDmOrder *dm, QObject *parent
                 else if (column == cJobCode)
                     cJobCodeCloseUp(pickIndex);
             });
+    connect(grid->gridModel(), &kit::TGridModel::numberRefused, this,
+            &TOrderLineGrid::amountRefused);
     connect(ldsOrderLines, &kit::TDataSource::dataChanged, this,
             &TOrderLineGrid::ldsOrderLinesDataChange);
     connect(ldsOrderLines, &kit::TDataSource::currentChanged, this,
@@ -171,6 +174,30 @@ void TOrderLineGrid::ldsOrderLinesDataChange()
     }
     FUpdating = false;
     remember();
+}
+
+void TOrderLineGrid::amountRefused(int, int column, const QString &entered,
+                                   kit::TGridModel::Refusal why)
+{
+    // Said like the net cost's refusal: which cell, why, and that nothing changed.
+    const kit::TGridColumn &settings = FGrid->gridModel()->column(column);
+    QString reason;
+    switch (why) {
+    case kit::TGridModel::Refusal::NotANumber:
+        reason = tr("must be a number");
+        break;
+    case kit::TGridModel::Refusal::TooManyDecimals:
+        reason = tr("takes at most %n decimals", nullptr, settings.decimals);
+        break;
+    case kit::TGridModel::Refusal::BelowMinimum:
+        reason = tr("cannot be negative");
+        break;
+    case kit::TGridModel::Refusal::AboveMaximum:
+        reason = tr("cannot be more than %1").arg(formatFloat(QStringLiteral(",0"), MaximumAmount));
+        break;
+    }
+    kit::showError(tr("The %1 %2; \"%3\" was not entered and the cell was left as it was.")
+                       .arg(settings.caption, reason, entered));
 }
 
 void TOrderLineGrid::currentLineChanged()

@@ -1,15 +1,13 @@
 #pragma once
 
 #include "kit/DataSource.h"
+#include "kit/GridModel.h"
 #include "kit/ListFillers.h"
 
 #include <QObject>
 #include <QVariant>
 
 class TDmOrder;
-namespace kit {
-class TDBGrid;
-}
 
 // The lines grid of the order screens: its columns in order with their money formats,
 // the code pick lists shown per the coding switches, the net cost and order total kept
@@ -43,6 +41,8 @@ public:
     void cJobCodeCloseUp(int pickIndex);
 
 private:
+    // An amount typed out of range (or not an amount) is refused with the reason.
+    void amountRefused(int row, int column, const QString &entered, kit::TGridModel::Refusal why);
     void currentLineChanged();
     void remember();
 

@@ -186,6 +186,9 @@ void TFmRePrintOrder::buildCommands()
 void TFmRePrintOrder::RightsApplied()
 {
     gPOs->gridModel()->setReadOnly(!CanModify());
+    // A print run marks the orders printed: it writes, like the tick. Looking at the
+    // orders, queueing them and setting up the printer do not.
+    ToolbarButton971->setEnabled(CanModify());
 }
 
 void TFmRePrintOrder::FillList()
@@ -272,7 +275,7 @@ void TFmRePrintOrder::ToolbarButton971Click()
 {
     TDmReprintOrder *dm = DmReprintOrder();
     const QList<TPORef> queue = Queue();
-    if (queue.isEmpty())
+    if (queue.isEmpty() || !CanModify())
         return;
     // A "Print?" tick changed in the grid is posted first, so that it cannot later
     // overwrite the printed date the run writes.

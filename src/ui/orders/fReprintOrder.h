@@ -68,7 +68,7 @@ public slots:
     void bCancelClick() override;
 
 protected:
-    // The "Print?" tick writes the order: it needs the modify right.
+    // The "Print?" tick and the print run write the orders: they need the modify right.
     void RightsApplied() override;
 
 private:

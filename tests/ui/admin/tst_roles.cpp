@@ -159,6 +159,7 @@ private slots:
     void screenFrame();
     void gridShowsSortedCaptionsAndTheRolesRights();
     void editorsFollowTheSelectedRole();
+    void clickedRoleIsShown();
     void withoutRolesTheFirstSaveAddsOne();
     void newRoleSavedWithItsRightsInOneCommit();
     void cancelDiscardsTheNewRoleAndTheGridEdits();
@@ -340,6 +341,32 @@ void TestRoles::gridShowsSortedCaptionsAndTheRolesRights()
     QCOMPARE(s.rowFlags(s.row("obPOP")), QStringLiteral("FFFF"));
     QCOMPARE(s.model->item(0, TFmRoles::cName)->text(), sorted[0]);
     QVERIFY(!s.fm->FModified);
+}
+
+// The role clicked in the list is the one shown; the keys go on from it.
+void TestRoles::clickedRoleIsShown()
+{
+    Screen s;
+    addRole(s.f, "Clerks", "Front desk");
+    addRole(s.f, "Buyers", "Purchasing");
+    s.fm->FillRoles();
+    s.fm->resize(1000, 700);
+    s.fm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.fm));
+    const auto rowOf = [&s](const QString &name) {
+        return s.fm->lbRoles->indexOfTopLevelItem(
+            s.fm->lbRoles->findItems(name, Qt::MatchExactly).first());
+    };
+    clickRow(s.fm->lbRoles, rowOf("Clerks"));
+    QCOMPARE(s.fm->eRoleName->text(), QStringLiteral("Clerks"));
+    QCOMPARE(s.fm->DBMemo1->toPlainText(), QStringLiteral("Front desk"));
+    clickRow(s.fm->lbRoles, rowOf("Buyers"));
+    QCOMPARE(s.fm->eRoleName->text(), QStringLiteral("Buyers"));
+    const int buyers = rowOf("Buyers");
+    QTest::keyClick(s.fm->lbRoles, buyers > 0 ? Qt::Key_Up : Qt::Key_Down);
+    QCOMPARE(s.fm->eRoleName->text(),
+             s.fm->lbRoles->topLevelItem(buyers > 0 ? buyers - 1 : 1)->text(0));
+    QVERIFY(s.fm->eRoleName->text() != QStringLiteral("Buyers"));
 }
 
 void TestRoles::editorsFollowTheSelectedRole()

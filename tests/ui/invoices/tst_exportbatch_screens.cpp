@@ -15,6 +15,7 @@
 #include "kit/GridModel.h"
 #include "support/DmFixture.h"
 #include "support/ScriptedSeam.h"
+#include "support/Widgets.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -179,6 +180,7 @@ class TestExportBatchScreens : public QObject {
 private slots:
     void openingShowsTheFirstBatchByNumber();
     void choosingABatchShowsIt();
+    void clickedBatchIsShownAndWritten();
     void addTickSaveAndList();
     void selectAllAndNoneWithRunningFigures();
     void cancelAfterAddLeavesNothing();
@@ -228,6 +230,23 @@ void TestExportBatchScreens::choosingABatchShowsIt()
     QCOMPARE(s.gridNumbers(), QStringList());
     s.fm->lbExportBatches->setItemIndex(0);
     QCOMPARE(s.gridNumbers(), QStringList({"OLD-1", "OLD-2"}));
+}
+
+// The batch clicked in the list is the one shown, and the one whose file is written.
+void TestExportBatchScreens::clickedBatchIsShownAndWritten()
+{
+    Screen s;
+    QVERIFY(QTest::qWaitForWindowExposed(s.fm));
+    clickRow(s.fm->lbExportBatches, 1);
+    QCOMPARE(s.shownBatch(), QStringList({"PXP10005", "0", totals(0), totals(0)}));
+    QCOMPARE(s.gridNumbers(), QStringList());
+    s.seam.queueFileName(QString());
+    s.fm->baSaveFile->trigger();
+    QVERIFY2(s.seam.suggested.endsWith("/PXP10005.csv"), qPrintable(s.seam.suggested));
+    QTest::keyClick(s.fm->lbExportBatches, Qt::Key_Up);
+    QCOMPARE(s.shownBatch(), QStringList({"PXP100001", "2", totals(1500.5), totals(262.59)}));
+    clickRow(s.fm->lbExportBatches, 1);
+    QCOMPARE(s.shownBatch().first(), QString("PXP10005"));
 }
 
 void TestExportBatchScreens::addTickSaveAndList()

@@ -17,6 +17,7 @@
 #include "kit/GridModel.h"
 #include "support/DmFixture.h"
 #include "support/ScriptedSeam.h"
+#include "support/Widgets.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -186,6 +187,7 @@ private slots:
     void searchByJobCodeListsOnce();
     void searchByNumber();
     void exportedIsReadOnly();
+    void clickedInvoiceIsShown();
     void searchSaveAndCancel();
     void searchVatTotal_data();
     void searchVatTotal();
@@ -719,6 +721,28 @@ void TestInvoiceScreens::exportedIsReadOnly()
     QCOMPARE(s.fm->eInvoiceNumber->text(), QString("INV-2"));
     QVERIFY(!s.fm->eInvoiceNumber->isReadOnly());
     QVERIFY(!s.fm->gInvoiceLines->gridModel()->isReadOnly());
+}
+
+// The invoice clicked in the result list is the one shown; the keys go on from it.
+void TestInvoiceScreens::clickedInvoiceIsShown()
+{
+    Search s([](DmFixture &f) {
+        addOrder(f, 1, 100);
+        addInvoice(f, 1, "INV-1", QDateTime::currentDateTime());
+        addInvoice(f, 1, "INV-2", QDateTime::currentDateTime());
+        addInvoice(f, 1, "INV-3", QDateTime::currentDateTime());
+    });
+    QVERIFY(QTest::qWaitForWindowExposed(s.fm));
+    s.fm->cbSelector->setCurrentIndex(TFmSearchInvoice::AllInvoices);
+    emit s.fm->cbSelector->activated(TFmSearchInvoice::AllInvoices);
+    QCOMPARE(s.fm->lbInvoices->count(), 3);
+    QCOMPARE(s.fm->eInvoiceNumber->text(), QString("INV-1"));
+    clickRow(s.fm->lbInvoices, 2);
+    QCOMPARE(s.fm->eInvoiceNumber->text(), QString("INV-3"));
+    QTest::keyClick(s.fm->lbInvoices, Qt::Key_Up);
+    QCOMPARE(s.fm->eInvoiceNumber->text(), QString("INV-2"));
+    clickRow(s.fm->lbInvoices, 0);
+    QCOMPARE(s.fm->eInvoiceNumber->text(), QString("INV-1"));
 }
 
 // A correction is saved through the close question and rewrites the order's flags;

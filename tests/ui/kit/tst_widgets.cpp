@@ -17,6 +17,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
@@ -135,6 +136,8 @@ private slots:
     void dataAwareControlsShowAndWrite_data();
     void dataAwareControlsShowAndWrite();
     void dateEditStartsFromTodayAndEmpties();
+    void oneLineFieldsTakeNoControlCharacters_data();
+    void oneLineFieldsTakeNoControlCharacters();
     void readOnlyControlsShowButtonFace_data();
     void readOnlyControlsShowButtonFace();
     void statusPaneShowsTheState_data();
@@ -156,6 +159,8 @@ private slots:
     void refilledListShowsItsFirstEntry_data();
     void refilledListShowsItsFirstEntry();
     void columnListBoxTakes200000Entries();
+    void listBoxTellsTheEntryChosen_data();
+    void listBoxTellsTheEntryChosen();
 };
 
 // --- grid model -----------------------------------------------------------------
@@ -835,6 +840,84 @@ void TestWidgets::dateEditStartsFromTodayAndEmpties()
     QVERIFY(data->FieldByName("ol_date").IsNull());
 }
 
+void TestWidgets::oneLineFieldsTakeNoControlCharacters_data()
+{
+    QTest::addColumn<QString>("control"); // the bound edit, or a grid's text cell
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("kept");
+    const QList<std::array<QString, 3>> cases = {
+        {"tab", "REQ\t42", "REQ 42"},
+        {"line breaks", "REF\r\n7", "REF  7"},
+        {"line feed", "A\nB", "A B"},
+        {"other controls",
+         QStringLiteral("A\x01"
+                        "B\x1b"
+                        "C\x7f"),
+         "A B C "},
+        {"line and paragraph separators", QStringLiteral("X\u2028Y\u2029Z"), "X Y Z"},
+        {"plain text", "Acme & Sons", "Acme & Sons"},
+    };
+    for (const QString control : {"edit", "grid"})
+        for (const auto &[name, pasted, kept] : cases)
+            QTest::addRow("%s, %s", qPrintable(control), qPrintable(name))
+                << control << pasted << kept;
+}
+
+// Text pasted into a one-line field keeps to one line: control characters become
+// spaces before anything is written, so no stored field spills over lines.
+void TestWidgets::oneLineFieldsTakeNoControlCharacters()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, pasted);
+    QFETCH(QString, kept);
+    DmFixture f;
+    ScriptedSeam seam;
+    fb::TransactionScope scope(f.dm->DB);
+    fb::Transaction &tr = scope.transaction();
+    exec(f, tr, "insert into order_lines (ol_id, ol_item_code) values (1, 'OLD')");
+    auto data = orderLinesById(f, tr);
+    data->Open();
+    kit::TDataSource lds;
+    lds.SetDataSet(data.get());
+    QWidget window;
+    window.resize(600, 300);
+    QLineEdit *edit = nullptr;
+    kit::TDBGrid *grid = nullptr;
+    if (control == "edit") {
+        auto *bound = new kit::TDBEdit(&window);
+        bound->setDataSource(&lds);
+        bound->setDataField("ol_item_code");
+        edit = bound;
+    } else {
+        grid = new kit::TDBGrid(&window);
+        grid->resize(600, 300);
+        grid->setColumns({{.field = "ol_item_code", .caption = "Item Code"}});
+        grid->setDataSet(data.get());
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (grid) {
+        grid->setFocus();
+        grid->setCurrentIndex(grid->gridModel()->index(0, 0));
+        QTest::keyClick(grid, Qt::Key_F2);
+        edit = grid->viewport()->findChild<QLineEdit *>();
+        QVERIFY(edit);
+    }
+    edit->setFocus();
+    edit->selectAll();
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keySequence(edit, QKeySequence::Paste);
+    QCOMPARE(edit->text(), kept);
+    if (grid) {
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the grid takes the entry once the key is handled
+    }
+    QCOMPARE(data->FieldByName("ol_item_code").AsString(), kept);
+    data->Post();
+    QCOMPARE(readBack(f, tr, "select ol_item_code from order_lines where ol_id = :1", 1).toString(),
+             kept);
+}
+
 void TestWidgets::readOnlyControlsShowButtonFace_data()
 {
     QTest::addColumn<QString>("control");
@@ -1262,6 +1345,62 @@ void TestWidgets::columnListBoxTakes200000Entries()
              QStringLiteral("Vendor %1").arg(200000 % 977));
     QVERIFY(box.selectKey(150000));
     QCOMPARE(box.itemIndex(), 149999);
+}
+
+void TestWidgets::listBoxTellsTheEntryChosen_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QList<int>>("told"); // each announcement: its key, then the selected key
+    QTest::addColumn<int>("selected");    // the entry selected afterwards
+    QTest::newRow("click on another entry") << "click 2" << QList<int>{102, 102} << 102;
+    QTest::newRow("clicks on two entries")
+        << "click 3,click 1" << QList<int>{103, 103, 101, 101} << 101;
+    QTest::newRow("click on the chosen entry") << "click 0" << QList<int>{} << 100;
+    QTest::newRow("control-click on the chosen entry") << "ctrl 0" << QList<int>{} << 100;
+    QTest::newRow("arrow keys") << "down,down" << QList<int>{101, 101, 102, 102} << 102;
+    QTest::newRow("click, then a key") << "click 3,up" << QList<int>{103, 103, 102, 102} << 102;
+    QTest::newRow("program") << "set 4" << QList<int>{104, 104} << 104;
+}
+
+// Whoever is told that the chosen entry changed finds that entry selected, however
+// it was chosen; an entry once chosen stays selected.
+void TestWidgets::listBoxTellsTheEntryChosen()
+{
+    QFETCH(QString, how);
+    QFETCH(QList<int>, told);
+    QFETCH(int, selected);
+    kit::TColumnListBox box;
+    box.resize(300, 200);
+    std::vector<TLItemID> entries;
+    for (int i = 0; i < 5; ++i)
+        entries.push_back(TLItemID{100 + i, QStringLiteral("Entry %1").arg(i)});
+    kit::FillListBox(&box, std::move(entries));
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.setFocus();
+    QList<int> heard;
+    connect(&box, &kit::TColumnListBox::currentKeyChanged, &box,
+            [&](int key) { heard << key << box.selectedKey(); });
+    const auto rowCentre = [&box](int row) {
+        return box.visualRect(box.listModel()->index(row, 0)).center();
+    };
+    for (const QString &step : how.split(u',')) {
+        const QStringList words = step.split(u' ');
+        if (words[0] == "click")
+            QTest::mouseClick(box.viewport(), Qt::LeftButton, {}, rowCentre(words[1].toInt()));
+        else if (words[0] == "ctrl")
+            QTest::mouseClick(box.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              rowCentre(words[1].toInt()));
+        else if (words[0] == "down")
+            QTest::keyClick(&box, Qt::Key_Down);
+        else if (words[0] == "up")
+            QTest::keyClick(&box, Qt::Key_Up);
+        else if (words[0] == "set")
+            box.setItemIndex(words[1].toInt());
+    }
+    QCOMPARE(heard, told);
+    QCOMPARE(box.selectedKey(), selected);
+    QCOMPARE(box.itemIndex(), selected - 100);
 }
 
 QTEST_MAIN(TestWidgets)

@@ -8,6 +8,7 @@
 #include "orders/fAuthorise.h"
 #include "support/DmFixture.h"
 #include "support/ScriptedSeam.h"
+#include "support/Widgets.h"
 
 #include <QHeaderView>
 #include <QImage>
@@ -112,6 +113,7 @@ private slots:
     void waitingFlagsAndMassAuthorisation();
     void anotherWorkstationAuthorisedFirst();
     void viewRightOnlyTicksNothing();
+    void clickedOrderIsTheOneShownAndTicked();
 
 private:
     std::unique_ptr<ScriptedSeam> FSeam;
@@ -407,6 +409,37 @@ void TestAuthorise::viewRightOnlyTicksNothing()
     QCOMPARE(screen.DmAuthorise()->Order().Data()->GetState(), TData::State::Browse);
     screen.FormClose();
     QCOMPARE(count(f, "select count(*) from orders where o_authorised = 'F'"), 1);
+}
+
+// The order clicked in the list is the one shown, and the one the box authorises.
+void TestAuthorise::clickedOrderIsTheOneShownAndTicked()
+{
+    DmFixture f;
+    prepare(f, 1000.0);
+    addOrder(f, 1, "PO1", {10.0});
+    addOrder(f, 2, "PO2", {20.0});
+    addOrder(f, 3, "PO3", {30.0});
+    TFmAuthorise screen(nullptr);
+    screen.resize(900, 600);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QCOMPARE(headerNumber(screen), QString("PO1"));
+    clickRow(screen.lbOrders, rowOf(screen, "PO3"));
+    QCOMPARE(screen.lbOrders->itemIndex(), rowOf(screen, "PO3"));
+    QCOMPARE(headerNumber(screen), QString("PO3"));
+    fetchedRows(screen.gLines);
+    QCOMPARE(screen.gLines->gridModel()->footerSum(3), 30.0);
+    screen.gbAuthorise->click();
+    // The keys go on from the order clicked.
+    QTest::keyClick(screen.lbOrders, Qt::Key_Up);
+    QCOMPARE(headerNumber(screen), QString("PO2"));
+    clickRow(screen.lbOrders, rowOf(screen, "PO1"));
+    QCOMPARE(headerNumber(screen), QString("PO1"));
+    screen.SaveCommand();
+    QCOMPARE(count(f, "select count(*) from orders where o_authorised = 'T'"), 1);
+    QCOMPARE(value(f, "select o_order_number from orders where o_authorised = 'T'").toString(),
+             QString("PO3"));
+    screen.FormClose();
 }
 
 QTEST_MAIN(TestAuthorise)

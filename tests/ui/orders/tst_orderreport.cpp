@@ -14,6 +14,7 @@
 #include "support/ExpectedText.h"
 #include "support/PdfText.h"
 #include "support/ScriptedSeam.h"
+#include "support/Widgets.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -129,6 +130,9 @@ private slots:
     void printTickWritesOnlyTheFlag();
     void cancelledPrintEndsTheRun();
     void missingOrderIsNotPrinted();
+    void printRunNeedsTheModifyRight_data();
+    void printRunNeedsTheModifyRight();
+    void clickedOrderShowsItsLines();
 
 private:
     std::unique_ptr<ScriptedSeam> FSeam;
@@ -668,6 +672,84 @@ void TestOrderReport::missingOrderIsNotPrinted()
     }
     tr.commit();
     QCOMPARE(count(f, "select count(*) from orders"), 1);
+    screen.FormClose();
+}
+
+void TestOrderReport::printRunNeedsTheModifyRight_data()
+{
+    QTest::addColumn<QString>("modify"); // p_can_update of the role on the screen
+    QTest::newRow("view only") << "F";
+    QTest::newRow("modify") << "T";
+}
+
+// The print run marks orders printed and the "Print?" tick writes them: both need the
+// modify right. Looking at the orders, queueing them and the printer set-up do not.
+void TestOrderReport::printRunNeedsTheModifyRight()
+{
+    QFETCH(QString, modify);
+    const bool canModify = modify == "T";
+    DmFixture f;
+    addReferenceData(f);
+    addOrder(f, 2, "PO10002", 1);
+    addOrder(f, 3, "PO10003", 1);
+    exec(f, "update permissions set p_can_update = ? where p_name = 'obReprint'", {modify});
+    QList<qint64> printed;
+    DM->OrderPrinter = [&](qint64 id, fb::Transaction &, bool) {
+        printed << id;
+        return true;
+    };
+    TFmRePrintOrder screen(nullptr);
+    screen.ApplyPermissions("obReprint");
+    QAbstractItemModel *model = fetched(screen.gPOs);
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(screen.ToolbarButton971->isEnabled(), canModify);
+    QVERIFY(screen.tbPSetup->isEnabled());
+    QCOMPARE(bool(model->flags(model->index(0, 1)) & Qt::ItemIsUserCheckable), canModify);
+    QCOMPARE(model->setData(model->index(0, 1), int(Qt::Checked), Qt::CheckStateRole), canModify);
+    screen.gPOs->selectAll();
+    screen.pmViewPopup();
+    QVERIFY(screen.AddPOtoReprintQueue1->isEnabled());
+    screen.AddPOtoReprintQueue1Click();
+    QCOMPARE(screen.lbPOQ->count(), 2);
+    if (canModify)
+        FSeam->expect(MsgType::Confirmation, "Did the Purchase Orders reprint without error?",
+                      MsgButton::Yes);
+    screen.ToolbarButton971->trigger();
+    screen.ToolbarButton971Click(); // however it is reached
+    QCOMPARE(printed.size(), canModify ? 2 : 0);
+    QCOMPARE(count(f, "select count(*) from orders where o_printed = 'T'"), canModify ? 2 : 0);
+    QVERIFY(!screen.FModified);
+    screen.FormClose();
+}
+
+// The order clicked in the grid is the one whose header and lines are shown.
+void TestOrderReport::clickedOrderShowsItsLines()
+{
+    DmFixture f;
+    addReferenceData(f);
+    addOrder(f, 2, "PO10002", 1, 10.0);
+    addOrder(f, 3, "PO10003", 1, 20.0);
+    addOrder(f, 4, "PO10004", 1, 30.0);
+    addLine(f, 20, 2, "Two", 10, 1);
+    addLine(f, 30, 3, "Three", 20, 1);
+    addLine(f, 40, 4, "Four", 30, 1);
+    TFmRePrintOrder screen(nullptr);
+    screen.resize(1000, 700);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QAbstractItemModel *model = fetched(screen.gPOs);
+    auto *number = screen.findChild<QLineEdit *>("eOrderNumber");
+    for (const int row : {2, 0, 1}) {
+        clickRow(screen.gPOs, row);
+        const QString clicked = model->index(row, 0).data().toString();
+        QCOMPARE(number->text(), clicked);
+        QAbstractItemModel *lines = fetched(screen.gLines);
+        QCOMPARE(lines->rowCount(), 1);
+        QCOMPARE(lines->index(0, 0).data().toString(),
+                 QStringList({"", "", "Two", "Three", "Four"})[clicked.right(1).toInt()]);
+    }
+    QTest::keyClick(screen.gPOs, Qt::Key_Down);
+    QCOMPARE(number->text(), model->index(2, 0).data().toString());
     screen.FormClose();
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/Commands.h"
 #include "app/fMain.h"
+#include "base/FormatFloat.h"
 #include "base/Seam.h"
 #include "data/cConfig.h"
 #include "data/cData.h"
@@ -20,8 +21,10 @@
 #include "support/Widgets.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDateEdit>
 #include <QFile>
 #include <QGroupBox>
@@ -262,9 +265,12 @@ private slots:
     void pickedCodesSetTheirIds();
     void typedAmounts_data();
     void typedAmounts();
+    void amountsTypedInTheCells_data();
+    void amountsTypedInTheCells();
     void netCostTooLargeKeepsTheLine();
     void printChoiceIsRemembered();
     void addLineWithoutHeaderSaysSo();
+    void pastedHeaderFieldsKeepToOneLine();
 
     void searchScreenFrame();
     void criterionToolbarsOneAtATime();
@@ -276,6 +282,7 @@ private slots:
     void deletingOrders();
     void openingOnAnOrder();
     void leavingAChangedOrderAsksFirst();
+    void clickedOrderIsShown();
     void emailForAuthorisation();
     void mainWindowOpensBothScreens_data();
     void mainWindowOpensBothScreens();
@@ -488,44 +495,126 @@ void TestOrderScreens::typedAmounts_data()
 {
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("taken");
+    QTest::addColumn<QString>("why"); // empty: taken; otherwise why it was refused
     const int price = TOrderLineGrid::cUnitPrice;
     const int quantity = TOrderLineGrid::cQuantity;
-    QTest::newRow("price") << price << "12.34" << true;
-    QTest::newRow("price, not a number") << price << "12,3x" << false;
-    QTest::newRow("price, SQL") << price << "1; drop table orders" << false;
-    QTest::newRow("price, negative") << price << "-5" << false;
-    QTest::newRow("price, 10^12") << price << "1000000000000" << true;
-    QTest::newRow("price, above 10^12") << price << "1000000000000.01" << false;
-    QTest::newRow("price, 1e300") << price << "1e300" << false;
-    QTest::newRow("price, too many decimals") << price << "1.234" << false;
-    QTest::newRow("quantity") << quantity << "2.5" << true;
-    QTest::newRow("quantity, negative") << quantity << "-1" << false;
-    QTest::newRow("quantity, above 10^12") << quantity << "2e12" << false;
-    QTest::newRow("quantity, text") << quantity << "lots" << false;
+    const QString tooLarge = "cannot be more than " + formatFloat(",0", 1e12);
+    QTest::newRow("price") << price << "12.34"
+                           << "";
+    QTest::newRow("price, not a number") << price << "12,3x"
+                                         << "must be a number";
+    QTest::newRow("price, SQL") << price << "1; drop table orders"
+                                << "must be a number";
+    QTest::newRow("price, negative") << price << "-5"
+                                     << "cannot be negative";
+    QTest::newRow("price, 10^12") << price << "1000000000000"
+                                  << "";
+    QTest::newRow("price, above 10^12") << price << "1000000000000.01" << tooLarge;
+    QTest::newRow("price, 20 digits") << price << "99999999999999999999" << tooLarge;
+    QTest::newRow("price, 1e300") << price << "1e300" << tooLarge;
+    QTest::newRow("price, too many decimals") << price << "1.234"
+                                              << "takes at most 2 decimals";
+    QTest::newRow("quantity") << quantity << "2.5"
+                              << "";
+    QTest::newRow("quantity, negative") << quantity << "-1"
+                                        << "cannot be negative";
+    QTest::newRow("quantity, above 10^12") << quantity << "2e12" << tooLarge;
+    QTest::newRow("quantity, text") << quantity << "lots"
+                                    << "must be a number";
 }
 
-// What may go into the amount cells; a refused entry leaves the line and total as they were.
+// What may go into the amount cells; a refused entry says why and leaves the line and
+// total as they were.
 void TestOrderScreens::typedAmounts()
 {
     QFETCH(int, column);
     QFETCH(QString, typed);
-    QFETCH(bool, taken);
+    QFETCH(QString, why);
+    const bool taken = why.isEmpty();
     EntryHarness h;
     h.open();
     h.chooseHeader();
     h.addLine("2", "3");
     const double before = h.fm->DmOrder()->Order().TotalAmount();
     QCOMPARE(before, 6.0);
+    if (!taken)
+        h.seam.expect(
+            MsgType::Error,
+            QStringLiteral("The %1 %2; \"%3\" was not entered and the cell was left as "
+                           "it was.")
+                .arg(column == TOrderLineGrid::cUnitPrice ? "Unit Price" : "Quantity", why, typed));
     QCOMPARE(typeInto(h.grid(), column, typed), taken);
+    QVERIFY(h.seam.allExpectedShown());
     TData *line = h.fm->DmOrder()->Lines().Data();
     const double quantity = line->FieldByName("ol_quantity").AsFloat();
     const double price = line->FieldByName("ol_unit_price").AsFloat();
-    if (!taken)
-        QCOMPARE(h.fm->DmOrder()->Order().TotalAmount(), before);
+    if (!taken) {
+        QCOMPARE(quantity, 2.0);
+        QCOMPARE(price, 3.0);
+    }
     // Whatever was taken, the total agrees with the line.
     QCOMPARE(line->FieldByName("ol_price").AsFloat(), quantity * price);
     QCOMPARE(h.fm->DmOrder()->Order().TotalAmount(), quantity * price);
+}
+
+void TestOrderScreens::amountsTypedInTheCells_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("message"); // empty: taken
+    const int price = TOrderLineGrid::cUnitPrice;
+    const int quantity = TOrderLineGrid::cQuantity;
+    const QString tail = "; \"%1\" was not entered and the cell was left as it was.";
+    const QString tooLarge = "cannot be more than " + formatFloat(",0", 1e12);
+    QTest::newRow("price") << price << "7.5"
+                           << "";
+    QTest::newRow("price, negative") << price << "-5"
+                                     << "The Unit Price cannot be negative" + tail.arg("-5");
+    // The cell takes fifteen digits, which is already too large.
+    QTest::newRow("price, 20 digits") << price << "99999999999999999999"
+                                      << "The Unit Price " + tooLarge + tail.arg("999999999999999");
+    QTest::newRow("quantity") << quantity << "4"
+                              << "";
+    QTest::newRow("quantity, negative") << quantity << "-5"
+                                        << "The Quantity cannot be negative" + tail.arg("-5");
+    QTest::newRow("quantity, 20 digits")
+        << quantity << "99999999999999999999"
+        << "The Quantity " + tooLarge + tail.arg("999999999999999");
+}
+
+// Typed into a cell's editor and entered, as the user does: a value out of range is
+// not lost without a word.
+void TestOrderScreens::amountsTypedInTheCells()
+{
+    QFETCH(int, column);
+    QFETCH(QString, keys);
+    QFETCH(QString, message);
+    EntryHarness h;
+    h.open();
+    h.fm->resize(1200, 700);
+    h.fm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.fm));
+    h.chooseHeader();
+    h.addLine("2", "3");
+    kit::TDBGrid *grid = h.grid();
+    grid->setFocus();
+    grid->setCurrentIndex(grid->gridModel()->index(0, column));
+    QTest::keyClick(grid, Qt::Key_F2);
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(editor && grid->isAncestorOf(editor));
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, keys);
+    if (!message.isEmpty())
+        h.seam.expect(MsgType::Error, message);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the grid takes the entry once the key is handled
+    QVERIFY(h.seam.allExpectedShown());
+    TData *line = h.fm->DmOrder()->Lines().Data();
+    const QString field = column == TOrderLineGrid::cUnitPrice ? "ol_unit_price" : "ol_quantity";
+    const double was = column == TOrderLineGrid::cUnitPrice ? 3.0 : 2.0;
+    QCOMPARE(line->FieldByName(field).AsFloat(), message.isEmpty() ? keys.toDouble() : was);
+    QCOMPARE(grid->gridModel()->index(0, column).data(Qt::EditRole).toDouble(),
+             message.isEmpty() ? keys.toDouble() : was);
 }
 
 // Two amounts each within bounds whose product an amount cannot hold: the line keeps
@@ -598,6 +687,31 @@ void TestOrderScreens::addLineWithoutHeaderSaysSo()
 }
 
 // ---------------------------------------------------------------------------------
+
+// Requisition number and vendor reference pasted with tabs and line breaks (from a
+// spreadsheet or a mail) are saved on one line each.
+void TestOrderScreens::pastedHeaderFieldsKeepToOneLine()
+{
+    EntryHarness h;
+    exec(h.f, "update users set u_authorisation_level = 100 where u_id = 1");
+    h.open();
+    h.fm->resize(1200, 700);
+    h.fm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.fm));
+    h.chooseHeader();
+    for (const auto &[name, text] :
+         {std::pair{"LMDDBEdit1", "REQ\t42\r\n"}, std::pair{"LMDDBEdit2", "Your ref:\n77\x1f"}}) {
+        auto *edit = child<kit::TDBEdit>(*h.fm, name);
+        edit->setFocus();
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(text));
+        QTest::keySequence(edit, QKeySequence::Paste);
+    }
+    h.addLine("1", "5");
+    h.fm->SaveCommand();
+    QVERIFY(h.seam.shown().empty());
+    QCOMPARE(value(h.f, "select o_requisition_number from orders").toString(), QString("REQ 42  "));
+    QCOMPARE(value(h.f, "select o_vendor_ref from orders").toString(), QString("Your ref: 77 "));
+}
 
 void TestOrderScreens::searchScreenFrame()
 {
@@ -872,6 +986,38 @@ void TestOrderScreens::leavingAChangedOrderAsksFirst()
     QVERIFY(!h.fm->FModified);
     h.fm->SaveCommand();
     QCOMPARE(value(h.f, "select o_total_amt from orders where o_id = 1").toDouble(), 10.0);
+    QVERIFY(h.seam.allExpectedShown());
+}
+
+// The order clicked in the result list is the one shown; a change of the order shown
+// is asked about first, and Cancel leaves the list on the order still shown.
+void TestOrderScreens::clickedOrderIsShown()
+{
+    SearchHarness h;
+    exec(h.f, "update users set u_authorisation_level = 1000 where u_id = 1");
+    insertOrder(h.f, 1, "PO-A", 10);
+    insertOrder(h.f, 2, "PO-B", 20);
+    insertOrder(h.f, 3, "PO-C", 30);
+    h.open();
+    h.fm->resize(1200, 700);
+    QVERIFY(QTest::qWaitForWindowExposed(h.fm));
+    h.fm->cbSelector->setCurrentIndex(TFmSearchPO::scAll);
+    QCOMPARE(h.listed(), (QStringList{"PO-A", "PO-B", "PO-C"}));
+    clickRow(h.fm->lbOrders, 2);
+    QCOMPARE(h.ui()->eOrderNumber->text(), QString("PO-C"));
+    QCOMPARE(h.grid()->gridModel()->footerSum(TOrderLineGrid::cPrice), 30.0);
+
+    QVERIFY(typeInto(h.grid(), TOrderLineGrid::cQuantity, "3"));
+    h.seam.expect(MsgType::Confirmation, kCloseQuestion, MsgButton::Cancel);
+    clickRow(h.fm->lbOrders, 0);
+    QCOMPARE(h.ui()->eOrderNumber->text(), QString("PO-C"));
+    QCOMPARE(h.fm->lbOrders->itemIndex(), 2);
+    h.seam.expect(MsgType::Confirmation, kCloseQuestion, MsgButton::Ok);
+    clickRow(h.fm->lbOrders, 0);
+    QCOMPARE(h.ui()->eOrderNumber->text(), QString("PO-A"));
+    QCOMPARE(h.fm->lbOrders->itemIndex(), 0);
+    QTest::keyClick(h.fm->lbOrders, Qt::Key_Down);
+    QCOMPARE(h.ui()->eOrderNumber->text(), QString("PO-B"));
     QVERIFY(h.seam.allExpectedShown());
 }
 

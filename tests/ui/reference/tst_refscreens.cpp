@@ -309,6 +309,8 @@ private slots:
     void refusedDeleteShowsTheIntegrityMessage();
     void oversizeTextIsRefusedAndTheRowStaysEditable_data() { addKinds(true); }
     void oversizeTextIsRefusedAndTheRowStaysEditable();
+    void clickedEntryIsShown_data() { addKinds(true); }
+    void clickedEntryIsShown();
     void clickingTheSelectedEntryLoadsItAgain_data() { addKinds(false); }
     void clickingTheSelectedEntryLoadsItAgain();
     void fieldsFollowTheModifyAndAddRights_data();
@@ -334,6 +336,8 @@ private slots:
     void typedPasswordIsStoredAsAHashThatVerifies();
     void roleLookupWritesTheRoleId();
     void authorisationLevelShownAsCurrency();
+    void negativeAuthorisationLevelIsRefused_data();
+    void negativeAuthorisationLevelIsRefused();
     void usersListedByNameWithTheFirstLoadedAfterSave();
     void userCancelShowsTheStoredUserAgain();
     void siteOfAUserIsKeptHidden();
@@ -606,6 +610,31 @@ void TestRefScreens::oversizeTextIsRefusedAndTheRowStaysEditable()
     QCOMPARE(h.rows(), before + 1);
     QCOMPARE(h.rowsNamed("Fixed"), 1);
     QVERIFY(!h.fm->FModified);
+}
+
+// The entry clicked in the list is the one shown, on every list-and-detail screen;
+// the keys go on from it.
+void TestRefScreens::clickedEntryIsShown()
+{
+    QFETCH(QString, kind);
+    Harness h(kind);
+    h.switchCodesOn();
+    h.addRow("B-first");
+    h.addRow("C-second");
+    h.addRow("D-third");
+    h.open();
+    h.fm->resize(800, 500);
+    h.fm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.fm));
+    kit::TColumnListBox *list = h.fm->ListBox();
+    QCOMPARE(h.first()->text(), QStringLiteral("B-first"));
+    clickRow(list, 2);
+    QCOMPARE(h.first()->text(), QStringLiteral("D-third"));
+    QTest::keyClick(list, Qt::Key_Up);
+    QCOMPARE(h.first()->text(), QStringLiteral("C-second"));
+    clickRow(list, 0);
+    QCOMPARE(h.first()->text(), QStringLiteral("B-first"));
+    QCOMPARE(list->itemIndex(), 0);
 }
 
 void TestRefScreens::clickingTheSelectedEntryLoadsItAgain()
@@ -1179,6 +1208,67 @@ void TestRefScreens::authorisationLevelShownAsCurrency()
                  .toDouble(),
              2500.5);
     QCOMPARE(fm->eAuthLevel->text(), QStringLiteral("£2,500.50"));
+}
+
+void TestRefScreens::negativeAuthorisationLevelIsRefused_data()
+{
+    QTest::addColumn<bool>("add"); // a new user, otherwise the one shown
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("saved");
+    for (const bool add : {false, true}) {
+        const char *who = add ? "new user" : "user shown";
+        QTest::addRow("%s, -1", who) << add << "-1" << false;
+        QTest::addRow("%s, -0.01", who) << add << "-0.01" << false;
+        QTest::addRow("%s, 0", who) << add << "0" << true;
+        QTest::addRow("%s, 1500", who) << add << "1500" << true;
+    }
+}
+
+// A level is the largest order total a user may authorise: a negative one is refused
+// in words at Save, and the user's edits stay on the screen to be corrected.
+void TestRefScreens::negativeAuthorisationLevelIsRefused()
+{
+    QFETCH(bool, add);
+    QFETCH(QString, typed);
+    QFETCH(bool, saved);
+    Harness h("user");
+    h.open();
+    auto *fm = static_cast<TFmUsers *>(h.fm);
+    fm->SetFormatLocale(english());
+    const QString name = add ? QStringLiteral("newcomer") : QStringLiteral("Super");
+    if (add) {
+        fm->baAdd->trigger();
+        QTest::keyClicks(fm->LMDDBEdit1, name);
+    }
+    fm->eAuthLevel->setFocus();
+    fm->eAuthLevel->selectAll();
+    QTest::keyClicks(fm->eAuthLevel, typed);
+    if (!saved)
+        h.seam.expect(MsgType::Error, "The Authorisation Level cannot be negative: it is the "
+                                      "largest order total the user may authorise (0 for none).");
+    fm->baSave->trigger();
+    QVERIFY(h.seam.allExpectedShown());
+    const QVariant stored =
+        value(h.f, "select u_authorisation_level from users where u_user_name = :1", {name});
+    if (saved) {
+        QCOMPARE(stored.toDouble(), typed.toDouble());
+        QVERIFY(!fm->FModified);
+        return;
+    }
+    QVERIFY(!stored.isValid() || stored.toDouble() >= 0);
+    QCOMPARE(h.rowsNamed(name), add ? 0 : 1);
+    QVERIFY(fm->FModified);
+    QVERIFY(fm->bSave->isEnabled());
+    QCOMPARE(h.state(), add ? TData::State::Insert : TData::State::Edit);
+    QCOMPARE(h.data()->FieldByName("u_authorisation_level").AsFloat(), typed.toDouble());
+    // Corrected, it is saved.
+    fm->eAuthLevel->setFocus();
+    fm->eAuthLevel->selectAll();
+    QTest::keyClicks(fm->eAuthLevel, "250");
+    fm->baSave->trigger();
+    QCOMPARE(value(h.f, "select u_authorisation_level from users where u_user_name = :1", {name})
+                 .toDouble(),
+             250.0);
 }
 
 void TestRefScreens::usersListedByNameWithTheFirstLoadedAfterSave()
