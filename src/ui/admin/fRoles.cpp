@@ -1,6 +1,7 @@
 #include "fRoles.h"
 
 #include "admin/dRoles.h"
+#include "kit/DataControls.h"
 #include "ui_fRoles.h"
 
 #include <QGroupBox>
@@ -158,6 +159,7 @@ TFmRoles::TFmRoles(QWidget *owner, const CommandList &commands)
     connect(tlPermissions, &QWidget::customContextMenuRequested, this,
             &TFmRoles::tlPermissionsContextPopup);
     connect(lbRoles, &QTreeWidget::currentItemChanged, this, [this] { lbRolesClick(); });
+    kit::keepToOneLine(eRoleName);
     connect(eRoleName, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (TDmRoles *dm = DmRoles())
             dm->Role.SetRoleName(text);

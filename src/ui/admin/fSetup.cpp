@@ -3,6 +3,7 @@
 #include "admin/dSetup.h"
 #include "data/data.h"
 #include "fb/FbError.h"
+#include "kit/DataControls.h"
 #include "orders/fRepPO.h"
 #include "ui_fSetup.h"
 
@@ -107,6 +108,7 @@ TFmSetup::TFmSetup(QWidget *owner)
     // Each value is one row of the setup table, which holds no longer a text.
     for (QLineEdit *edit : {eSiteName, eSiteContact, eCostCode, ePhone, ePrefix}) {
         edit->setMaxLength(MaxValueLength);
+        kit::keepToOneLine(edit);
         connect(edit, &QLineEdit::textChanged, this, &TFmSetup::eSiteNameChange);
     }
     connect(eAddress->document(), &QTextDocument::contentsChange, this,

@@ -15,9 +15,11 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -160,6 +162,7 @@ private slots:
     void gridShowsSortedCaptionsAndTheRolesRights();
     void editorsFollowTheSelectedRole();
     void clickedRoleIsShown();
+    void pastedRoleNameKeepsToOneLine();
     void withoutRolesTheFirstSaveAddsOne();
     void newRoleSavedWithItsRightsInOneCommit();
     void cancelDiscardsTheNewRoleAndTheGridEdits();
@@ -367,6 +370,22 @@ void TestRoles::clickedRoleIsShown()
     QCOMPARE(s.fm->eRoleName->text(),
              s.fm->lbRoles->topLevelItem(buyers > 0 ? buyers - 1 : 1)->text(0));
     QVERIFY(s.fm->eRoleName->text() != QStringLiteral("Buyers"));
+}
+
+// A role name pasted with a tab and a line break is saved on one line.
+void TestRoles::pastedRoleNameKeepsToOneLine()
+{
+    Screen s;
+    s.fm->resize(1000, 700);
+    s.fm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.fm));
+    s.fm->bAddClick();
+    s.fm->eRoleName->setFocus();
+    QGuiApplication::clipboard()->setText("Night\tDesk\r\n");
+    QTest::keySequence(s.fm->eRoleName, QKeySequence::Paste);
+    QCOMPARE(s.fm->eRoleName->text(), QStringLiteral("Night Desk  "));
+    s.fm->bSaveClick();
+    QCOMPARE(count(s.f, "select count(*) from roles where r_name = :1", {"Night Desk  "}), 1);
 }
 
 void TestRoles::editorsFollowTheSelectedRole()

@@ -16,7 +16,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -167,6 +169,8 @@ private slots:
     void withoutModifyRightNothingIsWritten_data();
     void withoutModifyRightNothingIsWritten();
     void designerOpensAndTheScreenWaits();
+    void pastedTextsKeepToOneLine_data();
+    void pastedTextsKeepToOneLine();
 };
 
 void TestSetup::init()
@@ -838,6 +842,42 @@ void TestSetup::designerOpensAndTheScreenWaits()
 
 // QTEST_MAIN would make a plain QApplication; the screen's failures must reach the
 // application's handler as they do in the application.
+void TestSetup::pastedTextsKeepToOneLine_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("site name") << "eSiteName"
+                               << "SiteName";
+    QTest::newRow("contact name") << "eSiteContact"
+                                  << "ContactName";
+    QTest::newRow("contact phone") << "ePhone"
+                                   << "ContactPhone";
+    QTest::newRow("order prefix") << "ePrefix"
+                                  << "OrderPrefix";
+}
+
+// A setting pasted with tabs or line breaks is stored on one line: the prefix goes
+// into every order number, the others onto every printed order.
+void TestSetup::pastedTextsKeepToOneLine()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, key);
+    Screen s;
+    store(s.f, kQuiet);
+    s.open();
+    auto *field = s.fm->findChild<QLineEdit *>(edit);
+    QVERIFY(field);
+    field->setFocus();
+    field->selectAll();
+    QGuiApplication::clipboard()->setText("AB\tC\r\nD\x01");
+    QTest::keySequence(field, QKeySequence::Paste);
+    QCOMPARE(field->text(), QStringLiteral("AB C  D "));
+    s.fm->baSave->trigger();
+    QVERIFY(s.idle());
+    QCOMPARE(value(s.f, "select s_param from setup where s_name = :1", {key}).toString(),
+             QStringLiteral("AB C  D "));
+}
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
