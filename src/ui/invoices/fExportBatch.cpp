@@ -163,9 +163,20 @@ void TFmExportBatch::lbExportBatchesClick()
 {
     TDmExportBatch *dm = DmExportBatch();
     const int row = lbExportBatches->itemIndex();
-    // A new batch stays shown until it is saved or cancelled.
-    if (!dm || row < 0 || FModified)
+    if (!dm || row < 0)
         return;
+    if (FModified) {
+        // A new batch stays shown until it is saved or cancelled; it is not in the
+        // list, so no listed batch may look chosen meanwhile.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                const QSignalBlocker quiet(lbExportBatches);
+                lbExportBatches->setItemIndex(-1);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     dm->OpenBatch(lbExportBatches->item(row).Key);
     ShowBatch();
 }
@@ -174,6 +185,12 @@ void TFmExportBatch::bAddClick()
 {
     TFmBaseChild::bAddClick();
     TDmExportBatch *dm = DmExportBatch();
+    // The batch shown until now comes back on Cancel.
+    FKeyBeforeAdd = lbExportBatches->selectedKey();
+    {
+        const QSignalBlocker quiet(lbExportBatches);
+        lbExportBatches->setItemIndex(-1);
+    }
     gInvoices->setDataSet(nullptr);
     dm->CreateBatch();
     ShowBatch();
@@ -203,6 +220,11 @@ void TFmExportBatch::bCancelClick()
     TDmExportBatch *dm = DmExportBatch();
     gInvoices->setDataSet(nullptr);
     dm->CancelChanges();
+    if (lbExportBatches->itemIndex() < 0 && FKeyBeforeAdd >= 0) {
+        const QSignalBlocker quiet(lbExportBatches);
+        lbExportBatches->selectKey(FKeyBeforeAdd);
+    }
+    FKeyBeforeAdd = -1;
     const int row = lbExportBatches->itemIndex();
     dm->OpenBatch(row >= 0 ? lbExportBatches->item(row).Key : -1);
     ShowBatch();

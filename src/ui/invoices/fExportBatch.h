@@ -54,4 +54,6 @@ private:
     std::unique_ptr<Ui::FmExportBatchClient> ui;
     QString FTotalsFormat;
     QString FLastFolder;
+    // The listed batch shown before Add, shown again by Cancel; -1 for none.
+    int FKeyBeforeAdd = -1;
 };

@@ -181,6 +181,7 @@ private slots:
     void openingShowsTheFirstBatchByNumber();
     void choosingABatchShowsIt();
     void clickedBatchIsShownAndWritten();
+    void newBatchIsNotShownAsAListedOne();
     void addTickSaveAndList();
     void selectAllAndNoneWithRunningFigures();
     void cancelAfterAddLeavesNothing();
@@ -247,6 +248,33 @@ void TestExportBatchScreens::clickedBatchIsShownAndWritten()
     QCOMPARE(s.shownBatch(), QStringList({"PXP100001", "2", totals(1500.5), totals(262.59)}));
     clickRow(s.fm->lbExportBatches, 1);
     QCOMPARE(s.shownBatch().first(), QString("PXP10005"));
+}
+
+// A new batch is not in the list yet: while it is shown no listed batch is
+// highlighted, a click on one does not pretend to show it, and Cancel goes back to
+// the batch shown before.
+void TestExportBatchScreens::newBatchIsNotShownAsAListedOne()
+{
+    Screen s;
+    QVERIFY(QTest::qWaitForWindowExposed(s.fm));
+    Selection selection;
+    selection.work = [](TFmExpInvSelect &dialog) { tick(dialog, 0); };
+    clickRow(s.fm->lbExportBatches, 1);
+    QCOMPARE(s.shownBatch().first(), QString("PXP10005"));
+    s.fm->bAddClick();
+    const QStringList added = s.shownBatch();
+    QCOMPARE(added.mid(0, 2), QStringList({"PXP10001", "1"}));
+    QCOMPARE(s.fm->lbExportBatches->itemIndex(), -1);
+    clickRow(s.fm->lbExportBatches, 0);
+    QCOMPARE(s.shownBatch(), added);
+    QTRY_COMPARE(s.fm->lbExportBatches->itemIndex(), -1);
+    QVERIFY(s.fm->bSave->isEnabled());
+    s.fm->bCancelClick();
+    QCOMPARE(s.shownBatch().first(), QString("PXP10005"));
+    QCOMPARE(s.fm->lbExportBatches->selectedKey(), 5);
+    clickRow(s.fm->lbExportBatches, 0);
+    QCOMPARE(s.shownBatch().first(), QString("PXP100001"));
+    QVERIFY(s.seam.shown().empty());
 }
 
 void TestExportBatchScreens::addTickSaveAndList()
