@@ -3,6 +3,7 @@
 #include "FieldValue.h"
 #include "Params.h"
 #include "SchemaUpgrade.h"
+#include "base/OrderNumber.h"
 #include "base/Seam.h"
 #include "cConfig.h"
 #include "cData.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 TDM *DM = nullptr;
 
@@ -282,6 +284,18 @@ void TDM::FillList(const QString &sql, TPList &list, fb::Transaction &tr, const 
     });
 }
 
+void TDM::FillOrderList(const QString &sql, TPList &list, fb::Transaction &tr,
+                        const QStringList &codes, const QVariantList &values)
+{
+    FillList(sql, list, tr, codes, values);
+    const auto byNumber = [](const TPListItem &a, const TPListItem &b) {
+        return OrderNumber::less(a.Texts.value(0), b.Texts.value(0));
+    };
+    // One pass when the database's order already holds, as it does for one prefix.
+    if (!std::is_sorted(list.begin(), list.end(), byNumber))
+        std::stable_sort(list.begin(), list.end(), byNumber);
+}
+
 void TDM::ForEachListRow(const QString &sql, fb::Transaction &tr,
                          const std::function<void(fb::Statement &)> &visit)
 {
@@ -333,38 +347,43 @@ void TDM::JobCodeList(TPList &list, fb::Transaction &tr)
 
 void TDM::OrderList(TPList &list, fb::Transaction &tr)
 {
-    fill(list, tr,
-         QStringLiteral("select o_id, o_order_number from orders order by o_order_number"));
+    FillOrderList(QStringLiteral("select o_id, o_order_number from orders order by ") +
+                      OrderNumber::sqlOrder(QStringLiteral("o_order_number")),
+                  list, tr);
 }
 
 void TDM::OrderListByDate(TPList &list, fb::Transaction &tr, const QDateTime &from,
                           const QDateTime &to)
 {
-    FillList(QStringLiteral("select o_id, o_order_number from orders "
-                            "where o_order_date between :1 and :2 order by o_order_number"),
-             list, tr, {QStringLiteral("d"), QStringLiteral("d")}, {from, to});
+    FillOrderList(QStringLiteral("select o_id, o_order_number from orders "
+                                 "where o_order_date between :1 and :2 order by ") +
+                      OrderNumber::sqlOrder(QStringLiteral("o_order_number")),
+                  list, tr, {QStringLiteral("d"), QStringLiteral("d")}, {from, to});
 }
 
 void TDM::OrderListByItemCode(TPList &list, fb::Transaction &tr, const QString &itemCode)
 {
-    FillList(QStringLiteral("select o_id, o_order_number from orders where o_id in "
-                            "(select ol_order_id from order_lines where ol_item_code like :1)"),
-             list, tr, {QStringLiteral("s")}, {itemCode + u'%'});
+    FillOrderList(QStringLiteral("select o_id, o_order_number from orders where o_id in "
+                                 "(select ol_order_id from order_lines where ol_item_code like :1) "
+                                 "order by ") +
+                      OrderNumber::sqlOrder(QStringLiteral("o_order_number")),
+                  list, tr, {QStringLiteral("s")}, {itemCode + u'%'});
 }
 
 void TDM::OrderListByVendor(TPList &list, fb::Transaction &tr, const QVariant &vendorId)
 {
-    FillList(QStringLiteral("select o_id, o_order_number from orders where o_vendor_id = :1 "
-                            "order by o_order_number"),
-             list, tr, {QStringLiteral("n")}, {vendorId});
+    FillOrderList(QStringLiteral("select o_id, o_order_number from orders where o_vendor_id = :1 "
+                                 "order by ") +
+                      OrderNumber::sqlOrder(QStringLiteral("o_order_number")),
+                  list, tr, {QStringLiteral("n")}, {vendorId});
 }
 
 void TDM::UninvoicedOrderList(TPList &list, fb::Transaction &tr)
 {
-    fill(list, tr,
-         QStringLiteral("select o_id, o_order_number from orders where not exists "
-                        "(select 1 from invoices where i_order_id = o_id) "
-                        "order by o_order_number"));
+    FillOrderList(QStringLiteral("select o_id, o_order_number from orders where not exists "
+                                 "(select 1 from invoices where i_order_id = o_id) order by ") +
+                      OrderNumber::sqlOrder(QStringLiteral("o_order_number")),
+                  list, tr);
 }
 
 void TDM::InvoiceList(TPList &list, fb::Transaction &tr)

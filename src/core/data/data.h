@@ -89,6 +89,12 @@ public:
     // Runs a select and appends one item per row: the first column is the key.
     void FillList(const QString &sql, TPList &list, fb::Transaction &tr, const QStringList &codes,
                   const QVariantList &values);
+    // FillList for a list of orders whose first text is the order number, which
+    // comes out in number order (see OrderNumber). The select orders its rows by
+    // OrderNumber::sqlOrder, which leaves nothing to do here unless the numbers
+    // carry more than one prefix.
+    void FillOrderList(const QString &sql, TPList &list, fb::Transaction &tr,
+                       const QStringList &codes = {}, const QVariantList &values = {});
     // Runs a select and hands each fetched row to visit, for lists read into
     // another shape than items; a failing statement is told as FillList tells it.
     void ForEachListRow(const QString &sql, fb::Transaction &tr,

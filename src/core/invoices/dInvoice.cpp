@@ -2,6 +2,7 @@
 
 #include "base/Currency.h"
 #include "base/Failure.h"
+#include "base/OrderNumber.h"
 #include "base/Seam.h"
 #include "data/cSetup.h"
 #include "orders/cOrders.h"
@@ -246,10 +247,11 @@ TCloseAnswer TDmInvoice::AskCloseOrder(double invoiceNet, double orderValue)
 
 void TDmInvoice::OpenOrderList(TPList &list)
 {
-    DM->FillList(QStringLiteral("select o_id, o_order_number, o_total_amt from   orders "
-                                "where  (o_invoiced <> :1 or    (o_invoiced = :1 and o_partial = "
-                                ":1)) and   o_authorised = :1"),
-                 list, TMain, {QStringLiteral("s")}, {QStringLiteral("T")});
+    DM->FillOrderList(QStringLiteral("select o_id, o_order_number, o_total_amt from   orders "
+                                     "where  (o_invoiced <> :1 or    (o_invoiced = :1 and "
+                                     "o_partial = :1)) and   o_authorised = :1 order by ") +
+                          OrderNumber::sqlOrder(QStringLiteral("o_order_number")),
+                      list, TMain, {QStringLiteral("s")}, {QStringLiteral("T")});
 }
 
 void TDmInvoice::InvoiceListByJobCode(TPList &list, qint64 jobCodeId)

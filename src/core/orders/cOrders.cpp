@@ -1,6 +1,7 @@
 #include "cOrders.h"
 
 #include "base/Currency.h"
+#include "base/OrderNumber.h"
 #include "data/cSetup.h"
 #include "reference/cVendor.h"
 
@@ -269,7 +270,9 @@ qint64 TOrder::FirstOrderId()
 
 void TOrder::LoadAuthorisedOrders()
 {
-    Load(QStringLiteral("select * from orders where o_authorised = :1"), {True}, {"s"});
+    Load(QStringLiteral("select * from orders where o_authorised = :1 order by ") +
+             OrderNumber::sqlOrder(QStringLiteral("o_order_number")),
+         {True}, {"s"});
 }
 
 void TOrder::LoadUnprintedOrders()

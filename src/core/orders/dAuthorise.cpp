@@ -1,5 +1,7 @@
 #include "dAuthorise.h"
 
+#include "base/OrderNumber.h"
+
 TDmAuthorise::TDmAuthorise(QObject *owner) : TDmBase(owner), FOrder(this, &DM->DB, &TMain)
 {
     // The screen changes nothing but the authorisation: written alone, by id, so it can
@@ -16,10 +18,11 @@ TDmAuthorise::~TDmAuthorise() = default;
 TPList TDmAuthorise::UnauthorisedOrderList()
 {
     TPList list;
-    DM->FillList(QStringLiteral("select o.o_id, o.o_order_number, o_total_amt from orders o "
-                                "where ( (o.o_authorised <> 'T') or (o.o_authorised is null) or "
-                                "      (o.o_authorised = '') ) order by o.o_order_number"),
-                 list, TMain, {}, {});
+    DM->FillOrderList(QStringLiteral("select o.o_id, o.o_order_number, o_total_amt from orders o "
+                                     "where ( (o.o_authorised <> 'T') or (o.o_authorised is null) "
+                                     "or (o.o_authorised = '') ) order by ") +
+                          OrderNumber::sqlOrder(QStringLiteral("o.o_order_number")),
+                      list, TMain);
     return list;
 }
 

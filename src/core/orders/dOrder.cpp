@@ -2,6 +2,7 @@
 
 #include "base/Currency.h"
 #include "base/Failure.h"
+#include "base/OrderNumber.h"
 #include "cPerson.h"
 #include "data/cSetup.h"
 #include "reference/cVendor.h"
@@ -38,7 +39,9 @@ TPList TDmOrder::list(void (TDM::*fill)(TPList &, fb::Transaction &))
 TPList TDmOrder::ordersBy(const QString &sql, qint64 id)
 {
     TPList list;
-    DM->FillList(sql, list, TMain, {QStringLiteral("n")}, {key(id)});
+    DM->FillOrderList(sql + QStringLiteral(" order by ") +
+                          OrderNumber::sqlOrder(QStringLiteral("o.o_order_number")),
+                      list, TMain, {QStringLiteral("n")}, {key(id)});
     return list;
 }
 
@@ -61,9 +64,11 @@ TPList TDmOrder::OrderListByItemCode(const QString &itemCode)
     TPList list;
     // A prefix as long as the column is the whole code: the wildcard would not fit.
     if (itemCode.size() >= ItemCodeSize) {
-        DM->FillList(
+        DM->FillOrderList(
             QStringLiteral("select o_id, o_order_number from orders where o_id in "
-                           "(select ol_order_id from order_lines where ol_item_code = :1)"),
+                           "(select ol_order_id from order_lines where ol_item_code = :1) "
+                           "order by ") +
+                OrderNumber::sqlOrder(QStringLiteral("o_order_number")),
             list, TMain, {QStringLiteral("s")}, {itemCode.left(ItemCodeSize)});
         return list;
     }
@@ -71,19 +76,21 @@ TPList TDmOrder::OrderListByItemCode(const QString &itemCode)
     return list;
 }
 
+// Each order once however many of its lines carry the code; "exists" rather than
+// "distinct", which would not let the list be ordered by its number's length.
 TPList TDmOrder::OrdersByJobCode(qint64 jobCodeId)
 {
-    return ordersBy(QStringLiteral("select distinct o.o_id, o.o_order_number from orders o, "
-                                   "order_lines ol where o.o_id = ol.ol_order_id and "
-                                   "ol.ol_job_code_id = :1"),
+    return ordersBy(QStringLiteral("select o.o_id, o.o_order_number from orders o where exists "
+                                   "(select 1 from order_lines ol where ol.ol_order_id = o.o_id "
+                                   "and ol.ol_job_code_id = :1)"),
                     jobCodeId);
 }
 
 TPList TDmOrder::OrdersByAccountCode(qint64 accountCodeId)
 {
-    return ordersBy(QStringLiteral("select distinct o.o_id, o.o_order_number from orders o, "
-                                   "order_lines ol where o.o_id = ol.ol_order_id and "
-                                   "ol.ol_account_code_id = :1"),
+    return ordersBy(QStringLiteral("select o.o_id, o.o_order_number from orders o where exists "
+                                   "(select 1 from order_lines ol where ol.ol_order_id = o.o_id "
+                                   "and ol.ol_account_code_id = :1)"),
                     accountCodeId);
 }
 
@@ -91,23 +98,23 @@ TPList TDmOrder::OrdersByPerson(qint64 personId)
 {
     return ordersBy(QStringLiteral("select o.o_id, o.o_order_number from orders o, "
                                    "order_people op where o.o_ordered_by = op.op_id and "
-                                   "op.op_id = :1 order by o.o_order_number"),
+                                   "op.op_id = :1"),
                     personId);
 }
 
-// Listed by number like the other lists: the column the old ordering named is never
-// written, which left these two in no order at all.
+// The column the old ordering of these two named is never written; they are listed
+// by number like the others.
 TPList TDmOrder::OrdersByAuthorisingUser(qint64 userId)
 {
     return ordersBy(QStringLiteral("select o.o_id, o.o_order_number from orders o "
-                                   "where o.o_authorised_user_id = :1 order by o.o_order_number"),
+                                   "where o.o_authorised_user_id = :1"),
                     userId);
 }
 
 TPList TDmOrder::OrdersByOrderingUser(qint64 userId)
 {
     return ordersBy(QStringLiteral("select o.o_id, o.o_order_number from orders o "
-                                   "where o.o_user_id = :1 order by o.o_order_number"),
+                                   "where o.o_user_id = :1"),
                     userId);
 }
 

@@ -1,5 +1,6 @@
 #include "fReprintOrder.h"
 
+#include "base/OrderNumber.h"
 #include "base/Seam.h"
 #include "data/cSetup.h"
 #include "data/data.h"
@@ -44,6 +45,16 @@ QString fileForOrder(const QString &firstFile, const QString &orderNumber)
                                 QString(orderNumber).replace(unsafe, QStringLiteral("_")) + u'.' +
                                 suffix);
 }
+
+// A queue entry; the queue sorts itself by order number, and prints from its end.
+class TQueueItem : public QListWidgetItem {
+public:
+    using QListWidgetItem::QListWidgetItem;
+    bool operator<(const QListWidgetItem &other) const override
+    {
+        return OrderNumber::less(text(), other.text());
+    }
+};
 
 } // namespace
 
@@ -221,7 +232,7 @@ void TFmRePrintOrder::ldsDataChange()
 
 void TFmRePrintOrder::AddToQueue(const TPORef &ref)
 {
-    auto *item = new QListWidgetItem(ref.OrderNumber);
+    auto *item = new TQueueItem(ref.OrderNumber);
     item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(ref.OrderId));
     lbPOQ->addItem(item);
 }

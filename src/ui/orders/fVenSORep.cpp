@@ -1,5 +1,7 @@
 #include "fVenSORep.h"
 
+#include "base/OrderNumber.h"
+
 using namespace kit::report;
 
 TFmVenSORep::TFmVenSORep(const QDate &from, const QDate &to, int vendorId)
@@ -12,7 +14,7 @@ TFmVenSORep::TFmVenSORep(const QDate &from, const QDate &to, int vendorId)
         QStringLiteral("and   o.o_ordered_by = op.op_id"),
         QStringLiteral("and   o.o_partial = 'T'"),
         QStringLiteral("and   o.o_date between :from and :to"),
-        QStringLiteral("order by o.o_order_number"),
+        QStringLiteral("order by ") + OrderNumber::sqlOrder(QStringLiteral("o.o_order_number")),
     });
     orders.setParam(QStringLiteral("vendor"), vendorId);
     orders.setParam(QStringLiteral("from"), RangeStart(from));

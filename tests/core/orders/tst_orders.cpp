@@ -1,8 +1,10 @@
 // Purchase orders, their lines and the people who order.
 
 #include "data/cSetup.h"
+#include "invoices/dInvoice.h"
 #include "orders/cOrders.h"
 #include "orders/cPerson.h"
+#include "orders/dAuthorise.h"
 #include "orders/dOrder.h"
 #include "reference/cVendor.h"
 #include "support/DmFixture.h"
@@ -10,6 +12,7 @@
 
 #include <QTest>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -38,7 +41,20 @@ QStringList numbersOf(TOrder &order)
     return numbers;
 }
 
+QStringList numbersOf(const TPList &list)
+{
+    QStringList numbers;
+    for (const TPListItem &item : list)
+        numbers << item.Texts.value(0);
+    return numbers;
+}
+
+// Reads one list of orders: every order of the fixture below belongs in each of them.
+using OrderListReader = std::function<QStringList()>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(OrderListReader)
 
 class TestOrders : public QObject {
     Q_OBJECT
@@ -57,6 +73,8 @@ private slots:
     void authorisation();
     void findExact();
     void unprintedAndAuthorisedLists();
+    void listsInNumberOrder_data();
+    void listsInNumberOrder();
     void authorisedUserName();
     void linesFollowTheOrder();
     void deleteWithLinesAndMarkPrinted();
@@ -209,6 +227,9 @@ void TestOrders::authorisation_data()
     QTest::addColumn<QList<double>>("lines"); // when given, the database sums them
     QTest::addColumn<QString>("flagBefore");
     QTest::addColumn<bool>("authorised");
+    // Lists read whole can be put right after reading; the reprint grid reads its rows
+    // as they are shown, in the database's order, which holds for one prefix.
+    QTest::addColumn<bool>("prefixes");
     QTest::newRow("total equals level")
         << QVariant(500.0) << QVariant(500.0) << QList<double>() << "F" << true;
     QTest::newRow("a penny over") << QVariant(500.0) << QVariant(500.01) << QList<double>() << "T"
@@ -316,6 +337,107 @@ void TestOrders::unprintedAndAuthorisedLists()
     QStringList all = numbersOf(dm.Order());
     all.sort();
     QCOMPARE(all, (QStringList{"A-old", "B-new", "C-printed", "D-null-printed", "F-mid"}));
+}
+
+void TestOrders::listsInNumberOrder_data()
+{
+    QTest::addColumn<OrderListReader>("read");
+    QTest::addColumn<bool>("authorised");
+    // Lists read whole can be put right after reading; the reprint grid reads its rows
+    // as they are shown, in the database's order, which holds for one prefix.
+    QTest::addColumn<bool>("prefixes");
+    const QString code = "BOLT-1" + QString(74, u'x'); // as long as the column
+    const auto search = [](TPList (TDmOrder::*list)()) {
+        return [list] {
+            TDmOrder dm;
+            return numbersOf((dm.*list)());
+        };
+    };
+    const auto searchBy = [](TPList (TDmOrder::*list)(qint64)) {
+        return [list] {
+            TDmOrder dm;
+            return numbersOf((dm.*list)(1));
+        };
+    };
+    QTest::newRow("search: all") << OrderListReader(search(&TDmOrder::OrderList)) << true << true;
+    QTest::newRow("search: un-invoiced")
+        << OrderListReader(search(&TDmOrder::UninvoicedOrderList)) << true << true;
+    QTest::newRow("search: date range") << OrderListReader([] {
+        TDmOrder dm;
+        return numbersOf(dm.OrderListByDate(QDate(2026, 3, 1), QDate(2026, 3, 31)));
+    }) << true << true;
+    QTest::newRow("search: vendor")
+        << OrderListReader(searchBy(&TDmOrder::OrderListByVendor)) << true << true;
+    QTest::newRow("search: job code")
+        << OrderListReader(searchBy(&TDmOrder::OrdersByJobCode)) << true << true;
+    QTest::newRow("search: account code")
+        << OrderListReader(searchBy(&TDmOrder::OrdersByAccountCode)) << true << true;
+    QTest::newRow("search: ordering officer")
+        << OrderListReader(searchBy(&TDmOrder::OrdersByPerson)) << true << true;
+    QTest::newRow("search: authorising user")
+        << OrderListReader(searchBy(&TDmOrder::OrdersByAuthorisingUser)) << true << true;
+    QTest::newRow("search: ordering user")
+        << OrderListReader(searchBy(&TDmOrder::OrdersByOrderingUser)) << true << true;
+    QTest::newRow("search: item code prefix") << OrderListReader([] {
+        TDmOrder dm;
+        return numbersOf(dm.OrderListByItemCode("BOLT"));
+    }) << true << true;
+    QTest::newRow("search: whole item code") << OrderListReader([code] {
+        TDmOrder dm;
+        return numbersOf(dm.OrderListByItemCode(code));
+    }) << true << true;
+    QTest::newRow("authorisation list") << OrderListReader([] {
+        TDmAuthorise dm;
+        return numbersOf(dm.UnauthorisedOrderList());
+    }) << false << true;
+    QTest::newRow("invoice entry's orders") << OrderListReader([] {
+        TDmInvoice dm;
+        TPList list;
+        dm.OpenOrderList(list);
+        return numbersOf(list);
+    }) << true << true;
+    QTest::newRow("reprint: all orders") << OrderListReader([] {
+        TDmOrder dm;
+        dm.Order().LoadAuthorisedOrders();
+        return numbersOf(dm.Order());
+    }) << true << false;
+}
+
+// Order numbers grow a digit after PO99999; the lists still read as numbers do,
+// also when the prefix was changed and numbers of both prefixes stand.
+void TestOrders::listsInNumberOrder()
+{
+    QFETCH(OrderListReader, read);
+    QFETCH(bool, authorised);
+    QFETCH(bool, prefixes);
+    DmFixture f;
+    exec(f, "insert into vendors (v_id, v_name) values (1, 'Acme')");
+    exec(f, "insert into order_people (op_id, op_name) values (1, 'Ann')");
+    exec(f, "insert into job_codes (jc_id, jc_code) values (1, 'J1')");
+    exec(f, "insert into account_codes (ac_id, ac_code) values (1, 'A1')");
+    int id = 0;
+    const auto add = [&](const char *number) {
+        ++id;
+        exec(f,
+             "insert into orders (o_id, o_order_number, o_vendor_id, o_ordered_by, o_user_id, "
+             "o_authorised_user_id, o_authorised, o_invoiced, o_partial, o_printed, "
+             "o_order_date) values (?, ?, 1, 1, 1, 1, ?, 'F', 'F', 'F', '2026-03-10')",
+             {id, number, authorised ? "T" : "F"});
+        exec(f,
+             "insert into order_lines (ol_id, ol_order_id, ol_job_code_id, ol_account_code_id, "
+             "ol_item_code) values (?, ?, 1, 1, ?)",
+             {id, id, "BOLT-1" + QString(74, u'x')});
+    };
+    // Keys in no relation to the numbers: numbers made after saving are drawn late.
+    for (const char *number : {"PO100009", "PO10001", "PO99999", "PO100010", "PO10010"})
+        add(number);
+    QCOMPARE(read(), QStringList({"PO10001", "PO10010", "PO99999", "PO100009", "PO100010"}));
+    if (!prefixes)
+        return;
+    for (const char *number : {"AB100002", "XY10002", "XY9"})
+        add(number);
+    QCOMPARE(read(), QStringList({"AB100002", "PO10001", "PO10010", "PO99999", "PO100009",
+                                  "PO100010", "XY9", "XY10002"}));
 }
 
 void TestOrders::authorisedUserName()

@@ -396,6 +396,7 @@ void TestOrderReport::reprintQueueOrder()
     addOrder(f, 2, "PO10002", 1);
     addOrder(f, 3, "PO10003", 1);
     addOrder(f, 10, "PO10010", 1);
+    addOrder(f, 9, "PO100009", 1);
     QList<qint64> printed;
     DM->OrderPrinter = [&](qint64 id, fb::Transaction &, bool toScreen) {
         if (toScreen)
@@ -405,17 +406,17 @@ void TestOrderReport::reprintQueueOrder()
     };
     TFmRePrintOrder screen(nullptr);
     QCOMPARE(screen.lbSelect->currentText(), QString("Unprinted Order"));
-    // Queued in the order 10002, 10010, 10003; the queue sorts them by text.
+    // Queued in the order 10002, 100009, 10010, 10003; the queue sorts them by number.
     const QMap<QString, int> rowOf = [&] {
         QMap<QString, int> rows;
         for (int r = 0; r < fetched(screen.gPOs)->rowCount(); ++r)
             rows[fetched(screen.gPOs)->index(r, 0).data().toString()] = r;
         return rows;
     }();
-    QCOMPARE(rowOf.size(), 3);
+    QCOMPARE(rowOf.size(), 4);
     screen.pmViewPopup();
     QVERIFY(!screen.AddPOtoReprintQueue1->isEnabled());
-    for (const QString number : {"PO10002", "PO10010", "PO10003"}) {
+    for (const QString number : {"PO10002", "PO100009", "PO10010", "PO10003"}) {
         screen.gPOs->selectionModel()->select(fetched(screen.gPOs)->index(rowOf[number], 0),
                                               QItemSelectionModel::ClearAndSelect |
                                                   QItemSelectionModel::Rows);
@@ -426,18 +427,18 @@ void TestOrderReport::reprintQueueOrder()
     QStringList queued;
     for (const TPORef &ref : screen.Queue())
         queued << ref.OrderNumber;
-    QCOMPARE(queued, (QStringList{"PO10002", "PO10003", "PO10010"}));
+    QCOMPARE(queued, (QStringList{"PO10002", "PO10003", "PO10010", "PO100009"}));
 
     FSeam->expect(MsgType::Confirmation, "Did the Purchase Orders reprint without error?",
                   MsgButton::No);
     screen.ToolbarButton971Click();
-    QCOMPARE(printed, (QList<qint64>{10, 3, 2}));
-    QCOMPARE(screen.lbPOQ->count(), 3); // kept after No
+    QCOMPARE(printed, (QList<qint64>{9, 10, 3, 2}));
+    QCOMPARE(screen.lbPOQ->count(), 4); // kept after No
     screen.lbPOQ->item(1)->setSelected(true);
     screen.pmQPopup();
     QVERIFY(screen.RemovefromQueue1->isEnabled());
     screen.RemovefromQueue1Click();
-    QCOMPARE(screen.lbPOQ->count(), 2);
+    QCOMPARE(screen.lbPOQ->count(), 3);
     screen.ClearReprintQueue1Click();
     screen.pmQPopup();
     QVERIFY(!screen.ClearReprintQueue1->isEnabled());
@@ -481,10 +482,11 @@ void TestOrderReport::reprintAnswers()
     screen.ToolbarButton971Click();
     // The printer writes a file: the first order printed (the last in the queue) keeps
     // the file, the others get files of their own beside it, their numbers made safe
-    // for a file name, so none replaces another.
-    QVERIFY(pdfText(dir.filePath("run.pdf")).contains("PO10003"));
+    // for a file name, so none replaces another. The queue is in number order, the
+    // prefix first: PO10002, PO10003, PO/10004.
+    QVERIFY(pdfText(dir.filePath("run.pdf")).contains("PO/10004"));
     QVERIFY(pdfText(dir.filePath("run-PO10002.pdf")).contains("PO10002"));
-    QVERIFY(pdfText(dir.filePath("run-PO_10004.pdf")).contains("PO/10004"));
+    QVERIFY(pdfText(dir.filePath("run-PO10003.pdf")).contains("PO10003"));
     QCOMPARE(kit::report::applicationPrinter().outputFileName(), dir.filePath("run.pdf"));
     if (answer == MsgButton::Yes) {
         QCOMPARE(screen.lbPOQ->count(), 0);
