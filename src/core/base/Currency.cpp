@@ -50,6 +50,21 @@ QString Currency::toString() const
            u'.' + QString::number(magnitude % Scale).rightJustified(4, u'0');
 }
 
+Currency Currency::roundedToPenny() const
+{
+    constexpr qint64 Penny = Scale / 100;
+    qint64 pennies = FRaw / Penny; // truncated toward zero
+    const qint64 rest = FRaw % Penny;
+    if (rest >= Penny / 2)
+        ++pennies;
+    else if (rest <= -Penny / 2)
+        --pennies;
+    qint64 raw;
+    if (__builtin_mul_overflow(pennies, Penny, &raw))
+        tooLarge(toString());
+    return fromRaw(raw);
+}
+
 Currency Currency::operator+(Currency other) const
 {
     qint64 sum;

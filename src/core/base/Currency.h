@@ -30,6 +30,10 @@ struct Currency {
     // whatever the display format in use.
     QString toString() const;
 
+    // To whole pennies (two decimals), halves away from zero as VAT is rounded:
+    // 16.665 becomes 16.67 and -0.005 becomes -0.01.
+    Currency roundedToPenny() const;
+
     Currency operator+(Currency other) const;
     Currency operator-(Currency other) const;
     Currency operator-() const;

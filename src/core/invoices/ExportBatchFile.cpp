@@ -1,5 +1,6 @@
 #include "ExportBatchFile.h"
 
+#include "BatchAmounts.h"
 #include "base/Currency.h"
 #include "base/Failure.h"
 #include "base/FileWriteFailure.h"
@@ -92,14 +93,6 @@ std::vector<Line> readLines(TExportBatch &batch)
     return lines;
 }
 
-std::optional<Currency> gross(const std::optional<Currency> &net,
-                              const std::optional<Currency> &vat)
-{
-    if (!net || !vat)
-        return std::nullopt;
-    return *net + *vat;
-}
-
 } // namespace
 
 namespace ExportBatchFile {
@@ -108,6 +101,8 @@ QByteArray contents(TExportBatch &batch)
 {
     const QString batchNumber = batch.BatchNumber();
     const std::vector<Line> lines = readLines(batch);
+    // The batch is compared as the database holds it: any change shows, also one
+    // that rounds to the same pennies.
     Currency net;
     Currency vat;
     for (const Line &line : lines) {
@@ -136,14 +131,18 @@ QByteArray contents(TExportBatch &batch)
                     QStringLiteral("Vendor Code"), QStringLiteral("Invoice Number"),
                     QStringLiteral("Invoice Date"), QStringLiteral("Net"), QStringLiteral("VAT"),
                     QStringLiteral("Gross")});
-    for (const Line &line : lines)
+    BatchTotals written;
+    for (const Line &line : lines) {
+        const BatchAmounts row = BatchAmounts::written(line.net, line.vat);
+        written.add(row);
         appendRow(out,
                   {batchNumber, line.order, line.vendorCode, line.number,
                    line.received.isValid() ? line.received.date().toString(Qt::ISODate) : QString(),
-                   amountText(line.net), amountText(line.vat),
-                   amountText(gross(line.net, line.vat))});
+                   amountText(row.net), amountText(row.vat), amountText(row.gross())});
+    }
     appendRow(out, {batchNumber, QStringLiteral("Total"), QString(), QString::number(lines.size()),
-                    QString(), amountText(net), amountText(vat), amountText(net + vat)});
+                    QString(), amountText(written.net), amountText(written.vat),
+                    amountText(written.gross())});
     return out;
 }
 

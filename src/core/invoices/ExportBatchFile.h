@@ -10,8 +10,10 @@ class TExportBatch;
 // enclosed in quotes, quotes doubled), UTF-8, one header row, one row per invoice
 // ordered by invoice number, and a last row with the batch's invoice count and
 // totals. Dates are written yyyy-MM-dd and amounts with a point and two decimals,
-// whatever the user's regional settings; an empty field is a NULL. The same batch
-// always gives the same bytes.
+// whatever the user's regional settings; an empty field is a NULL. The amounts are
+// those of BatchAmounts, so the file balances as written: each row's gross is its
+// net and VAT, and the last row adds the rows. The same batch always gives the same
+// bytes.
 //
 // Columns: Batch Number, Order Number, Vendor Code, Invoice Number, Invoice Date,
 // Net, VAT, Gross. The last row holds the batch number, "Total", an empty vendor

@@ -13,11 +13,6 @@ std::optional<Currency> amount(const TFieldValue &value)
     return Currency::fromDouble(value.AsFloat());
 }
 
-Currency orZero(const std::optional<Currency> &value)
-{
-    return value.value_or(Currency());
-}
-
 } // namespace
 
 void ExportSelection::Load(TInvoice &invoice)
@@ -53,9 +48,7 @@ void ExportSelection::Load(TInvoice &invoice)
 void ExportSelection::Clear()
 {
     FRows.clear();
-    FTickedCount = 0;
-    FTickedNet = Currency();
-    FTickedVat = Currency();
+    FTicked = BatchTotals();
 }
 
 void ExportSelection::setTicked(int index, bool ticked)
@@ -64,14 +57,10 @@ void ExportSelection::setTicked(int index, bool ticked)
     if (row.fBatch == ticked)
         return;
     row.fBatch = ticked;
-    FTickedCount += ticked ? 1 : -1;
-    if (ticked) {
-        FTickedNet += orZero(row.fNet);
-        FTickedVat += orZero(row.fVat);
-    } else {
-        FTickedNet -= orZero(row.fNet);
-        FTickedVat -= orZero(row.fVat);
-    }
+    if (ticked)
+        FTicked.add(row.written());
+    else
+        FTicked.remove(row.written());
 }
 
 void ExportSelection::setAllTicked(bool ticked)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BatchAmounts.h"
 #include "base/Currency.h"
 
 #include <QDateTime>
@@ -15,22 +16,21 @@ struct ExportSelectionRow {
     QString fInvoiceNumber;
     QDateTime fInvoiceDate;
     QString fOrderNumber;
-    // An invoice without lines has no totals: they stay empty here and count as 0.
+    // As the database holds them, which the batch's stored totals add up. An
+    // invoice without lines has no totals: they stay empty here and count as 0.
     std::optional<Currency> fNet;
     std::optional<Currency> fVat;
     qint64 fInvID = 0;
 
-    std::optional<Currency> fGross() const
-    {
-        if (!fNet || !fVat)
-            return std::nullopt;
-        return *fNet + *fVat;
-    }
+    // The amounts the batch file will carry for the invoice.
+    BatchAmounts written() const { return BatchAmounts::written(fNet, fVat); }
+    std::optional<Currency> fGross() const { return written().gross(); }
 };
 
 // The invoices a new batch may take, kept sorted by invoice number, with the count
 // and totals of those ticked kept up to date as the user ticks (users tick hundreds,
-// and the running figures must not cost a pass over every row per tick).
+// and the running figures must not cost a pass over every row per tick). The totals
+// are those the batch file will carry: the ticked invoices' amounts as written.
 class ExportSelection {
 public:
     // Every row of the invoice's data set (as LoadUnexportedInvoices leaves it),
@@ -43,13 +43,11 @@ public:
     void setTicked(int index, bool ticked);
     void setAllTicked(bool ticked);
 
-    int tickedCount() const { return FTickedCount; }
-    Currency tickedNet() const { return FTickedNet; }
-    Currency tickedVat() const { return FTickedVat; }
+    int tickedCount() const { return FTicked.count; }
+    Currency tickedNet() const { return FTicked.net; }
+    Currency tickedVat() const { return FTicked.vat; }
 
 private:
     std::vector<ExportSelectionRow> FRows;
-    int FTickedCount = 0;
-    Currency FTickedNet;
-    Currency FTickedVat;
+    BatchTotals FTicked;
 };

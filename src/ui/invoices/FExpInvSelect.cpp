@@ -40,6 +40,8 @@ QVariant TExpInvSelectModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= FSelection.count())
         return {};
     const ExportSelectionRow &row = FSelection.row(index.row());
+    // The amounts the batch file will carry, as the ticked totals add them.
+    const BatchAmounts written = row.written();
     const auto money = [this](const std::optional<Currency> &value) {
         return value ? QVariant(formatFloat(FMoneyFormat, value->toDouble())) : QVariant();
     };
@@ -59,11 +61,11 @@ QVariant TExpInvSelectModel::data(const QModelIndex &index, int role) const
     case cOrderNumber:
         return row.fOrderNumber;
     case cNet:
-        return money(row.fNet);
+        return money(written.net);
     case cVat:
-        return money(row.fVat);
+        return money(written.vat);
     case cGross:
-        return money(row.fGross());
+        return money(written.gross());
     default:
         return {};
     }

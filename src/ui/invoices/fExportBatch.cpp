@@ -5,6 +5,7 @@
 #include "base/FileWriteFailure.h"
 #include "base/FormatFloat.h"
 #include "base/Seam.h"
+#include "invoices/BatchAmounts.h"
 #include "invoices/cInvoice.h"
 #include "invoices/dExportBatch.h"
 #include "kit/ColumnListBox.h"
@@ -32,6 +33,25 @@ QString moneyFormat()
     return amountFormat(locale.currencySymbol, locale.currencyDecimals);
 }
 
+// An included invoice's amounts as its batch file carries them: rounded to the
+// penny, so the rows, the footers and the batch's totals add up as the file does.
+BatchAmounts writtenAmounts(TData &data, int row)
+{
+    const auto stored = [&](const QString &field) -> std::optional<Currency> {
+        const QVariant value = data.Value(row, data.FieldIndex(field));
+        if (!value.isValid() || value.isNull())
+            return std::nullopt;
+        return Currency::fromDouble(value.toDouble());
+    };
+    return BatchAmounts::written(stored(QStringLiteral("i_net_total")),
+                                 stored(QStringLiteral("i_vat_total")));
+}
+
+QVariant shown(const std::optional<Currency> &amount)
+{
+    return amount ? QVariant(amount->toDouble()) : QVariant();
+}
+
 } // namespace
 
 const TScreenPreamble TFmExportBatch::Preamble = {"FmExportBatch", "Export Batch Maintenance",
@@ -49,14 +69,18 @@ TFmExportBatch::TFmExportBatch(QWidget *owner)
 
     TDmExportBatch *dm = DmExportBatch();
     const QString money = moneyFormat();
-    const auto amountColumn = [&](const char *field, const QString &caption) {
+    const auto amountColumn = [&](const char *field, const QString &caption,
+                                  std::optional<Currency> (*written)(const BatchAmounts &)) {
         return kit::TGridColumn{.field = QString::fromLatin1(field),
                                 .caption = caption,
                                 .kind = kit::TGridColumn::Kind::Currency,
                                 .displayFormat = money,
                                 .footerFormat = FTotalsFormat,
                                 .readOnly = true,
-                                .footerSum = true};
+                                .footerSum = true,
+                                .value = [written](TData &data, int row) {
+                                    return shown(written(writtenAmounts(data, row)));
+                                }};
     };
     gInvoices->setColumns({
         {.field = "i_invoice_number", .caption = tr("Invoice Number"), .readOnly = true},
@@ -64,9 +88,10 @@ TFmExportBatch::TFmExportBatch(QWidget *owner)
          .caption = tr("Invoice Date"),
          .kind = kit::TGridColumn::Kind::Date,
          .readOnly = true},
-        amountColumn("i_net_total", tr("Invoice Net")),
-        amountColumn("i_vat_total", tr("Invoice Vat")),
-        amountColumn("i_gross", tr("Invoice Gross")),
+        amountColumn("i_net_total", tr("Invoice Net"), [](const BatchAmounts &a) { return a.net; }),
+        amountColumn("i_vat_total", tr("Invoice Vat"), [](const BatchAmounts &a) { return a.vat; }),
+        amountColumn("i_gross", tr("Invoice Gross"),
+                     [](const BatchAmounts &a) { return a.gross(); }),
     });
     gInvoices->gridModel()->setReadOnly(true);
     gInvoices->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
@@ -77,12 +102,11 @@ TFmExportBatch::TFmExportBatch(QWidget *owner)
     ui->eExportDate->setDataField("eb_date");
     ui->eNoInvoices->setDataSource(lds);
     ui->eNoInvoices->setDataField("eb_no_invoices");
-    ui->eTotalNet->setDataSource(lds);
-    ui->eTotalNet->setDataField("eb_net_total");
-    ui->eTotalNet->setDisplayFormat(FTotalsFormat);
-    ui->eTotalVat->setDataSource(lds);
-    ui->eTotalVat->setDataField("eb_vat_total");
-    ui->eTotalVat->setDisplayFormat(FTotalsFormat);
+    // The totals the batch file will carry, added up from the included invoices as
+    // the grid shows them; the stored totals keep the unrounded sums the batch file
+    // checks the invoices against.
+    kit::showReadOnlyColour(ui->eTotalNet, true);
+    kit::showReadOnlyColour(ui->eTotalVat, true);
     ui->eDateExported->setDataSource(lds);
     ui->eDateExported->setDataField("eb_date_exported");
     ui->eCfacsRef->setDataSource(lds);
@@ -154,9 +178,16 @@ void TFmExportBatch::ShowBatch()
     TData *batch = dm->Batch().Data();
     if (!batch->Active() || batch->IsEmpty()) {
         gInvoices->setDataSet(nullptr);
+        ui->eTotalNet->clear();
+        ui->eTotalVat->clear();
         return;
     }
     gInvoices->setDataSet(dm->Batch().BatchInvoices().Data());
+    kit::TGridModel *grid = gInvoices->gridModel();
+    ui->eTotalNet->setText(
+        formatFloat(FTotalsFormat, grid->footerSum(grid->columnOf(QStringLiteral("i_net_total")))));
+    ui->eTotalVat->setText(
+        formatFloat(FTotalsFormat, grid->footerSum(grid->columnOf(QStringLiteral("i_vat_total")))));
 }
 
 void TFmExportBatch::lbExportBatchesClick()

@@ -285,6 +285,8 @@ QVariant TGridModel::cellValue(int row, int column) const
         return QVariant();
     const int field = FFields[size_t(column)];
     const int source = sourceRow(row);
+    if (source >= 0 && FColumns[size_t(column)].value)
+        return FColumns[size_t(column)].value(*FData, source);
     if (field < 0 || source < 0)
         return QVariant();
     TData *data = FData;
@@ -431,8 +433,8 @@ void TGridModel::fetchMore(const QModelIndex &parent)
 
 bool TGridModel::editable(int column) const
 {
-    return !FReadOnly && !FColumns[size_t(column)].readOnly && active() &&
-           FFields[size_t(column)] >= 0;
+    return !FReadOnly && !FColumns[size_t(column)].readOnly && !FColumns[size_t(column)].value &&
+           active() && FFields[size_t(column)] >= 0;
 }
 
 Qt::ItemFlags TGridModel::flags(const QModelIndex &index) const
@@ -555,7 +557,10 @@ bool TGridModel::setData(const QModelIndex &index, const QVariant &value, int ro
 
 double TGridModel::footerSum(int column)
 {
-    if (!active() || column < 0 || size_t(column) >= FColumns.size() || FFields[size_t(column)] < 0)
+    if (!active() || column < 0 || size_t(column) >= FColumns.size())
+        return 0;
+    const auto &computed = FColumns[size_t(column)].value;
+    if (FFields[size_t(column)] < 0 && !computed)
         return 0;
     if (FSums[size_t(column)])
         return *FSums[size_t(column)];
@@ -565,7 +570,7 @@ double TGridModel::footerSum(int column)
     double sum = 0;
     const int count = FData->RecordCount();
     for (int row = 0; row < count; ++row) {
-        const QVariant value = FData->Value(row, field);
+        const QVariant value = computed ? computed(*FData, row) : FData->Value(row, field);
         if (value.isValid())
             sum += value.toDouble();
     }

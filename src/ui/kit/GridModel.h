@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -48,6 +49,9 @@ struct TGridColumn {
     std::optional<double> maximum{};
     // Currency: typed text with more decimals than `decimals` is refused, not rounded.
     bool strictDecimals = false;
+    // A read-only column: its cells (and its footer sum) show what this gives for
+    // the data set's row rather than the field's own value.
+    std::function<QVariant(TData &data, int row)> value{};
 };
 
 // A table model over a TData: one row per buffered row of the data set, one column

@@ -3,6 +3,7 @@
 // once (one file opened twice, and the loopback server), and the batch file.
 
 #include "base/CsvReader.h"
+#include "base/Currency.h"
 #include "base/Failure.h"
 #include "base/FileWriteFailure.h"
 #include "data/cConfig.h"
@@ -156,6 +157,8 @@ private slots:
     void concurrentBatches_data();
     void concurrentBatches();
     void batchFileGolden();
+    void batchFileRounding_data();
+    void batchFileRounding();
     void batchFileRefusedWhenTotalsDiffer();
     void batchFileBadPlace_data();
     void batchFileBadPlace();
@@ -420,9 +423,15 @@ void TestExportBatch::batchFileGolden()
     w.addInvoice(3, 1, "Two\nlines", QVariant(), QVariant(), "2026-12-24 08:00:00");
     w.addInvoice(4, 2, "Crédit-Ω", -20.0, -3.5);
     w.addInvoice(5, 1, "left out", 9.0, 0.0);
+    // 33.33 x 2.5 at 20%: both amounts end in half a penny.
+    w.addInvoice(6, 1, "Half-pennies", 83.325, 16.665, "2026-03-01 10:00:00");
+    // VAT held to four decimals: rounded on its own it falls to 167.95, and the
+    // batch's sums would round otherwise than its rows add up.
+    w.addInvoice(7, 2, "VAT-4dp", 839.73, 167.946, "2026-03-02 10:00:00");
     w.otherRuns("update invoices set i_received_date = null where i_id = 4");
     TDmExportBatch dm;
-    dm.SelectInvoicesDialog = ticking({"INV,001", "Say \"hi\"", "Two\nlines", "Crédit-Ω"});
+    dm.SelectInvoicesDialog =
+        ticking({"INV,001", "Say \"hi\"", "Two\nlines", "Crédit-Ω", "Half-pennies", "VAT-4dp"});
     dm.CreateBatch();
     dm.SaveBatch();
     QCOMPARE(dm.DefaultBatchFileName(), QString("PXP10001.csv"));
@@ -449,15 +458,96 @@ void TestExportBatch::batchFileGolden()
     QStringList fields;
     while (reader.next(fields))
         rows << fields;
-    QCOMPARE(rows.size(), 6);
+    QCOMPARE(rows.size(), 8);
     for (const QStringList &row : rows)
         QCOMPARE(row.size(), 8);
     QStringList numbers;
-    for (int r = 1; r < 5; ++r)
+    for (int r = 1; r < 7; ++r)
         numbers << rows[r][3];
-    QCOMPARE(numbers, QStringList({"Crédit-Ω", "INV,001", "Say \"hi\"", "Two\nlines"}));
-    QCOMPARE(rows[5],
-             QStringList({"PXP10001", "Total", "", "4", "", "1214.51", "212.54", "1427.05"}));
+    QCOMPARE(numbers, QStringList({"Crédit-Ω", "Half-pennies", "INV,001", "Say \"hi\"",
+                                   "Two\nlines", "VAT-4dp"}));
+    QCOMPARE(rows[7],
+             QStringList({"PXP10001", "Total", "", "6", "", "2137.57", "397.16", "2534.73"}));
+
+    // It balances as written: each gross is its net and VAT, the Total row the rows.
+    const auto amount = [](const QString &text) {
+        return Currency::fromDouble(text.isEmpty() ? 0.0 : text.toDouble());
+    };
+    Currency net, vat, gross;
+    for (int r = 1; r < 7; ++r) {
+        if (!rows[r][7].isEmpty())
+            QCOMPARE(amount(rows[r][7]), amount(rows[r][5]) + amount(rows[r][6]));
+        net += amount(rows[r][5]);
+        vat += amount(rows[r][6]);
+        gross += amount(rows[r][7]);
+    }
+    QCOMPARE(amount(rows[7][5]), net);
+    QCOMPARE(amount(rows[7][6]), vat);
+    QCOMPARE(amount(rows[7][7]), gross);
+    // The batch keeps the sums the database holds, which the refusal check compares.
+    QCOMPARE(Currency::fromDouble(dm.Batch().BatchNetTotal()), Currency::fromDouble(2137.56));
+    QCOMPARE(Currency::fromDouble(dm.Batch().BatchVatTotal()), Currency::fromDouble(397.151));
+}
+
+void TestExportBatch::batchFileRounding_data()
+{
+    QTest::addColumn<QVariant>("net"); // as stored; invalid for NULL
+    QTest::addColumn<QVariant>("vat");
+    QTest::addColumn<QString>("row"); // net, VAT and gross as each of the two rows has them
+    QTest::addColumn<QString>("total");
+    QTest::newRow("33.33 x 2.5 at 20%")
+        << QVariant(83.325) << QVariant(16.665) << "83.33,16.67,100.00"
+        << "166.66,33.34,200.00";
+    QTest::newRow("credit of 33.33 x 2.5")
+        << QVariant(-83.325) << QVariant(-16.665) << "-83.33,-16.67,-100.00"
+        << "-166.66,-33.34,-200.00";
+    QTest::newRow("VAT to four decimals")
+        << QVariant(839.76) << QVariant(167.952) << "839.76,167.95,1007.71"
+        << "1679.52,335.90,2015.42";
+    QTest::newRow("VAT rounding up")
+        << QVariant(839.73) << QVariant(167.946) << "839.73,167.95,1007.68"
+        << "1679.46,335.90,2015.36";
+    QTest::newRow("half a penny") << QVariant(0.005) << QVariant(0.0) << "0.01,0.00,0.01"
+                                  << "0.02,0.00,0.02";
+    QTest::newRow("under half a penny") << QVariant(0.0049) << QVariant(0.0049) << "0.00,0.00,0.00"
+                                        << "0.00,0.00,0.00";
+    QTest::newRow("credit under half a penny")
+        << QVariant(-0.0049) << QVariant(-0.0049) << "0.00,0.00,0.00"
+        << "0.00,0.00,0.00";
+    QTest::newRow("whole pennies")
+        << QVariant(1234.5) << QVariant(216.04) << "1234.50,216.04,1450.54"
+        << "2469.00,432.08,2901.08";
+    QTest::newRow("no totals") << QVariant() << QVariant() << ",,"
+                               << "0.00,0.00,0.00";
+    QTest::newRow("net without VAT") << QVariant(9.0) << QVariant() << "9.00,,"
+                                     << "18.00,0.00,18.00";
+}
+
+// Two invoices of the same amounts: each row as the accounts system books it, and
+// a Total row that is their sum as written.
+void TestExportBatch::batchFileRounding()
+{
+    QFETCH(QVariant, net);
+    QFETCH(QVariant, vat);
+    QFETCH(QString, row);
+    QFETCH(QString, total);
+    Workstations w;
+    w.addOrders();
+    w.addInvoice(1, 1, "A-1", net, vat);
+    w.addInvoice(2, 1, "A-2", net, vat);
+    TDmExportBatch dm;
+    dm.SelectInvoicesDialog = ticking({"*"});
+    dm.CreateBatch();
+    dm.SaveBatch();
+    QTemporaryDir dir;
+    dm.WriteBatchFile(dir.filePath("batch.csv"));
+    QFile file(dir.filePath("batch.csv"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[1], "PXP10001,PO10001,ACME01,A-1,2026-03-04," + row);
+    QCOMPARE(lines[2], "PXP10001,PO10001,ACME01,A-2,2026-03-04," + row);
+    QCOMPARE(lines[3], "PXP10001,Total,,2,," + total);
 }
 
 void TestExportBatch::batchFileRefusedWhenTotalsDiffer()

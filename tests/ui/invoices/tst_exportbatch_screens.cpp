@@ -184,6 +184,7 @@ private slots:
     void newBatchIsNotShownAsAListedOne();
     void addTickSaveAndList();
     void selectAllAndNoneWithRunningFigures();
+    void figuresAsTheFileHasThem();
     void cancelAfterAddLeavesNothing();
     void closingWithANewBatchAsksFirst();
     void invoicesTakenByAnotherWorkstationAreNamed();
@@ -349,6 +350,52 @@ void TestExportBatchScreens::selectAllAndNoneWithRunningFigures()
                                    text.arg(0).arg(money(0)), text.arg(1).arg(money(20))}));
     QCOMPARE(s.shownBatch(), QStringList({"PXP10001", "1", totals(20), totals(3.5)}));
     s.fm->bCancelClick();
+}
+
+// Two invoices of 33.33 x 2.5 at 20% (net 83.325, VAT 16.665 each): the selection,
+// the grid, its footers and the batch's totals show the pennies of the batch file,
+// whose rows and Total row add up; the batch row keeps the sums the database holds.
+void TestExportBatchScreens::figuresAsTheFileHasThem()
+{
+    Screen s(false);
+    s.addInvoice(11, "H-1", 83.325, 16.665);
+    s.addInvoice(12, "H-2", 83.325, 16.665);
+    Selection selection;
+    QStringList offered;
+    selection.work = [&offered](TFmExpInvSelect &dialog) {
+        QAbstractItemModel *model = dialog.gInvoices->model();
+        for (int c :
+             {TExpInvSelectModel::cNet, TExpInvSelectModel::cVat, TExpInvSelectModel::cGross})
+            offered << model->index(0, c).data().toString();
+        tick(dialog, 0);
+        tick(dialog, 1);
+        offered << dialog.lTicked->text();
+    };
+    s.fm->bAddClick();
+    QCOMPARE(offered, QStringList({money(83.33), money(16.67), money(100),
+                                   "2 of 5 invoices ticked, net " + money(166.66)}));
+    const QStringList shown{"PXP10001", "2", totals(166.66), totals(33.34)};
+    QCOMPARE(s.shownBatch(), shown);
+    kit::TGridModel *grid = s.fm->gInvoices->gridModel();
+    const int net = grid->columnOf("i_net_total");
+    const int vat = grid->columnOf("i_vat_total");
+    const int gross = grid->columnOf("i_gross");
+    QCOMPARE(s.gridNumbers(), QStringList({"H-1", "H-2"}));
+    for (int r = 0; r < 2; ++r) {
+        QCOMPARE(grid->index(r, net).data().toString(), money(83.33));
+        QCOMPARE(grid->index(r, vat).data().toString(), money(16.67));
+        QCOMPARE(grid->index(r, gross).data().toString(), money(100));
+    }
+    QCOMPARE(grid->footerText(net), totals(166.66));
+    QCOMPARE(grid->footerText(vat), totals(33.34));
+    QCOMPARE(grid->footerText(gross), totals(200));
+
+    s.fm->SaveCommand();
+    QCOMPARE(s.shownBatch(), shown);
+    QCOMPARE(grid->footerText(gross), totals(200));
+    QCOMPARE(count(s.f, "select count(*) from export_batches where eb_number = 'PXP10001' "
+                        "and eb_net_total = 166.65 and eb_vat_total = 33.33"),
+             1);
 }
 
 void TestExportBatchScreens::cancelAfterAddLeavesNothing()
