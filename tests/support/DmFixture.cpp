@@ -10,7 +10,9 @@ void useFreshConfig(const QTemporaryDir &dir)
     resetConfigForTests();
 }
 
-DmFixture::DmFixture()
+DmFixture::DmFixture() : DmFixture(currentDatabasePlace()) {}
+
+DmFixture::DmFixture(DatabasePlace place) : database(place)
 {
     useFreshConfig(configDir);
     dm = std::make_unique<TDM>();

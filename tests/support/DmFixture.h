@@ -12,6 +12,8 @@
 class DmFixture {
 public:
     DmFixture();
+    // On a database of that place, whatever the running test row's.
+    explicit DmFixture(DatabasePlace place);
     ~DmFixture();
 
     TestDatabase database;

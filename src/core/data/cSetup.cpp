@@ -59,9 +59,25 @@ void TSetup::WriteParam(const QString &key, const QString &value)
                 codes);
 }
 
+bool TSetup::FlagOf(const QString &text)
+{
+    return text == QLatin1String("True");
+}
+
+int TSetup::NumberOf(const QString &text, int fallback)
+{
+    if (text.isEmpty())
+        return fallback;
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok)
+        throw Failure(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return value;
+}
+
 bool TSetup::readBool(const QString &key)
 {
-    return ReadParam(key) == QLatin1String("True");
+    return FlagOf(ReadParam(key));
 }
 
 void TSetup::writeBool(const QString &key, bool value)
@@ -71,14 +87,7 @@ void TSetup::writeBool(const QString &key, bool value)
 
 int TSetup::readInt(const QString &key, int fallback)
 {
-    const QString text = ReadParam(key);
-    if (text.isEmpty())
-        return fallback;
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    if (!ok)
-        throw Failure(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    return value;
+    return NumberOf(ReadParam(key), fallback);
 }
 
 void TSetup::writeInt(const QString &key, int value)

@@ -41,6 +41,11 @@ public:
     int TaxText() { return readInt(QStringLiteral("TaxText"), 0); }
     void SetTaxText(int v) { writeInt(QStringLiteral("TaxText"), v); }
 
+    // How the getters read a stored text: a flag is true only for "True"; a number
+    // is the fallback when empty, and a text that is no number raises.
+    static bool FlagOf(const QString &text);
+    static int NumberOf(const QString &text, int fallback);
+
     // Display formats for amounts in the "£,0.00;-£,0.00" language: unit prices
     // with UnitDecimals decimals, other amounts with the currency's own decimals.
     QString UnitPriceFormat();

@@ -157,6 +157,16 @@ const QStringList &TFmSetup::Keys()
     return keys;
 }
 
+const QStringList &TFmSetup::Names()
+{
+    static const QStringList names{
+        tr("Site Name"),         tr("Site Contact"),        tr("Order Address"),
+        tr("Cost Centre"),       tr("Contact Phone"),       tr("Order Prefix"),
+        tr("Use Account Codes"), tr("Use Job Codes"),       tr("Order Top Margin"),
+        tr("Create PO Number"),  tr("Unit Price Decimals"), tr("Tax Text")};
+    return names;
+}
+
 QStringList TFmSetup::ShownValues() const
 {
     const auto flag = [](const QCheckBox *box) {
@@ -179,12 +189,16 @@ QStringList TFmSetup::ShownValues() const
 void TFmSetup::LoadSettings()
 {
     TSetup &settings = DmSetup()->Settings();
+    // Each key is read once: what it shows, and what Save compares the stored
+    // value with before writing over it.
+    FRead.clear();
+    for (const QString &key : Keys())
+        FRead << settings.ReadParam(key);
+    const auto text = [this](const char *key) { return FRead[Keys().indexOf(QLatin1String(key))]; };
     std::exception_ptr unreadable;
-    const auto number = [&](int (TSetup::*read)(), int fallback, const char *key) {
+    const auto number = [&](const char *key, int fallback) {
         try {
-            return (settings.*read)();
-        } catch (const fb::FbError &) {
-            throw;
+            return TSetup::NumberOf(text(key), fallback);
         } catch (const Failure &) {
             if (!unreadable)
                 unreadable = std::current_exception();
@@ -196,18 +210,18 @@ void TFmSetup::LoadSettings()
     FShowing = true;
     const auto shown = qScopeGuard([this] { FShowing = false; });
 
-    eSiteName->setText(settings.SiteName());
-    eSiteContact->setText(settings.ContactName());
-    ShowAddress(settings.OrderAddress());
-    eCostCode->setText(settings.CostCode());
-    ePhone->setText(settings.ContactPhone());
-    ePrefix->setText(settings.OrderPrefix());
-    cbAccCodes->setChecked(settings.UseAccCode());
-    cbJobCodes->setChecked(settings.UseJobCode());
-    eTopMargin->setValue(number(&TSetup::POrderTopMargin, 0, "POrderTopMargin"));
-    setChoice(FPONumberChoices, number(&TSetup::PONumOrder, 0, "PONumOrder"));
-    eDecimals->setValue(number(&TSetup::UnitDecimals, 2, "UnitDecimals"));
-    setChoice(FTaxTextChoices, number(&TSetup::TaxText, 0, "TaxText"));
+    eSiteName->setText(text("SiteName"));
+    eSiteContact->setText(text("ContactName"));
+    ShowAddress(text("OrderAddress"));
+    eCostCode->setText(text("CostCode"));
+    ePhone->setText(text("ContactPhone"));
+    ePrefix->setText(text("OrderPrefix"));
+    cbAccCodes->setChecked(TSetup::FlagOf(text("UseAccCode")));
+    cbJobCodes->setChecked(TSetup::FlagOf(text("UseJobCode")));
+    eTopMargin->setValue(number("POrderTopMargin", 0));
+    setChoice(FPONumberChoices, number("PONumOrder", 0));
+    eDecimals->setValue(number("UnitDecimals", 2));
+    setChoice(FTaxTextChoices, number("TaxText", 0));
     FShown = ShownValues();
     if (unreadable)
         std::rethrow_exception(unreadable);
@@ -215,11 +229,18 @@ void TFmSetup::LoadSettings()
 
 void TFmSetup::WriteSettings()
 {
-    TSetup &settings = DmSetup()->Settings();
     const QStringList values = ShownValues();
+    std::vector<TDmSetup::SettingWrite> writes;
+    QList<qsizetype> written;
     for (qsizetype i = 0; i < values.size(); ++i)
-        if (FUnreadable.contains(i) || values[i] != FShown.value(i))
-            settings.WriteParam(Keys()[i], values[i]);
+        if (FUnreadable.contains(i) || values[i] != FShown.value(i)) {
+            writes.push_back({Keys()[i], Names()[i], FRead.value(i), values[i]});
+            written << i;
+        }
+    DmSetup()->WriteSettings(writes);
+    // What this screen stored is what the next Save compares with.
+    for (qsizetype i : std::as_const(written))
+        FRead[i] = values[i];
 }
 
 void TFmSetup::ShowAddress(const QString &stored)

@@ -79,11 +79,14 @@ private:
     void LoadSettings();
     // Writes the keys whose values differ from those shown at loading or at the
     // last save, so that a Save here cannot put back what another workstation
-    // saved to the other keys meanwhile.
+    // saved to the other keys meanwhile; a key another workstation saved since it
+    // was read here is not written over (ERecordConflict, nothing written).
     void WriteSettings();
     // The values of the controls in their written forms, in the order of Keys().
     QStringList ShownValues() const;
     static const QStringList &Keys();
+    // The settings' names as the screen labels them, in the order of Keys().
+    static const QStringList &Names();
     void ShowAddress(const QString &stored);
     QString StoredAddress() const;
     void LimitAddress(int position, int added);
@@ -97,5 +100,8 @@ private:
     // What the controls showed when filled or last saved, and the numbers that
     // could not be read there (Save writes them whatever is shown).
     QStringList FShown;
+    // The stored values as read when the screen showed them or last saved them,
+    // in the order of Keys().
+    QStringList FRead;
     QList<qsizetype> FUnreadable;
 };

@@ -33,6 +33,9 @@
 using kit::MsgButton;
 using kit::MsgType;
 
+Q_DECLARE_METATYPE(kit::MsgButton)
+Q_DECLARE_METATYPE(DatabasePlace)
+
 namespace {
 
 // What reached the application's exception handler.
@@ -90,6 +93,7 @@ bool toolbarShown(QToolButton *button)
 // The setup screen on a fresh database, opened when the test has stored what it
 // needs, closed the way the main window closes it.
 struct Screen {
+    explicit Screen(DatabasePlace place = currentDatabasePlace()) : f(place) {}
     ~Screen() { close(); }
 
     void open()
@@ -155,6 +159,8 @@ private slots:
     void saveWritesTheChangedKeys();
     void saveKeepsWhatAnotherWorkstationSaved_data();
     void saveKeepsWhatAnotherWorkstationSaved();
+    void sameSettingSavedOnAnotherWorkstation_data();
+    void sameSettingSavedOnAnotherWorkstation();
     void checkBoxOrChoiceAloneIsSaved_data();
     void checkBoxOrChoiceAloneIsSaved();
     void unreadableNumberGoesToTheErrorHandler_data();
@@ -485,6 +491,114 @@ void TestSetup::saveKeepsWhatAnotherWorkstationSaved()
     s.fm->baSave->trigger();
     QCOMPARE(value(s.f, "select s_param from setup where s_name = 'ContactName'").toString(),
              QStringLiteral("Theirs"));
+}
+
+void TestSetup::sameSettingSavedOnAnotherWorkstation_data()
+{
+    QTest::addColumn<DatabasePlace>("place");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("theirValue");
+    QTest::addColumn<QString>("name"); // the setting's name in the message
+    QTest::addColumn<QString>("mine"); // the stored form of this screen's edit
+    QTest::addColumn<kit::MsgButton>("answer");
+    for (const auto &[place, where] : {std::pair{DatabasePlace::Embedded, "embedded"},
+                                       std::pair{DatabasePlace::Server, "server"}}) {
+        QTest::addRow("%s, phone, keep the edits", where) << place << "ContactPhone"
+                                                          << "555 0100"
+                                                          << "Contact Phone"
+                                                          << "555 0199" << MsgButton::No;
+        QTest::addRow("%s, phone, reload", where) << place << "ContactPhone"
+                                                  << "555 0100"
+                                                  << "Contact Phone"
+                                                  << "555 0199" << MsgButton::Yes;
+        QTest::addRow("%s, coding switch", where) << place << "UseAccCode"
+                                                  << "False"
+                                                  << "Use Account Codes"
+                                                  << "True" << MsgButton::No;
+        QTest::addRow("%s, decimals", where) << place << "UnitDecimals"
+                                             << "4"
+                                             << "Unit Price Decimals"
+                                             << "3" << MsgButton::Yes;
+    }
+}
+
+// Two workstations change the same setting: the one saving second is told which
+// setting the other saved, and writes none of its edits over it.
+void TestSetup::sameSettingSavedOnAnotherWorkstation()
+{
+    QFETCH(DatabasePlace, place);
+    QFETCH(QString, key);
+    QFETCH(QString, theirValue);
+    QFETCH(QString, name);
+    QFETCH(QString, mine);
+    QFETCH(kit::MsgButton, answer);
+    Screen s(place);
+    store(s.f, {{"UnitDecimals", "2"}, {"ContactPhone", "555 0000"}, {"UseAccCode", "True"}});
+    s.open();
+    s.fm->bCancelClick(); // opened pending: the phone is filled in
+    exec(s.f, "update setup set s_param = :1 where s_name = :2", {theirValue, key});
+
+    if (key == "ContactPhone") {
+        s.fm->ePhone->selectAll();
+        QTest::keyClicks(s.fm->ePhone, mine);
+    } else if (key == "UseAccCode") {
+        s.fm->cbAccCodes->setFocus();
+        QTest::keyClick(s.fm->cbAccCodes, Qt::Key_Space);
+        QVERIFY(!s.fm->cbAccCodes->isChecked());
+        mine = "False";
+        s.fm->eSiteName->setText("Ours"); // the box alone leaves nothing pending
+    } else {
+        s.fm->eDecimals->setFocus();
+        QTest::keyClick(s.fm->eDecimals, Qt::Key_Up);
+        QCOMPARE(s.fm->eDecimals->value(), 3);
+    }
+    // Another setting changed with it is not saved either.
+    s.fm->eSiteContact->setText("Also mine");
+    QVERIFY(s.pending());
+    s.seam.expect(MsgType::Confirmation,
+                  QStringLiteral("The setting \"%1\" was changed on another workstation after it "
+                                 "was shown here, so your changes were not saved.\n\nReload it "
+                                 "from the database? Your changes will be lost. Choose No to keep "
+                                 "them on screen.")
+                      .arg(name),
+                  answer);
+    s.fm->baSave->trigger();
+    QVERIFY(s.seam.allExpectedShown());
+    QCOMPARE(value(s.f, "select s_param from setup where s_name = :1", {key}).toString(),
+             theirValue);
+    QCOMPARE(value(s.f, "select s_param from setup where s_name = 'ContactName'").toString(),
+             QString());
+    QCOMPARE(s.inScreen("select s_param from setup where s_name = 'ContactName'").toString(),
+             QString());
+
+    if (answer == MsgButton::No) {
+        // The edits stay on screen, pending; saving again is refused again.
+        QVERIFY(s.pending());
+        QCOMPARE(s.fm->eSiteContact->text(), QStringLiteral("Also mine"));
+        if (key == "ContactPhone")
+            QCOMPARE(s.fm->ePhone->text(), mine);
+        s.seam.expectPrefix(MsgType::Confirmation,
+                            QStringLiteral("The setting \"%1\" was changed").arg(name),
+                            MsgButton::No);
+        s.fm->baSave->trigger();
+        QVERIFY(s.seam.allExpectedShown());
+        QCOMPARE(value(s.f, "select s_param from setup where s_name = :1", {key}).toString(),
+                 theirValue);
+        return;
+    }
+    // Reloaded: the other workstation's value is shown, and a new edit saves.
+    QVERIFY(s.idle());
+    QCOMPARE(s.fm->eSiteContact->text(), QString());
+    if (key == "ContactPhone") {
+        QCOMPARE(s.fm->ePhone->text(), theirValue);
+        s.fm->ePhone->setText(mine);
+    } else {
+        QCOMPARE(s.fm->eDecimals->value(), theirValue.toInt());
+        s.fm->eDecimals->setValue(mine.toInt());
+    }
+    s.fm->baSave->trigger();
+    QVERIFY(s.idle());
+    QCOMPARE(value(s.f, "select s_param from setup where s_name = :1", {key}).toString(), mine);
 }
 
 void TestSetup::checkBoxOrChoiceAloneIsSaved_data()
