@@ -73,6 +73,23 @@ TRole::Rights TRole::GetPermission(const QString &permissionName)
     return rights;
 }
 
+std::map<QString, TRole::Rights> TRole::StoredPermissions()
+{
+    std::map<QString, Rights> stored;
+    std::unique_ptr<TSimpleData> query =
+        OpenQuery(QStringLiteral("select p_name, p_can_view, p_can_update, p_can_insert, "
+                                 "p_can_delete from permissions where p_role_id = :1"),
+                  {QVariant::fromValue<qlonglong>(RoleId())}, {"n"});
+    query->Execute();
+    while (!query->Eof()) {
+        stored[query->Field(0).AsString()] = {granted(query->Field(1)), granted(query->Field(2)),
+                                              granted(query->Field(3)), granted(query->Field(4))};
+        query->Next();
+    }
+    CloseQuery(std::move(query));
+    return stored;
+}
+
 void TRole::GetPermission(const QString &permissionName, bool &canView, bool &canUpdate,
                           bool &canInsert, bool &canDelete)
 {

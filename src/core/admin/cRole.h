@@ -2,6 +2,8 @@
 
 #include "data/cBOBase.h"
 
+#include <map>
+
 // A permission role: its row in roles and, through the role's id, its rights
 // rows in permissions (one per command name).
 class TRole : public TCBOBase {
@@ -27,6 +29,8 @@ public:
     QString RoleDesc();
     void SetRoleDesc(const QString &value);
 
+    // Every rights row of the role as stored, by command name, in one read.
+    std::map<QString, Rights> StoredPermissions();
     // The role's rights on a command; a missing row grants nothing.
     Rights GetPermission(const QString &permissionName);
     void GetPermission(const QString &permissionName, bool &canView, bool &canUpdate,

@@ -1,6 +1,7 @@
 #include "fRoles.h"
 
 #include "admin/dRoles.h"
+#include "base/Seam.h"
 #include "kit/DataControls.h"
 #include "ui_fRoles.h"
 
@@ -173,6 +174,7 @@ TFmRoles::TFmRoles(QWidget *owner, const CommandList &commands)
     connect(lds, &kit::TDataSource::stateChanged, this, [this] { ShowRole(); });
     connect(lds, &kit::TDataSource::writableChanged, this, [this] { ShowWritable(); });
 
+    lds->SetEditsNeedARow(true);
     lds->SetDataSet(DmRoles()->Role.Data());
     try {
         FillRoles();
@@ -251,6 +253,37 @@ void TFmRoles::lbRolesClick()
         return;
     dm->LoadRole(item->data(0, Qt::UserRole).toLongLong());
     BuildPermissions();
+    if (!dm->Role.Data()->IsEmpty())
+        return;
+    // Asked once the click or key that picked the role has been handled, since the
+    // answer may rebuild the list under it.
+    QMetaObject::invokeMethod(
+        this, [this, name = item->text(0)] { RoleGone(name); }, Qt::QueuedConnection);
+}
+
+void TFmRoles::RoleGone(const QString &name)
+{
+    TDmRoles *dm = DmRoles();
+    if (!dm || !dm->Role.Data()->IsEmpty())
+        return;
+    if (kit::confirmYesNo(tr("The role \"%1\" was deleted on another workstation.\n\nReload "
+                             "the list from the database?")
+                              .arg(name))) {
+        FillRoles();
+        return;
+    }
+    // The role stays listed but not chosen, so that picking it again says so again.
+    const QSignalBlocker quiet(lbRoles);
+    lbRoles->setCurrentItem(nullptr);
+    lbRoles->clearSelection();
+}
+
+void TFmRoles::ReloadAfterConflict()
+{
+    bCancelClick();
+    TDmRoles *dm = DmRoles();
+    if (dm && dm->Role.Data()->IsEmpty())
+        FillRoles();
 }
 
 void TFmRoles::BuildPermissions()
@@ -261,8 +294,14 @@ void TFmRoles::BuildPermissions()
     FBuilding = true;
     try {
         PermissionModel->removeRows(0, PermissionModel->rowCount());
+        FReadRights.clear();
+        const std::map<QString, TRole::Rights> stored = dm->Role.StoredPermissions();
         for (const Command &command : FCommands) {
-            const TRole::Rights rights = dm->Role.GetPermission(command.name);
+            const auto found = stored.find(command.name);
+            const std::optional<TRole::Rights> read =
+                found == stored.end() ? std::nullopt : std::optional(found->second);
+            FReadRights[command.name] = read;
+            const TRole::Rights rights = read.value_or(TRole::Rights{});
             PermissionModel->appendRow(
                 {readOnlyItem(command.caption), new TCheckItem(rights.canView, FWritable),
                  new TCheckItem(rights.canUpdate, FWritable),
@@ -365,20 +404,30 @@ void TFmRoles::bSaveClick()
     if (!dm)
         return;
     try {
-        dm->Role.Save();
+        std::vector<TDmRoles::RightsEdit> edits;
         for (int row = 0; row < PermissionModel->rowCount(); ++row) {
             const auto granted = [this, row](Column column) {
                 return PermissionModel->item(row, column)->data(Qt::EditRole).toString() == kTrue;
             };
-            dm->Role.SetPermission(PermissionModel->item(row, cActionName)->text(),
-                                   granted(cCanView), granted(cCanModify), granted(cCanAdd),
-                                   granted(cCanDelete));
+            const QString name = PermissionModel->item(row, cActionName)->text();
+            const auto read = FReadRights.find(name);
+            // The caption as read, without the menu's doubled ampersand.
+            const QString caption = PermissionModel->item(row, cName)
+                                        ->text()
+                                        .replace(QStringLiteral("&&"), QStringLiteral("&"));
+            edits.push_back(
+                {name,
+                 caption,
+                 read == FReadRights.end() ? std::nullopt : read->second,
+                 {granted(cCanView), granted(cCanModify), granted(cCanAdd), granted(cCanDelete)}});
         }
-        dm->SaveRole();
+        dm->SaveRoleAndRights(edits);
     } catch (...) {
         SetEditState(true);
         throw;
     }
+    // What is stored now, another workstation's changes to other rights included.
+    BuildPermissions();
 }
 
 void TFmRoles::bCancelClick()

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "admin/cRole.h"
 #include "shell/Command.h"
 #include "shell/fBaseChild.h"
 
+#include <map>
 #include <memory>
+#include <optional>
 
 class QLineEdit;
 class QMenu;
@@ -59,6 +62,8 @@ public slots:
 
 protected:
     void RightsApplied() override;
+    // Shows the role as stored, or the list again when the role is gone.
+    void ReloadAfterConflict() override;
 
 private:
     void Detach();
@@ -68,10 +73,16 @@ private:
     void SetPending();
     void tlPermissionsContextPopup(const QPoint &pos);
     void buildMenu();
+    // The role picked in the list was deleted on another workstation: says so and
+    // offers the list as stored.
+    void RoleGone(const QString &name);
 
     std::unique_ptr<Ui::FmRolesClient> ui;
     CommandList FCommands;
     bool FBuilding = false;
     bool FShowing = false;
     bool FWritable = true;
+    // The rights the grid showed as read, by command name (none: no row held them);
+    // Save writes only what differs from these.
+    std::map<QString, std::optional<TRole::Rights>> FReadRights;
 };

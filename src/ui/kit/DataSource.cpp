@@ -39,9 +39,19 @@ bool TDataSource::CanWrite() const
 {
     if (!FData)
         return false;
-    if (FData->GetState() == TData::State::Insert || FData->RecNo() < 0)
+    if (FData->GetState() == TData::State::Insert)
         return FCanInsert;
+    if (FData->RecNo() < 0)
+        return FCanInsert && !FEditsNeedARow;
     return FCanEdit;
+}
+
+void TDataSource::SetEditsNeedARow(bool value)
+{
+    if (value == FEditsNeedARow)
+        return;
+    FEditsNeedARow = value;
+    emit writableChanged();
 }
 
 QString TDataSource::StateText(TData::State state)

@@ -27,6 +27,10 @@ public:
     // Whether the controls may write the current row now: a new one (inserting, or
     // none there yet) needs the insert right, a stored one the edit right.
     bool CanWrite() const;
+    // For screens that show one stored row picked from a list: with no row shown
+    // (none loaded, or the one picked was deleted meanwhile) the controls write
+    // nothing, so that typing there never makes a new row; only Add does.
+    void SetEditsNeedARow(bool value);
 
 signals:
     void stateChanged(kit::TDataSource *sender);
@@ -38,6 +42,7 @@ private:
     QPointer<TData> FData;
     bool FCanEdit = true;
     bool FCanInsert = true;
+    bool FEditsNeedARow = false;
     QMetaObject::Connection FConnections[5];
 };
 

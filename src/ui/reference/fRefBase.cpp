@@ -10,7 +10,9 @@
 TFmRefBase::TFmRefBase(QWidget *owner, std::unique_ptr<TDmReference> dataModule,
                        const TScreenPreamble &preamble)
     : TFmBaseChild(owner, std::move(dataModule), preamble)
-{}
+{
+    lds->SetEditsNeedARow(true);
+}
 
 TFmRefBase::~TFmRefBase()
 {
@@ -41,7 +43,7 @@ void TFmRefBase::SetUpList(kit::TColumnListBox *listBox, const QString &header, 
     // detail no longer shows it).
     connect(FListBox, &kit::TColumnListBox::currentKeyChanged, this, [this](int key) {
         if (key >= 0 && DmReference() && !FKeepingShownRow && MayLeaveShownRow())
-            LoadEntry(key);
+            ShowEntry(key);
     });
     connect(FListBox, &QAbstractItemView::clicked, this, &TFmRefBase::listClicked);
 }
@@ -93,7 +95,47 @@ void TFmRefBase::FillList()
     }
     FListFilled = true;
     if (first >= 0)
-        LoadEntry(first);
+        ShowEntry(first);
+}
+
+void TFmRefBase::ShowEntry(qint64 id)
+{
+    LoadEntry(id);
+    if (!DmReference() || HasRow())
+        return;
+    // Asked once the click or key that picked the entry has been handled, since the
+    // answer may rebuild the list under it; until then the list's moves load nothing.
+    FKeepingShownRow = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, id] {
+            FKeepingShownRow = false;
+            EntryGone(id);
+        },
+        Qt::QueuedConnection);
+}
+
+void TFmRefBase::EntryGone(qint64 id)
+{
+    TDmReference *dm = DmReference();
+    if (!dm)
+        return;
+    QString name;
+    for (int i = 0; i < FListBox->count(); ++i)
+        if (FListBox->item(i).Key == id) {
+            name = FListBox->item(i).Text.section(u';', 0, 0);
+            break;
+        }
+    const QString kind = dm->Object().Data()->RecordKind;
+    if (kit::confirmYesNo(tr("The %1 \"%2\" was deleted on another workstation.\n\nReload the "
+                             "list from the database?")
+                              .arg(kind.isEmpty() ? tr("record") : kind, name))) {
+        FillList();
+        return;
+    }
+    // The entry stays listed but not chosen, so that picking it again says so again.
+    const QSignalBlocker quiet(FListBox);
+    FListBox->setItemIndex(-1);
 }
 
 void TFmRefBase::RefreshList()
@@ -113,7 +155,7 @@ void TFmRefBase::ListClick()
 {
     const int key = FListBox->selectedKey();
     if (key >= 0 && DmReference())
-        LoadEntry(key);
+        ShowEntry(key);
 }
 
 void TFmRefBase::listClicked(const QModelIndex &index)
@@ -126,7 +168,7 @@ void TFmRefBase::listClicked(const QModelIndex &index)
         return;
     const int key = FListBox->item(index.row()).Key;
     if (key != ShownKey() && MayLeaveShownRow())
-        LoadEntry(key);
+        ShowEntry(key);
 }
 
 bool TFmRefBase::MayLeaveShownRow()
@@ -232,7 +274,7 @@ void TFmRefBase::ReloadAfterConflict()
         listed = FListBox->selectKey(int(shown));
     }
     if (listed)
-        LoadEntry(shown);
+        ShowEntry(shown);
 }
 
 void TFmRefBase::bRemoveClick()

@@ -84,6 +84,10 @@ private:
     // stays selected, otherwise none is.
     void RefreshList();
     void listClicked(const QModelIndex &index);
+    // Loads a listed row; one another workstation deleted is said so, with the list
+    // offered as stored.
+    void ShowEntry(qint64 id);
+    void EntryGone(qint64 id);
 
     kit::TColumnListBox *FListBox = nullptr;
     QWidget *FFirstField = nullptr;

@@ -37,6 +37,7 @@ using kit::MsgType;
 
 Q_DECLARE_METATYPE(TRole::Rights)
 Q_DECLARE_METATYPE(kit::MsgButton)
+Q_DECLARE_METATYPE(DatabasePlace)
 
 namespace QTest {
 template <> char *toString(const TRole::Rights &r)
@@ -107,7 +108,11 @@ bool toolbarShown(QToolButton *button)
 
 // The roles screen on a fresh database, closed the way the main window closes it.
 struct Screen {
-    Screen() : fm(new TFmRoles(nullptr, Commands())) { model = fm->PermissionModel; }
+    explicit Screen(DatabasePlace place = currentDatabasePlace())
+        : f(place), fm(new TFmRoles(nullptr, Commands()))
+    {
+        model = fm->PermissionModel;
+    }
     ~Screen()
     {
         fm->FormClose();
@@ -134,6 +139,19 @@ struct Screen {
             s += model->item(r, c)->data(Qt::EditRole).toString() == QLatin1String("True") ? u'T'
                                                                                            : u'F';
         return s;
+    }
+    void tick(const QString &commandName, TFmRoles::Column column, bool on)
+    {
+        model->setData(model->index(row(commandName), column), on ? Qt::Checked : Qt::Unchecked,
+                       Qt::CheckStateRole);
+    }
+    // Picks a role in the list with the mouse.
+    void clickRole(const QString &name)
+    {
+        const auto found = fm->lbRoles->findItems(name, Qt::MatchExactly);
+        QCOMPARE(found.size(), 1);
+        QTest::mouseClick(fm->lbRoles->viewport(), Qt::LeftButton, {},
+                          fm->lbRoles->visualItemRect(found.first()).center());
     }
     void selectRole(const QString &name)
     {
@@ -168,6 +186,10 @@ private slots:
     void cancelDiscardsTheNewRoleAndTheGridEdits();
     void savingAnExistingRoleTwiceKeepsOneRowPerCommand();
     void failedSaveCommitsNothingAndStaysPending();
+    void rightsSavedOnTwoWorkstations_data();
+    void rightsSavedOnTwoWorkstations();
+    void roleDeletedOnAnotherWorkstation_data();
+    void roleDeletedOnAnotherWorkstation();
     void deleteRefusedWhileAUserHasTheRole();
     void deleteAsksYesOrNo_data();
     void deleteAsksYesOrNo();
@@ -560,6 +582,164 @@ void TestRoles::failedSaveCommitsNothingAndStaysPending()
     QCOMPARE(s.dm().Role.SelectValue(written, {newId}, {"n"}).toLongLong(), 0);
     QCOMPARE(s.dm().ListRoles().size(), size_t(1));
     QCOMPARE(count(s.f, "select count(*) from roles"), 1);
+}
+
+void TestRoles::rightsSavedOnTwoWorkstations_data()
+{
+    QTest::addColumn<DatabasePlace>("place");
+    QTest::addColumn<QString>("theirs"); // the right of obVendors the other workstation grants
+    QTest::addColumn<kit::MsgButton>("answer"); // to the conflict; Ok for none
+    for (const auto &[place, where] : {std::pair{DatabasePlace::Embedded, "embedded"},
+                                       std::pair{DatabasePlace::Server, "server"}}) {
+        QTest::addRow("%s, another right", where) << place << "p_can_insert" << MsgButton::Ok;
+        QTest::addRow("%s, the same right, keep the edits", where)
+            << place << "p_can_delete" << MsgButton::No;
+        QTest::addRow("%s, the same right, reload", where)
+            << place << "p_can_delete" << MsgButton::Yes;
+    }
+}
+
+// Two workstations change rights of one role: each save writes only the rights its
+// user changed, and a right the other workstation changed since it was shown is not
+// written over but named.
+void TestRoles::rightsSavedOnTwoWorkstations()
+{
+    QFETCH(DatabasePlace, place);
+    QFETCH(QString, theirs);
+    QFETCH(kit::MsgButton, answer);
+    Screen s(place);
+    s.fm->resize(900, 600);
+    s.fm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.fm));
+    const qlonglong buyer = addRole(s.f, "Buyer", "Orders");
+    s.fm->FillRoles();
+    s.clickRole("Buyer");
+    QCOMPARE(s.fm->eRoleName->text(), QStringLiteral("Buyer"));
+    QCOMPARE(stored(s.f, buyer, "obVendors"), QStringLiteral("TTFF"));
+
+    exec(s.f,
+         QStringLiteral("update permissions set %1 = 'T' where p_role_id = :1 and "
+                        "p_name = 'obVendors'")
+             .arg(theirs),
+         {buyer});
+    const QString theirRights = theirs == "p_can_insert" ? "TTTF" : "TTFT";
+    s.tick("obVendors", TFmRoles::cCanDelete, true);
+    s.tick("obPOP", TFmRoles::cCanView, true);
+    if (answer != MsgButton::Ok)
+        s.seam.expect(MsgType::Confirmation,
+                      "The rights of the role \"Buyer\" on Vendor Maintenance (Can Delete) were "
+                      "changed on another workstation after they were shown here, so your "
+                      "changes were not saved.\n\nReload it from the database? Your changes "
+                      "will be lost. Choose No to keep them on screen.",
+                      answer);
+    s.fm->baSave->trigger();
+    QVERIFY(s.seam.allExpectedShown());
+
+    if (answer == MsgButton::Ok) {
+        // Both workstations' rights stand; nothing else was written.
+        QVERIFY(!s.fm->FModified);
+        QCOMPARE(stored(s.f, buyer, "obVendors"), QStringLiteral("TTTT"));
+        QCOMPARE(stored(s.f, buyer, "obPOP"), QStringLiteral("TFFF"));
+        QCOMPARE(count(s.f, "select count(*) from permissions where p_role_id = :1", {buyer}), 2);
+        QCOMPARE(s.cell("obVendors", TFmRoles::cCanAdd), QStringLiteral("True"));
+        return;
+    }
+    // Nothing of this save was written.
+    QCOMPARE(stored(s.f, buyer, "obVendors"), theirRights);
+    QCOMPARE(count(s.f, "select count(*) from permissions where p_role_id = :1", {buyer}), 1);
+    if (answer == MsgButton::No) {
+        QVERIFY(s.fm->FModified);
+        QVERIFY(s.fm->bSave->isEnabled());
+        QCOMPARE(s.cell("obPOP", TFmRoles::cCanView), QStringLiteral("True"));
+        QCOMPARE(s.cell("obVendors", TFmRoles::cCanDelete), QStringLiteral("True"));
+        return;
+    }
+    QVERIFY(!s.fm->FModified);
+    QCOMPARE(s.cell("obPOP", TFmRoles::cCanView), QStringLiteral("False"));
+    QCOMPARE(s.cell("obVendors", TFmRoles::cCanDelete), QStringLiteral("True"));
+    // Shown as stored, a new change saves.
+    s.tick("obPOP", TFmRoles::cCanView, true);
+    s.fm->baSave->trigger();
+    QCOMPARE(stored(s.f, buyer, "obPOP"), QStringLiteral("TFFF"));
+    QCOMPARE(stored(s.f, buyer, "obVendors"), theirRights);
+}
+
+void TestRoles::roleDeletedOnAnotherWorkstation_data()
+{
+    QTest::addColumn<DatabasePlace>("place");
+    QTest::addColumn<bool>("saving"); // a change of the shown role saved, or a stale entry picked
+    QTest::addColumn<kit::MsgButton>("answer");
+    for (const auto &[place, where] : {std::pair{DatabasePlace::Embedded, "embedded"},
+                                       std::pair{DatabasePlace::Server, "server"}}) {
+        QTest::addRow("%s, picked, reload", where) << place << false << MsgButton::Yes;
+        QTest::addRow("%s, picked, keep the list", where) << place << false << MsgButton::No;
+        QTest::addRow("%s, saved, reload", where) << place << true << MsgButton::Yes;
+        QTest::addRow("%s, saved, keep the edits", where) << place << true << MsgButton::No;
+    }
+}
+
+// Another workstation deletes a role this screen lists: picking it, or saving it, says
+// so and offers to reload; its rights are never written for a role that is gone.
+void TestRoles::roleDeletedOnAnotherWorkstation()
+{
+    QFETCH(DatabasePlace, place);
+    QFETCH(bool, saving);
+    QFETCH(kit::MsgButton, answer);
+    Screen s(place);
+    s.fm->resize(900, 600);
+    s.fm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.fm));
+    const qlonglong buyer = addRole(s.f, "Buyer", "Orders");
+    s.fm->FillRoles();
+    const qint64 rightsBefore = count(s.f, "select count(*) from permissions");
+    const auto deleteBuyer = [&] {
+        exec(s.f, "delete from permissions where p_role_id = :1", {buyer});
+        exec(s.f, "delete from roles where r_id = :1", {buyer});
+    };
+
+    if (saving) {
+        s.clickRole("Buyer");
+        QCOMPARE(s.fm->eRoleName->text(), QStringLiteral("Buyer"));
+        deleteBuyer();
+        QTest::keyClicks(s.fm->eRoleName, "s");
+        s.tick("obPOP", TFmRoles::cCanView, true);
+        s.seam.expect(MsgType::Confirmation,
+                      "The role \"Buyers\" was deleted on another workstation after it was shown "
+                      "here, so your changes were not saved.\n\nReload it from the database? "
+                      "Your changes will be lost. Choose No to keep them on screen.",
+                      answer);
+        s.fm->baSave->trigger();
+        QVERIFY(s.seam.allExpectedShown());
+    } else {
+        deleteBuyer();
+        s.seam.expect(MsgType::Confirmation,
+                      "The role \"Buyer\" was deleted on another workstation.\n\nReload the list "
+                      "from the database?",
+                      answer);
+        s.clickRole("Buyer");
+        QTRY_VERIFY(s.seam.allExpectedShown());
+    }
+    // Nothing was written for the role that is gone.
+    QCOMPARE(count(s.f, "select count(*) from roles"), 1);
+    QCOMPARE(count(s.f, "select count(*) from permissions"), rightsBefore - 1);
+
+    if (answer == MsgButton::Yes) {
+        QCOMPARE(s.fm->lbRoles->topLevelItemCount(), 1);
+        QCOMPARE(s.fm->eRoleName->text(), QStringLiteral("Administrator"));
+        QVERIFY(!s.fm->FModified);
+        return;
+    }
+    if (saving) {
+        QVERIFY(s.fm->FModified);
+        QCOMPARE(s.fm->eRoleName->text(), QStringLiteral("Buyers"));
+        return;
+    }
+    // No role shown: its name and rights take no edits.
+    QCOMPARE(s.fm->eRoleName->text(), QString());
+    QVERIFY(s.fm->eRoleName->isReadOnly());
+    QVERIFY(!s.model->item(s.row("obPOP"), TFmRoles::cCanView)->isCheckable());
+    QVERIFY(!s.fm->FModified);
+    QCOMPARE(s.fm->lbRoles->topLevelItemCount(), 2);
 }
 
 void TestRoles::deleteRefusedWhileAUserHasTheRole()

@@ -43,6 +43,7 @@ using kit::MsgButton;
 using kit::MsgType;
 
 Q_DECLARE_METATYPE(kit::MsgButton)
+Q_DECLARE_METATYPE(DatabasePlace)
 
 namespace {
 
@@ -207,7 +208,9 @@ QString stored(DmFixture &f, const QString &key)
 
 // A screen on a fresh database, closed the way the main window closes it.
 struct Harness {
-    explicit Harness(const QString &kindName) : name(kindName), kind(kindOf(kindName)) {}
+    explicit Harness(const QString &kindName, DatabasePlace place = currentDatabasePlace())
+        : name(kindName), kind(kindOf(kindName)), f(place)
+    {}
     ~Harness() { close(); }
 
     // A committed row listed under text; returns its key.
@@ -321,6 +324,8 @@ private slots:
     void leavingAnUnsavedRowAsksFirst();
     void saveOfARowChangedElsewhere_data();
     void saveOfARowChangedElsewhere();
+    void rowDeletedOnAnotherWorkstation_data();
+    void rowDeletedOnAnotherWorkstation();
 
     void codesSwitchedOnAndOff_data();
     void codesSwitchedOnAndOff();
@@ -774,6 +779,114 @@ void TestRefScreens::saveOfARowChangedElsewhere()
         QCOMPARE(h.state(), TData::State::Inactive);
         QVERIFY(h.listed().isEmpty());
     }
+}
+
+void TestRefScreens::rowDeletedOnAnotherWorkstation_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<DatabasePlace>("place");
+    QTest::addColumn<bool>("saving"); // an edit of the shown row saved, or a stale entry picked
+    QTest::addColumn<kit::MsgButton>("answer");
+    for (const char *k : {"vendor", "job", "account", "vat", "site", "user"})
+        for (const auto &[place, where] : {std::pair{DatabasePlace::Embedded, "embedded"},
+                                           std::pair{DatabasePlace::Server, "server"}}) {
+            QTest::addRow("%s, %s, picked, reload", k, where)
+                << QString(k) << place << false << kit::MsgButton::Yes;
+            QTest::addRow("%s, %s, picked, keep the list", k, where)
+                << QString(k) << place << false << kit::MsgButton::No;
+            QTest::addRow("%s, %s, saved, keep the edits", k, where)
+                << QString(k) << place << true << kit::MsgButton::No;
+        }
+}
+
+// Another workstation deletes a row this screen lists: picking its entry, or saving an
+// edit of it, says so and offers to reload; nothing typed afterwards makes a new row.
+void TestRefScreens::rowDeletedOnAnotherWorkstation()
+{
+    QFETCH(QString, kind);
+    QFETCH(DatabasePlace, place);
+    QFETCH(bool, saving);
+    QFETCH(kit::MsgButton, answer);
+    Harness h(kind, place);
+    h.switchCodesOn();
+    const qlonglong first = h.addRow("B-first");
+    const qlonglong second = h.addRow("C-second");
+    h.open();
+    h.fm->resize(800, 500);
+    h.fm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.fm));
+    const qint64 before = h.rows();
+    kit::TColumnListBox *list = h.fm->ListBox();
+    const QString deleteRow =
+        QStringLiteral("delete from %1 where %2 = :1").arg(h.kind.table, h.kind.key);
+
+    if (saving) {
+        QCOMPARE(h.first()->text(), QStringLiteral("B-first"));
+        exec(h.f, deleteRow, {first});
+        QTest::keyClicks(h.first(), "+");
+        h.seam.expect(MsgType::Confirmation,
+                      QStringLiteral("The %1 \"B-first\" was deleted on another workstation "
+                                     "after it was shown here, so your changes were not saved."
+                                     "\n\nReload it from the database? Your changes will be "
+                                     "lost. Choose No to keep them on screen.")
+                          .arg(h.data()->RecordKind),
+                      answer);
+        h.fm->baSave->trigger();
+        QVERIFY(h.seam.allExpectedShown());
+        QCOMPARE(h.state(), TData::State::Edit);
+        QCOMPARE(h.first()->text(), QStringLiteral("B-first+"));
+        h.seam.expectPrefix(
+            MsgType::Confirmation,
+            QStringLiteral("The %1 \"B-first\" was deleted").arg(h.data()->RecordKind),
+            kit::MsgButton::No);
+        h.fm->baSave->trigger(); // asked again, and again nothing is written
+        QVERIFY(h.seam.allExpectedShown());
+        QCOMPARE(h.rows(), before - 1);
+        QCOMPARE(h.rowsNamed("B-first+"), 0);
+        return;
+    }
+
+    exec(h.f, deleteRow, {second});
+    h.seam.expect(MsgType::Confirmation,
+                  QStringLiteral("The %1 \"C-second\" was deleted on another workstation.\n\n"
+                                 "Reload the list from the database?")
+                      .arg(h.data()->RecordKind),
+                  answer);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->listModel()->index(1, 0)).center());
+    QTRY_VERIFY(h.seam.allExpectedShown());
+    if (answer == kit::MsgButton::Yes) {
+        QCOMPARE(h.listed(), h.expected({"B-first"}));
+        QCOMPARE(h.first()->text(), QStringLiteral("B-first"));
+        QCOMPARE(h.state(), TData::State::Browse);
+        QVERIFY(!h.fm->FModified);
+        return;
+    }
+    // The list as it was; no fields to type into, and nothing becomes a new row.
+    QCOMPARE(h.listed(), h.expected({"B-first", "C-second"}));
+    QCOMPARE(list->itemIndex(), -1);
+    QCOMPARE(h.first()->text(), QString());
+    QVERIFY(h.first()->isReadOnly());
+    QTest::keyClicks(h.first(), "Typed");
+    QCOMPARE(h.first()->text(), QString());
+    QVERIFY(h.state() != TData::State::Insert);
+    QVERIFY(!h.fm->FModified);
+    QVERIFY(!h.fm->bSave->isEnabled());
+    QCOMPARE(h.rows(), before - 1);
+    QCOMPARE(count(h.f, QStringLiteral("select count(*) from %1 where %2 is null")
+                            .arg(h.kind.table, h.kind.text)),
+             0);
+    // Picked again, it is said again; another entry loads as usual.
+    h.seam.expectPrefix(MsgType::Confirmation,
+                        QStringLiteral("The %1 \"C-second\" was deleted").arg(h.data()->RecordKind),
+                        kit::MsgButton::No);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->listModel()->index(1, 0)).center());
+    QTRY_VERIFY(h.seam.allExpectedShown());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->listModel()->index(0, 0)).center());
+    QCOMPARE(h.first()->text(), QStringLiteral("B-first"));
+    QVERIFY(!h.first()->isReadOnly());
 }
 
 void TestRefScreens::fieldsFollowTheModifyAndAddRights_data()
