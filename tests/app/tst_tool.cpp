@@ -210,6 +210,18 @@ void TestTool::demoFillsEveryState()
                     "select count(*) from export_batches b where eb_no_invoices = "
                     "(select count(*) from invoices where i_export_batch = b.eb_number)"),
              1);
+    // Every role holds a row for every command: a command without one is open to it.
+    for (const Command &command : Commands())
+        QVERIFY2(scalar(db, tr,
+                        QString("select count(*) from roles r where not exists (select 1 from "
+                                "permissions p where p.p_role_id = r.r_id and p.p_name = '%1')")
+                            .arg(command.name)) == 0,
+                 qPrintable(command.name));
+    QCOMPARE(text(db, tr,
+                  "select p_can_view || p_can_insert || p_can_update || p_can_delete "
+                  "from permissions p join roles r on r.r_id = p.p_role_id "
+                  "where r.r_name = 'Viewer' and p.p_name = 'obExportBatch'"),
+             QStringLiteral("FFFF"));
 }
 
 void TestTool::scaledDemoHoldsSoundRows()

@@ -145,6 +145,7 @@ void fillDemoData(fb::Attachment &db)
         {"obAuthorise",     "TTTF", "FFFF"},
         {"opReports",       "TTTF", "TFFF"},
         {"obImportVen",     "FFFF", "FFFF"},
+        {"obExportBatch",   "TFFF", "FFFF"},
         {"obInvSummary",    "TTTF", "TFFF"},
     };
     // clang-format on

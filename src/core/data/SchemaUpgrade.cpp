@@ -39,13 +39,13 @@ int readVersion(fb::Attachment &db, fb::Transaction &tr)
     return version;
 }
 
-// The rows the step's check finds, one line each.
-QStringList offendingRows(fb::Attachment &db, fb::Transaction &tr, const Step &step)
+// The rows a select finds, one line each, its columns joined.
+QStringList listedRows(fb::Attachment &db, fb::Transaction &tr, const QString &select)
 {
     QStringList rows;
-    if (step.check.isEmpty())
+    if (select.isEmpty())
         return rows;
-    fb::Statement s(db, step.check);
+    fb::Statement s(db, select);
     s.openCursor(tr);
     int count = 0;
     while (s.fetchNext()) {
@@ -60,6 +60,12 @@ QStringList offendingRows(fb::Attachment &db, fb::Transaction &tr, const Step &s
     if (count > ListedRows)
         rows << QStringLiteral("... and %1 more").arg(count - ListedRows);
     return rows;
+}
+
+// The rows that break the step's rule.
+QStringList offendingRows(fb::Attachment &db, fb::Transaction &tr, const Step &step)
+{
+    return listedRows(db, tr, step.check);
 }
 
 QString refusal(const Step &step, const QStringList &rows)
@@ -79,6 +85,39 @@ QString grantAdministrator(const QString &command)
                "from roles r where r.r_name = 'Administrator' and not exists "
                "(select 1 from permissions p where p.p_role_id = r.r_id and p.p_name = '%1')")
         .arg(command);
+}
+
+// The commands of the main window up to this point; a command added later needs a
+// step of its own giving every role a row for it.
+const char *const CommandsAtVersion6 =
+    "select cast('obPOP' as varchar(31)) as name from rdb$database union all "
+    "select 'obInvoice' from rdb$database union all "
+    "select 'obVendors' from rdb$database union all "
+    "select 'obJobCodes' from rdb$database union all "
+    "select 'obAccountCodes' from rdb$database union all "
+    "select 'obReprint' from rdb$database union all "
+    "select 'obVatRate' from rdb$database union all "
+    "select 'obSearchPO' from rdb$database union all "
+    "select 'obSearchInvoice' from rdb$database union all "
+    "select 'obSetup' from rdb$database union all "
+    "select 'obUsers' from rdb$database union all "
+    "select 'obRoles' from rdb$database union all "
+    "select 'obAuthorise' from rdb$database union all "
+    "select 'opReports' from rdb$database union all "
+    "select 'obImportVen' from rdb$database union all "
+    "select 'obExportBatch' from rdb$database union all "
+    "select 'obInvSummary' from rdb$database";
+
+// The (role, command) pairs without a rights row, and the flag each gets: every right
+// for the Administrator, none for any other role.
+QString missingRights()
+{
+    return QStringLiteral("select r.r_id, r.r_name, c.name, "
+                          "iif(r.r_name = 'Administrator', 'T', 'F') as granted "
+                          "from roles r cross join (%1) c "
+                          "where not exists (select 1 from permissions p "
+                          "where p.p_role_id = r.r_id and p.p_name = c.name)")
+        .arg(QLatin1String(CommandsAtVersion6));
 }
 
 } // namespace
@@ -141,6 +180,24 @@ const std::vector<Step> &steps()
          QString(),
          {grantAdministrator(QStringLiteral("obExportBatch")),
           grantAdministrator(QStringLiteral("obInvSummary"))}},
+        // Without a row a command is open to every role ("no row: enabled"), so a
+        // command added after a role was made was open to it: the Viewer could write
+        // batch files. Every role now holds a row for every command; what a row says
+        // is still read as before.
+        {6,
+         QStringLiteral("every role holds a rights row for every command: the Administrator "
+                        "every right, any other role none where it had no row"),
+         QString(),
+         {QStringLiteral("insert into permissions (p_id, p_role_id, p_name, p_can_view, "
+                         "p_can_insert, p_can_update, p_can_delete, p_date) "
+                         "select gen_id(p_id, 1), m.r_id, m.name, m.granted, m.granted, "
+                         "m.granted, m.granted, current_timestamp from (%1) m")
+              .arg(missingRights())},
+         QStringLiteral("select 'role ' || coalesce(m.r_name, 'with id ' || m.r_id) || ': ' || "
+                        "trim(iif(m.granted = 'T', 'every right', 'no rights')) || ' on ' || "
+                        "cast(list(m.name, ', ') as varchar(2000)) "
+                        "from (%1) m group by m.r_id, m.r_name, m.granted order by 1")
+             .arg(missingRights())},
     };
     return list;
 }
@@ -283,6 +340,7 @@ int upgrade(fb::Attachment &db, const std::function<void(const QString &)> &repo
 
     int reached = from;
     for (const Step *step : pending) {
+        QStringList changes;
         fb::TransactionScope scope(db);
         fb::Transaction &tr = scope.transaction();
         try {
@@ -292,6 +350,7 @@ int upgrade(fb::Attachment &db, const std::function<void(const QString &)> &repo
             const QStringList rows = offendingRows(db, tr, *step);
             if (!rows.isEmpty())
                 throw Failure(refusal(*step, rows));
+            changes = listedRows(db, tr, step->changes);
             for (const QString &sql : step->statements)
                 db.executeImmediate(tr, sql);
             scope.commit();
@@ -304,6 +363,10 @@ int upgrade(fb::Attachment &db, const std::function<void(const QString &)> &repo
         reached = step->version;
         report(QStringLiteral("Applied step %1: %2.")
                    .arg(QString::number(step->version), step->description));
+        if (!step->changes.isEmpty())
+            report(changes.isEmpty()
+                       ? QStringLiteral("  Nothing needed changing.")
+                       : QStringLiteral("  Added: ") + changes.join(QStringLiteral("\n  Added: ")));
     }
     report(QStringLiteral("The database is now at schema version %1 (it was at %2).")
                .arg(reached)

@@ -27,6 +27,13 @@ namespace SchemaUpgrade {
 
 // One step from version - 1 to version, applied in one transaction of its own.
 struct Step {
+    Step() = default;
+    Step(int version, QString description, QString check, QStringList statements,
+         QString changes = QString())
+        : version(version), description(std::move(description)), check(std::move(check)),
+          statements(std::move(statements)), changes(std::move(changes))
+    {}
+
     int version = 0;
     // What the step does, in words ("user names are unique").
     QString description;
@@ -38,6 +45,11 @@ struct Step {
     QString check;
     // Run in order in the step's transaction.
     QStringList statements;
+    // A select listing what the statements are about to change, one row each, its
+    // columns naming the change ("role Viewer", "no rights on obExportBatch"); run
+    // in the step's transaction before them, and its rows told with the step. Empty
+    // when the description says it all.
+    QString changes;
 };
 
 // Every step since version 1, in order.

@@ -104,6 +104,7 @@ private slots:
     void uniqueNamesAndCodes_data();
     void uniqueNamesAndCodes();
     void uniqueInvoiceNumbersPerVendor();
+    void everyRoleHoldsARowForEveryCommand();
     void newerDatabaseIsLeftAlone();
     void versionProblem_data();
     void versionProblem();
@@ -318,6 +319,61 @@ void TestSchemaUpgrade::uniqueInvoiceNumbersPerVendor()
     QCOMPARE(SchemaUpgrade::upgrade(old.db, quiet), SchemaUpgrade::currentVersion());
     QVERIFY_THROWS_EXCEPTION(fb::FbError, invoice(7, 2, 1, "INV-8"));
     invoice(8, 3, 2, "INV-8");
+}
+
+// A command without a row is open to every role, so the upgrade gives every role a
+// row for every command: none of the rights for the roles made by hand, all of them for
+// the Administrator. Rows that exist stay as they are.
+void TestSchemaUpgrade::everyRoleHoldsARowForEveryCommand()
+{
+    const QStringList commands{"obPOP",           "obInvoice", "obVendors",   "obJobCodes",
+                               "obAccountCodes",  "obReprint", "obVatRate",   "obSearchPO",
+                               "obSearchInvoice", "obSetup",   "obUsers",     "obRoles",
+                               "obAuthorise",     "opReports", "obImportVen", "obExportBatch",
+                               "obInvSummary"};
+    VersionOne old;
+    run(old.db, "insert into roles (r_id, r_name) values (2, 'Viewer')");
+    run(old.db, "insert into roles (r_id, r_name) values (3, 'Buyer')");
+    // The viewer was made before export batches existed; the buyer has no rows at all.
+    for (qsizetype i = 0; i < commands.size(); ++i)
+        if (commands[i] != "obExportBatch")
+            run(old.db, QStringLiteral("insert into permissions (p_id, p_role_id, p_name, "
+                                       "p_can_view, p_can_insert, p_can_update, p_can_delete) "
+                                       "values (%1, 2, '%2', 'T', 'F', 'F', 'F')")
+                            .arg(1000 + i)
+                            .arg(commands[i]));
+    // The Administrator lost a row of its own.
+    run(old.db, "delete from permissions where p_role_id = 1 and p_name = 'obUsers'");
+
+    QStringList said;
+    QCOMPARE(SchemaUpgrade::upgrade(old.db, [&](const QString &line) { said << line; }),
+             SchemaUpgrade::currentVersion());
+    const qsizetype step = said.indexOf(
+        "Applied step 6: every role holds a rights row for every command: the Administrator "
+        "every right, any other role none where it had no row.");
+    QVERIFY2(step >= 0, qPrintable(said.join('\n')));
+    const QString added = said.value(step + 1);
+    QVERIFY2(added.startsWith("  Added: role Administrator: every right on obUsers\n"
+                              "  Added: role Buyer: no rights on "),
+             qPrintable(added));
+    QVERIFY2(added.endsWith("\n  Added: role Viewer: no rights on obExportBatch"),
+             qPrintable(added));
+    for (const QString &command : commands)
+        QVERIFY2(added.contains(command), qPrintable(command));
+
+    for (const QString &command : commands) {
+        const auto flags = [&](int role) {
+            return rows(old.db, QStringLiteral("select p_can_view || p_can_insert || "
+                                               "p_can_update || p_can_delete from permissions "
+                                               "where p_role_id = %1 and p_name = '%2'")
+                                    .arg(role)
+                                    .arg(command));
+        };
+        QCOMPARE(flags(1), QStringList{"TTTT"});
+        QCOMPARE(flags(2), QStringList{command == "obExportBatch" ? "FFFF" : "TFFF"});
+        QCOMPARE(flags(3), QStringList{"FFFF"});
+    }
+    QCOMPARE(rows(old.db, "select count(*) from permissions"), QStringList{"51"});
 }
 
 void TestSchemaUpgrade::failingStepIsUndone()
