@@ -249,8 +249,53 @@ void TDmOrder::PostPending()
         FOrder.Save();
 }
 
+QString TIncompleteLine::Message() const
+{
+    const bool price = Field == QLatin1String("ol_unit_price");
+    return QStringLiteral("The line \"%1\" has no %2: enter its %3, or remove the line.")
+        .arg(Description, price ? QStringLiteral("Unit Price") : QStringLiteral("Quantity"),
+             price ? QStringLiteral("unit price") : QStringLiteral("quantity"));
+}
+
+TIncompleteLine TDmOrder::FirstIncompleteLine()
+{
+    TIncompleteLine found;
+    TData *lines = FOrder.Lines().Data();
+    if (!lines->Active())
+        return found;
+    // The lines of one order are few: all of them are looked at.
+    lines->FetchAll();
+    const int desc = lines->FieldIndex(QStringLiteral("ol_item_desc"));
+    const int price = lines->FieldIndex(QStringLiteral("ol_unit_price"));
+    const int quantity = lines->FieldIndex(QStringLiteral("ol_quantity"));
+    const bool editing =
+        lines->GetState() == TData::State::Edit || lines->GetState() == TData::State::Insert;
+    const auto empty = [](const QVariant &v) { return !v.isValid() || v.isNull(); };
+    for (int row = 0; row < lines->RecordCount(); ++row) {
+        const bool current = editing && row == lines->RecNo();
+        const auto at = [&](int column) {
+            return current ? lines->CurrentValue(column) : lines->Value(row, column);
+        };
+        const QString text = at(desc).toString().trimmed();
+        if (text.isEmpty())
+            continue;
+        if (empty(at(price)))
+            found.Field = QStringLiteral("ol_unit_price");
+        else if (empty(at(quantity)))
+            found.Field = QStringLiteral("ol_quantity");
+        else
+            continue;
+        found.Row = row;
+        found.Description = text.simplified();
+        break;
+    }
+    return found;
+}
+
 void TDmOrder::SaveNewOrder(bool preview)
 {
+    if (const TIncompleteLine line = FirstIncompleteLine(); line.Row >= 0)
+        throw Failure(line.Message());
     PostPending();
     // A save that failed after numbering the order keeps its number for the next try.
     if (PONumOrder() == 1 && FOrder.OrderNumber().isEmpty())
@@ -263,6 +308,8 @@ void TDmOrder::SaveNewOrder(bool preview)
 
 bool TDmOrder::SaveEditedOrder()
 {
+    if (const TIncompleteLine line = FirstIncompleteLine(); line.Row >= 0)
+        throw Failure(line.Message());
     PostPending();
     RecalcOrderTotal();
     if (!AuthoriseIfAllowed())

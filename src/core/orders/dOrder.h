@@ -6,6 +6,18 @@
 
 #include <QDate>
 
+// A line with a description but no unit price or no quantity: saved so, it would
+// have no net cost and count for nothing in the order's total.
+struct TIncompleteLine {
+    // In the lines' data set; -1 when every line is complete.
+    int Row = -1;
+    // The column that is empty: ol_unit_price or ol_quantity.
+    QString Field;
+    QString Description;
+
+    QString Message() const;
+};
+
 // The data module of the order screens: its own transaction and one order on it,
 // with the lookup lists those screens show, read in that transaction, and the steps
 // of raising, correcting, saving and cancelling an order.
@@ -74,6 +86,9 @@ public:
 
     // Posts the line, then the header, when they are being edited or inserted.
     void PostPending();
+    // The first line, in the order of the lines, that may not be saved as it is.
+    TIncompleteLine FirstIncompleteLine();
+    // Both saves refuse an order with an incomplete line (Failure, nothing posted).
     // The save of a new order: numbered now when numbers are made on saving, totalled,
     // authorised when the user's level covers it (and then previewed when preview is
     // set, before the commit), and committed.

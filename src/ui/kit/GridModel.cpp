@@ -383,6 +383,10 @@ QVariant TGridModel::data(const QModelIndex &index, int role) const
         if (c.kind == Kind::CheckBox)
             return int(Qt::AlignCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+        if (index.row() == FMarkedRow && index.column() == FMarkedColumn)
+            return QColor(Qt::yellow);
+        return QVariant();
     case Qt::ToolTipRole:
         if (c.kind == Kind::MultiLine) {
             const QVariant value = cellValue(index.row(), index.column());
@@ -393,6 +397,21 @@ QVariant TGridModel::data(const QModelIndex &index, int role) const
     default:
         return QVariant();
     }
+}
+
+void TGridModel::setMarkedCell(int row, int column)
+{
+    const auto update = [this] {
+        if (FMarkedRow >= 0 && FMarkedRow < FRowCount && FMarkedColumn >= 0 &&
+            FMarkedColumn < columnCount()) {
+            const QModelIndex cell = index(FMarkedRow, FMarkedColumn);
+            emit dataChanged(cell, cell, {Qt::BackgroundRole});
+        }
+    };
+    update();
+    FMarkedRow = row;
+    FMarkedColumn = row < 0 ? -1 : column;
+    update();
 }
 
 QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int role) const

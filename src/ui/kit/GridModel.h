@@ -87,6 +87,12 @@ public:
     void setDataSet(TData *data);
     TData *dataSet() const { return FData; }
 
+    // A cell that a failed check points at is drawn yellow, as a refused edit field
+    // is, until the next check clears it (row -1).
+    void setMarkedCell(int row, int column);
+    int markedRow() const { return FMarkedRow; }
+    int markedColumn() const { return FMarkedColumn; }
+
     // A read-only grid refuses every edit, whatever its columns say.
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return FReadOnly; }
@@ -157,6 +163,8 @@ private:
     std::vector<QMetaObject::Connection> FConnections;
     FormatLocale FLocale;
     bool FReadOnly = false;
+    int FMarkedRow = -1;
+    int FMarkedColumn = -1;
     int FRowCount = 0; // rows the views know of
 
     // While a change is being announced: the data set already has one row more

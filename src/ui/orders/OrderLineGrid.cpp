@@ -6,6 +6,7 @@
 #include "data/data.h"
 #include "kit/GridModel.h"
 #include "orders/dOrder.h"
+#include "shell/Validation.h"
 
 #include <QHeaderView>
 
@@ -123,6 +124,26 @@ void TOrderLineGrid::FocusDescription()
         return;
     FGrid->setCurrentIndex(FGrid->gridModel()->index(lines->RecNo(), cItemDesc));
     FGrid->setFocus();
+}
+
+void TOrderLineGrid::CheckLines()
+{
+    kit::TGridModel *model = FGrid->gridModel();
+    const TIncompleteLine line = FDm->FirstIncompleteLine();
+    if (line.Row < 0) {
+        model->setMarkedCell(-1, -1);
+        return;
+    }
+    const int column = line.Field == QLatin1String("ol_unit_price") ? cUnitPrice : cQuantity;
+    while (model->rowCount() <= line.Row && model->canFetchMore(QModelIndex()))
+        model->fetchMore(QModelIndex());
+    model->setMarkedCell(line.Row, column);
+    const QModelIndex cell = model->index(line.Row, column);
+    FGrid->setCurrentIndex(cell);
+    FGrid->scrollTo(cell);
+    if (FGrid->isVisible())
+        FGrid->setFocus();
+    throw EValidation(line.Message());
 }
 
 void TOrderLineGrid::remember()

@@ -31,6 +31,10 @@ public:
     void SetEditable(bool editable);
     // Moves the grid's focus to the description of the current line.
     void FocusDescription();
+    // The lines' check before a save, run as the header's checks are: the empty cell
+    // of the first line that may not be saved as it is turns yellow and takes the
+    // focus, and EValidation names the line. A passing check clears the mark.
+    void CheckLines();
 
     const kit::TStrings &AccountCodes() const { return FAccCodes; }
     const kit::TStrings &JobCodes() const { return FJobCodes; }

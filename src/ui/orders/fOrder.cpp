@@ -218,6 +218,7 @@ bool TFmOrder::ValidateData()
         RequireCondition(ui->cbPerson->selectedKey() < 0, this, ui->cbPerson,
                          tr("Must select a Buyer"));
         RaiseIf(dm->Lines().Data()->IsEmpty(), tr("Must enter at least one Order Item"));
+        FLineGrid->CheckLines();
     });
 }
 

@@ -531,6 +531,8 @@ void TFmSearchPO::bRemoveClick()
 void TFmSearchPO::bSaveClick()
 {
     TDmOrder *dm = DmOrder();
+    if (orderShown() && FOrderChanged && !RunChecks([this] { FLineGrid->CheckLines(); }))
+        return;
     TFmBaseChild::bSaveClick();
     try {
         if (!orderShown() || !FOrderChanged) {

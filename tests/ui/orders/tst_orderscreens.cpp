@@ -268,6 +268,9 @@ private slots:
     void amountsTypedInTheCells_data();
     void amountsTypedInTheCells();
     void netCostTooLargeKeepsTheLine();
+    void incompleteLineIsRefused_data();
+    void incompleteLineIsRefused();
+    void incompleteLineIsRefusedOnTheSearchScreen();
     void printChoiceIsRemembered();
     void addLineWithoutHeaderSaysSo();
     void pastedHeaderFieldsKeepToOneLine();
@@ -636,6 +639,92 @@ void TestOrderScreens::netCostTooLargeKeepsTheLine()
     QCOMPARE(h.fm->DmOrder()->Order().TotalAmount(), 2e12);
     h.fm->SaveCommand();
     QCOMPARE(value(h.f, "select o_total_amt from orders").toDouble(), 2e12);
+}
+
+void TestOrderScreens::incompleteLineIsRefused_data()
+{
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<int>("column"); // the cell marked and focused
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("typed"); // into that cell to complete the line
+    QTest::newRow("no unit price")
+        << "3"
+        << "" << int(TOrderLineGrid::cUnitPrice)
+        << "The line \"Toner\" has no Unit Price: enter its unit price, or remove the line."
+        << "4";
+    QTest::newRow("no quantity")
+        << ""
+        << "4" << int(TOrderLineGrid::cQuantity)
+        << "The line \"Toner\" has no Quantity: enter its quantity, or remove the line."
+        << "3";
+}
+
+// A line with a description but no unit price or no quantity would be saved without a
+// net cost, left out of the total and authorised as if it cost nothing: the save
+// refuses it as it refuses an empty header field.
+void TestOrderScreens::incompleteLineIsRefused()
+{
+    QFETCH(QString, quantity);
+    QFETCH(QString, price);
+    QFETCH(int, column);
+    QFETCH(QString, message);
+    QFETCH(QString, typed);
+    EntryHarness h;
+    exec(h.f, "update users set u_authorisation_level = 20 where u_id = 1");
+    h.open();
+    h.fm->resize(1200, 700);
+    h.fm->show();
+    h.chooseHeader();
+    h.addLine("2", "5");
+    h.fm->AddOrderLineItem1Click();
+    QVERIFY(typeInto(h.grid(), TOrderLineGrid::cItemDesc, "Toner"));
+    if (!quantity.isEmpty())
+        QVERIFY(typeInto(h.grid(), TOrderLineGrid::cQuantity, quantity));
+    if (!price.isEmpty())
+        QVERIFY(typeInto(h.grid(), TOrderLineGrid::cUnitPrice, price));
+    // Another line is current when Save is pressed.
+    h.grid()->dataSet()->MoveTo(0);
+    h.seam.expect(MsgType::Error, message);
+    h.fm->SaveCommand();
+    QVERIFY(h.seam.allExpectedShown());
+    QCOMPARE(h.f.count("select count(*) from orders"), 0);
+    kit::TGridModel *model = h.grid()->gridModel();
+    const QModelIndex cell = model->index(1, column);
+    QCOMPARE(cell.data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::yellow));
+    QCOMPARE(h.grid()->currentIndex(), cell);
+    QCOMPARE(h.fm->focusWidget(), static_cast<QWidget *>(h.grid()));
+    QVERIFY(h.fm->bSave->isEnabled());
+
+    // Completed, the line is saved and counts in the total, which is now above the
+    // user's level: the order waits for authorisation.
+    QVERIFY(typeInto(h.grid(), column, typed));
+    h.fm->SaveCommand();
+    QCOMPARE(h.seam.shown().size(), size_t(1));
+    QCOMPARE(model->markedRow(), -1);
+    QCOMPARE(value(h.f, "select o_total_amt from orders").toDouble(), 22.0);
+    QCOMPARE(value(h.f, "select o_authorised from orders").toString(), QString("F"));
+    QCOMPARE(h.f.count("select count(*) from order_lines where ol_price is null"), 0);
+}
+
+void TestOrderScreens::incompleteLineIsRefusedOnTheSearchScreen()
+{
+    SearchHarness h;
+    exec(h.f, "update users set u_authorisation_level = 1000 where u_id = 1");
+    insertOrder(h.f, 1, "PO-A", 80);
+    h.open(1);
+    h.fm->baAddLineExecute();
+    QVERIFY(typeInto(h.grid(), TOrderLineGrid::cItemDesc, "Toner"));
+    QVERIFY(typeInto(h.grid(), TOrderLineGrid::cQuantity, "2"));
+    h.seam.expect(
+        MsgType::Error,
+        "The line \"Toner\" has no Unit Price: enter its unit price, or remove the line.");
+    h.fm->SaveCommand();
+    QVERIFY(h.seam.allExpectedShown());
+    QCOMPARE(h.f.count("select count(*) from order_lines"), 1);
+    QCOMPARE(h.grid()->gridModel()->index(1, TOrderLineGrid::cUnitPrice).data(Qt::BackgroundRole),
+             QVariant(QColor(Qt::yellow)));
+    QVERIFY(h.fm->FModified);
 }
 
 void TestOrderScreens::printChoiceIsRemembered()
