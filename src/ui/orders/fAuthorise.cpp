@@ -262,13 +262,31 @@ void TFmAuthorise::showConflict(const ERecordConflict &e)
 void TFmAuthorise::bSaveClick()
 {
     TFmBaseChild::bSaveClick();
+    TAuthorisationSave saved;
     try {
-        DmAuthorise()->SaveAuthorisations();
+        saved = DmAuthorise()->SaveAuthorisations();
     } catch (...) {
         FModified = true;
         SetEditState(true);
         throw;
     }
+    if (saved.Refused.empty())
+        return;
+    TSetup setup(nullptr, &DM->DB, &DmAuthorise()->TMain);
+    const QString format = setup.PriceFormat();
+    QStringList orders;
+    for (const TRefusedAuthorisation &refused : saved.Refused)
+        orders << (refused.Authorise ? tr("%1: authorising it (total %2)")
+                                     : tr("%1: taking its authorisation back (total %2)"))
+                      .arg(refused.OrderNumber, formatFloat(format, refused.Total.toDouble()));
+    QString text = tr("These changes were not saved: the order's total is above your "
+                      "authorisation limit of %1. Another workstation changed the order, or "
+                      "your limit, after it was shown here.\n%2\nThe orders are shown as they "
+                      "are stored.")
+                       .arg(formatFloat(format, saved.Level.toDouble()), orders.join('\n'));
+    if (saved.Saved > 0)
+        text += tr(" Your other changes were saved.");
+    kit::showWarning(text);
 }
 
 void TFmAuthorise::bCancelClick()

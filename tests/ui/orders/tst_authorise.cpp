@@ -112,6 +112,8 @@ private slots:
     void codedColumnsAndLines();
     void waitingFlagsAndMassAuthorisation();
     void anotherWorkstationAuthorisedFirst();
+    void changesCheckedAgainstTheCurrentTotal_data();
+    void changesCheckedAgainstTheCurrentTotal();
     void viewRightOnlyTicksNothing();
     void clickedOrderIsTheOneShownAndTicked();
 
@@ -391,6 +393,80 @@ void TestAuthorise::anotherWorkstationAuthorisedFirst()
     QCOMPARE(value(f, "select o_authorised_user_id from orders where o_id = 1").toInt(), 2);
     QCOMPARE(value(f, "select o_authorise_date from orders where o_id = 1").toDateTime(),
              QDateTime(QDate(2026, 5, 5), QTime(11, 0)));
+    screen.FormClose();
+}
+
+void TestAuthorise::changesCheckedAgainstTheCurrentTotal_data()
+{
+    QTest::addColumn<QString>("otherChange"); // committed by another workstation
+    QTest::addColumn<bool>("conflict");       // this screen's first click is told of it
+    QTest::addColumn<QString>("refused");     // named in the warning after Save; empty: none
+    QTest::addColumn<QString>("stored");      // PO1's flag and authorising user afterwards
+
+    QTest::newRow("tick, total raised meanwhile")
+        << "update orders set o_total_amt = 2000 where o_id = 1" << false
+        << "PO1: authorising it (total "
+        << "F-";
+    QTest::newRow("untick, total raised meanwhile")
+        << "update orders set o_total_amt = 2000, o_authorised = 'T', "
+           "o_authorised_user_id = 2, o_authorise_date = current_timestamp where o_id = 1"
+        << true << "PO1: taking its authorisation back (total "
+        << "T2";
+    QTest::newRow("tick, total raised within the limit")
+        << "update orders set o_total_amt = 450 where o_id = 1" << false << ""
+        << "T1";
+}
+
+// A user with level 500 shows PO1 (400) and PO2 (100); another workstation changes PO1.
+// Each tick or untick is checked again at Save against the total and the level as they
+// are then, in the saving transaction: one beyond the level is not saved, the user is
+// told which, and the other changes are saved.
+void TestAuthorise::changesCheckedAgainstTheCurrentTotal()
+{
+    QFETCH(QString, otherChange);
+    QFETCH(bool, conflict);
+    QFETCH(QString, refused);
+    QFETCH(QString, stored);
+    DmFixture f;
+    prepare(f, 500.0);
+    exec(f, "insert into users (u_id, u_user_name, u_name) values (2, 'ann', 'Ann')");
+    addOrder(f, 1, "PO1", {400.0});
+    addOrder(f, 2, "PO2", {100.0});
+    TFmAuthorise screen(nullptr);
+    QCOMPARE(headerNumber(screen), QString("PO1"));
+    exec(f, otherChange);
+    if (conflict) {
+        FSeam->expectPrefix(MsgType::Warning, "");
+        screen.gbAuthorise->click();
+        QVERIFY(FSeam->texts().value(0).contains("another workstation"));
+        QVERIFY(screen.gbAuthorise->isChecked()); // as stored now
+        FSeam->clear();
+    }
+    screen.gbAuthorise->click();
+    QCOMPARE(screen.gbAuthorise->isChecked(), !conflict);
+    select(screen, "PO2");
+    screen.gbAuthorise->click();
+    QVERIFY(screen.gbAuthorise->isChecked());
+    if (!refused.isEmpty())
+        FSeam->expectPrefix(MsgType::Warning, "These changes were not saved: the order's total "
+                                              "is above your authorisation limit of ");
+    screen.SaveCommand();
+    QVERIFY(FSeam->allExpectedShown());
+    if (refused.isEmpty()) {
+        QVERIFY(FSeam->shown().empty());
+    } else {
+        const QString said = FSeam->texts().value(0);
+        QVERIFY2(said.contains(refused) && said.contains("Your other changes were saved."),
+                 qPrintable(said));
+        QVERIFY2(!said.contains("PO2"), qPrintable(said));
+    }
+    QCOMPARE(value(f, "select o_authorised || coalesce(cast(o_authorised_user_id as varchar(10)), "
+                      "'-') from orders "
+                      "where o_id = 1")
+                 .toString(),
+             stored);
+    QCOMPARE(value(f, "select o_authorised from orders where o_id = 2").toString(), QString("T"));
+    QVERIFY(!screen.FModified);
     screen.FormClose();
 }
 
