@@ -104,6 +104,54 @@ void TInvoiceLines::New()
 
 void TInvoiceLines::Save()
 {
+    save(true);
+}
+
+void TInvoiceLines::SaveAwaitingCodes()
+{
+    save(false);
+}
+
+QStringList TInvoiceLines::LinesMissingCodes()
+{
+    QStringList named;
+    TData *data = Data();
+    if (!data->Active() || (!DM->UseAccCode && !DM->UseJobCode))
+        return named;
+    // The lines of one invoice are few: all of them are looked at.
+    data->FetchAll();
+    const int desc = data->FieldIndex(QStringLiteral("il_desc"));
+    const int account = data->FieldIndex(QStringLiteral("il_account_code_id"));
+    const int job = data->FieldIndex(QStringLiteral("il_job_code_id"));
+    const bool editing =
+        data->GetState() == TData::State::Edit || data->GetState() == TData::State::Insert;
+    for (int row = 0; row < data->RecordCount(); ++row) {
+        const bool current = editing && row == data->RecNo();
+        const auto at = [&](int column) {
+            return current ? data->CurrentValue(column) : data->Value(row, column);
+        };
+        const auto lacks = [&](int column) {
+            const QVariant v = at(column);
+            return !v.isValid() || v.isNull() || v.toLongLong() == 0;
+        };
+        QStringList codes;
+        if (DM->UseAccCode && lacks(account))
+            codes << QStringLiteral("Account Code");
+        if (DM->UseJobCode && lacks(job))
+            codes << QStringLiteral("Job Code");
+        if (codes.isEmpty())
+            continue;
+        const QString text = at(desc).toString().simplified();
+        named << QStringLiteral("%1: no %2")
+                     .arg(text.isEmpty() ? QStringLiteral("line %1").arg(row + 1)
+                                         : u'"' + text + u'"',
+                          codes.join(QStringLiteral(" and no ")));
+    }
+    return named;
+}
+
+void TInvoiceLines::save(bool requireCodes)
+{
     if (!IsEditing())
         return;
     const auto missing = [this](const char *field) {
@@ -125,9 +173,9 @@ void TInvoiceLines::Save()
                 ->FieldByName(QStringLiteral("il_amount"))
                 .SetValue(Currency::fromDouble(value).toDouble());
     }
-    if (DM->UseAccCode && missing("il_account_code_id"))
+    if (requireCodes && DM->UseAccCode && missing("il_account_code_id"))
         message = QStringLiteral("Account Code is missing. Cannot Save!");
-    if (DM->UseJobCode && missing("il_job_code_id"))
+    if (requireCodes && DM->UseJobCode && missing("il_job_code_id"))
         message = QStringLiteral("Job Code is missing. Cannot Save!");
     if (!message.isEmpty())
         throw Failure(message);
@@ -416,9 +464,10 @@ void TInvoice::Save()
     // it lets the user find the invoice already recorded.
     const QString holder = OrderHoldingSameNumber();
     if (!holder.isEmpty())
-        throw Failure(QStringLiteral("Invoice number %1 of this vendor is already recorded "
-                                     "against order %2.")
-                          .arg(InvoiceNumber(), holder));
+        throw EDuplicateInvoiceNumber(
+            QStringLiteral("Invoice number %1 of this vendor is already recorded "
+                           "against order %2.")
+                .arg(InvoiceNumber(), holder));
     TCBOBase::Save();
 }
 
@@ -446,17 +495,29 @@ bool TInvoice::CopyOrderLines(qint64 orderId)
 {
     try {
         copyLines(orderId);
-        return true;
     } catch (const Failure &e) {
         TInvoiceLines &lines = Lines();
         // The line that failed was never posted: it does not stay behind on screen.
         if (lines.IsEditing())
             lines.Data()->Cancel();
-        kit::showError(QStringLiteral("Failed to save. You might have a duplicate invoice number "
-                                      "for this vendor.\n") +
+        const auto *refused = dynamic_cast<const fb::FbError *>(&e);
+        const bool duplicate =
+            dynamic_cast<const EDuplicateInvoiceNumber *>(&e) ||
+            (refused && refused->isUniqueViolation(QStringLiteral("uq_invoices_vendor_number")));
+        // The duplicate number is named as the cause only when it is the cause.
+        kit::showError((duplicate ? QStringLiteral("Failed to save. You might have a duplicate "
+                                                   "invoice number for this vendor.\n")
+                                  : QStringLiteral("The order's lines could not be imported.\n")) +
                        e.message());
         return false;
     }
+    const QStringList missing = Lines().LinesMissingCodes();
+    if (!missing.isEmpty())
+        kit::showWarning(QStringLiteral("Every line of the order was imported, but these lines "
+                                        "have no code where one is required. Pick the codes "
+                                        "before saving the invoice:\n") +
+                         missing.join(u'\n'));
+    return true;
 }
 
 void TInvoice::copyLines(qint64 orderId)
@@ -502,15 +563,18 @@ void TInvoice::copyLines(qint64 orderId)
         lines.SetLineInvoiceId(invoiceId);
         lines.SetLineDesc(line.desc);
         lines.SetLineItemCode(line.itemCode);
-        if (useAccCode)
+        // An order line without a code leaves the invoice line's id empty (there is
+        // no code 0 to refer to), for the user to pick.
+        if (useAccCode && line.accountId > 0)
             lines.SetLineAccountCodeId(line.accountId);
-        if (useJobCode)
+        if (useJobCode && line.jobId > 0)
             lines.SetLineJobCodeId(line.jobId);
         lines.SetLineVatRateId(vatRateId);
         lines.SetVatCode(StandardRate);
         lines.SetAccountCode(line.accountCode);
         lines.SetJobCode(line.jobCode);
         lines.SetLineAmount(line.price);
-        lines.Save();
+        // A line without a required code is copied all the same; the user picks it.
+        lines.SaveAwaitingCodes();
     }
 }

@@ -2,10 +2,19 @@
 
 #include "data/cBOBase.h"
 
+#include "base/Failure.h"
+
 #include <QDateTime>
+#include <QStringList>
 #include <memory>
 
 class TOrder;
+
+// The vendor has an invoice of this number recorded already.
+class EDuplicateInvoiceNumber : public Failure {
+public:
+    using Failure::Failure;
+};
 
 // The lines of one invoice: an amount each, with its VAT code and, where the
 // organisation codes its spending, an account code and a job code. The codes'
@@ -33,6 +42,13 @@ public:
     // Refuses a line without the codes the organisation requires (the last failing
     // check's message is raised), then posts it.
     void Save() override;
+    // Posts the line with the other checks but without a code the organisation
+    // requires: a line imported from an order that has none waits for the user to
+    // pick it, and the invoice is not saved while any line still waits.
+    void SaveAwaitingCodes();
+    // The lines of the data set without a code the organisation requires, each named
+    // by its description with the codes it lacks; empty when every line has them.
+    QStringList LinesMissingCodes();
 
     void LoadInvoiceLines(qint64 invoiceId);
     // The database's sums over the posted lines of the current line's invoice; -1
@@ -42,6 +58,9 @@ public:
     // The same sums for a given invoice; 0 when it has no lines.
     double LinesNetSum(qint64 invoiceId);
     double LinesVatSum(qint64 invoiceId);
+
+private:
+    void save(bool requireCodes);
 };
 
 // One vendor's invoice recorded against one purchase order, with its lines and
@@ -84,9 +103,10 @@ public:
     // transaction (not committed here), unless it is already in a batch or another
     // workstation's batch holds it: false then, and nothing is written.
     bool MarkExported(qint64 invoiceId, const QString &batchNumber);
-    // Posts the invoice, then copies the order's lines into it, each with the VAT
-    // code "SR". A failure is shown in a message box and ends the copy (lines
-    // posted before it stay posted); false then.
+    // Posts the invoice, then copies every line of the order into it, each with the
+    // VAT code "SR". Lines without a code the organisation requires are copied too
+    // and named in a message, for the user to pick their codes. A failure is shown in
+    // a message box and ends the copy (lines posted before it stay posted); false then.
     bool CopyOrderLines(qint64 orderId);
     // The net of the order's invoices other than this one; 0 when there are none.
     double OtherInvoicesNet(qint64 orderId);

@@ -2,10 +2,16 @@
 
 #include "base/Currency.h"
 #include "base/Failure.h"
+#include "base/FormatFloat.h"
 #include "base/OrderNumber.h"
 #include "base/Seam.h"
 #include "data/cSetup.h"
+#include "data/cSimpleData.h"
+#include "fb/Attachment.h"
+#include "fb/FbError.h"
 #include "orders/cOrders.h"
+
+#include <firebird/Interface.h>
 
 namespace {
 
@@ -16,9 +22,21 @@ QVariant id(qint64 value)
 
 const QString OrderSavepoint = QStringLiteral("invoice_order_flags");
 
+// Another transaction holds the row, or held it and committed while this one waited.
+bool isLockConflict(const fb::FbError &e)
+{
+    const long code = e.gdsCode();
+    return code == isc_deadlock || code == isc_update_conflict || code == isc_lock_conflict ||
+           code == isc_lock_timeout;
+}
+
 } // namespace
 
-TDmInvoice::TDmInvoice(QObject *owner) : TDmBase(owner), FInvoice(this, &DM->DB, &TMain) {}
+TDmInvoice::TDmInvoice(QObject *owner) : TDmInvoice(owner, DM->DB) {}
+
+TDmInvoice::TDmInvoice(QObject *owner, fb::Attachment &db)
+    : TDmBase(owner, db), FDb(db), FInvoice(this, &db, &TMain)
+{}
 
 TDmInvoice::~TDmInvoice() = default;
 
@@ -45,17 +63,19 @@ TPList TDmInvoice::InvoiceListByVendor(qint64 vendorId)
 
 QString TDmInvoice::PriceFormat()
 {
-    TSetup setup(nullptr, &DM->DB, &TMain);
+    TSetup setup(nullptr, &FDb, &TMain);
     return setup.PriceFormat();
 }
 
 void TDmInvoice::StartNewInvoice()
 {
+    FAsked.reset();
     FInvoice.NewInvoice();
 }
 
 void TDmInvoice::OpenInvoice(qint64 invoiceId)
 {
+    FAsked.reset();
     FInvoice.LoadInvoice(invoiceId);
 }
 
@@ -163,6 +183,12 @@ void TDmInvoice::postPending()
     TInvoiceLines &lines = FInvoice.Lines();
     if (lines.IsEditing())
         lines.Save();
+    // Lines imported without a required code wait for the user to pick it.
+    const QStringList missing = lines.LinesMissingCodes();
+    if (!missing.isEmpty())
+        throw Failure(QStringLiteral("The invoice was not saved: these lines have no code where "
+                                     "one is required. Pick the codes, then save again.\n") +
+                      missing.join(u'\n'));
 }
 
 bool TDmInvoice::SaveInvoice()
@@ -179,27 +205,91 @@ bool TDmInvoice::SaveInvoice()
 
 bool TDmInvoice::CloseOrderAndSave(bool partial)
 {
+    return closeAndSave(partial) == SaveStep::Saved;
+}
+
+TCloseResult TDmInvoice::SaveClosingInvoice(double invoiceNet, double orderValue)
+{
+    // What the invoice's own checks refuse is said before the question is asked.
     try {
         postPending();
     } catch (const Failure &e) {
         kit::showError(e.message());
-        return false;
+        return TCloseResult::NotSaved;
     }
-    fb::Attachment &db = DM->DB;
+    TCloseAnswer answer = AskCloseOrder(invoiceNet, orderValue);
+    for (;;) {
+        if (!answer.Ok)
+            return TCloseResult::Cancelled;
+        switch (closeAndSave(answer.Partial)) {
+        case SaveStep::Saved:
+            return TCloseResult::Saved;
+        case SaveStep::Failed:
+            return TCloseResult::NotSaved;
+        case SaveStep::AskAgain:
+            // The order as it is now: its total may have changed as well.
+            answer = AskCloseOrder(invoiceNet, OrderInvoicing().Total.toDouble());
+            break;
+        }
+    }
+}
+
+TDmInvoice::SaveStep TDmInvoice::closeAndSave(bool partial)
+{
     try {
-        db.executeImmediate(TMain, QStringLiteral("savepoint ") + OrderSavepoint);
+        postPending();
     } catch (const Failure &e) {
         kit::showError(e.message());
-        return false;
+        return SaveStep::Failed;
     }
     try {
+        FDb.executeImmediate(TMain, QStringLiteral("savepoint ") + OrderSavepoint);
+    } catch (const Failure &e) {
+        kit::showError(e.message());
+        return SaveStep::Failed;
+    }
+    try {
+        // Every invoice save of an order takes the order's row first, so of two
+        // workstations closing the same order the second reads what the first saved.
+        const TOrderInvoicing now = lockOrder();
+        if (FAsked && now != *FAsked) {
+            const TOrderInvoicing asked = *FAsked;
+            // Nothing was written yet; the lock goes with the savepoint.
+            FDb.executeImmediate(TMain, QStringLiteral("rollback to savepoint ") + OrderSavepoint);
+            const QString number = asked.OrderNumber;
+            if (!now.Found) {
+                kit::showError(QStringLiteral("Order %1 was deleted on another workstation after "
+                                              "the close question was asked here, so this "
+                                              "invoice was not saved. It is still on the "
+                                              "screen, to be changed or cancelled.")
+                                   .arg(number));
+                return SaveStep::Failed;
+            }
+            if (now.Closed() && !asked.Closed()) {
+                kit::showError(QStringLiteral("Order %1 was invoiced in full on another "
+                                              "workstation after the close question was asked "
+                                              "here: its other invoices now come to %2. This "
+                                              "invoice was not saved. It is still on the "
+                                              "screen, to be changed or cancelled.")
+                                   .arg(number, amount(now.OtherNet)));
+                return SaveStep::Failed;
+            }
+            kit::showWarning(QStringLiteral("Another workstation saved an invoice of order %1, "
+                                            "or changed the order, after the close question "
+                                            "was asked here, so nothing was saved yet. The "
+                                            "question is asked again with the order as it is "
+                                            "now: Previously Paid %2.")
+                                 .arg(number, amount(now.OtherNet)));
+            return SaveStep::AskAgain;
+        }
         TOrder &order = FInvoice.Order();
         order.SetInvoiced(true);
         order.SetPartial(partial);
         order.SetInvoiceDate(QDateTime::currentDateTime());
         order.Save();
         DM->CommitWork(TMain);
-        return true;
+        FAsked.reset();
+        return SaveStep::Saved;
     } catch (const Failure &e) {
         // The order's flags go again; the invoice and its lines stay posted and
         // pending, to be corrected and saved again or cancelled.
@@ -208,7 +298,7 @@ bool TDmInvoice::CloseOrderAndSave(bool partial)
             TOrder &order = FInvoice.Order();
             if (order.IsEditing())
                 order.Data()->Cancel();
-            db.executeImmediate(TMain, QStringLiteral("rollback to savepoint ") + OrderSavepoint);
+            FDb.executeImmediate(TMain, QStringLiteral("rollback to savepoint ") + OrderSavepoint);
         } catch (const Failure &f) {
             undo = QStringLiteral("\nThe order's changes could not be undone either (%1): cancel "
                                   "this invoice before saving another.")
@@ -217,12 +307,73 @@ bool TDmInvoice::CloseOrderAndSave(bool partial)
         kit::showError(QStringLiteral("The invoice was not saved and the order was left as it "
                                       "was.\n") +
                        e.message() + undo);
-        return false;
+        return SaveStep::Failed;
     }
+}
+
+TOrderInvoicing TDmInvoice::lockOrder()
+{
+    // A wait for another workstation's save ends in a conflict once that save
+    // commits; read again, its invoice is then seen.
+    constexpr int Attempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return readOrderInvoicing(true);
+        } catch (const fb::FbError &e) {
+            if (!isLockConflict(e))
+                throw;
+            if (attempt == Attempts)
+                throw Failure(QStringLiteral("Another workstation is saving an invoice of this "
+                                             "order or changing the order at this moment: save "
+                                             "again in a moment."));
+        }
+    }
+}
+
+TOrderInvoicing TDmInvoice::OrderInvoicing()
+{
+    return readOrderInvoicing(false);
+}
+
+TOrderInvoicing TDmInvoice::readOrderInvoicing(bool lock)
+{
+    TOrderInvoicing state;
+    const qint64 orderId = FInvoice.OrderId();
+    std::unique_ptr<TSimpleData> order = FInvoice.OpenQuery(
+        QStringLiteral("select o_order_number, o_invoiced, o_partial, o_total_amt from orders "
+                       "where o_id = :1") +
+            (lock ? QStringLiteral(" with lock") : QString()),
+        {id(orderId)}, {"n"});
+    order->Execute();
+    if (order->RecordCount() > 0) {
+        state.Found = true;
+        state.OrderNumber = order->Field(0).AsString();
+        state.Invoiced = order->Field(1).AsString() == QLatin1String("T");
+        state.Partial = order->Field(2).AsString() == QLatin1String("T");
+        state.Total =
+            order->Field(3).IsNull() ? Currency() : Currency::fromDouble(order->Field(3).AsFloat());
+    }
+    FInvoice.CloseQuery(std::move(order));
+    std::unique_ptr<TSimpleData> others =
+        FInvoice.OpenQuery(QStringLiteral("select count(*), sum(i_net_total) from invoices "
+                                          "where i_order_id = :1 and i_id <> :2"),
+                           {id(orderId), id(FInvoice.InvoiceId())}, {"n", "n"});
+    others->Execute();
+    state.OtherInvoices = int(others->Field(0).AsInteger());
+    state.OtherNet =
+        others->Field(1).IsNull() ? Currency() : Currency::fromDouble(others->Field(1).AsFloat());
+    FInvoice.CloseQuery(std::move(others));
+    return state;
+}
+
+QString TDmInvoice::amount(Currency value)
+{
+    return formatFloat(PriceFormat(), value.toDouble());
 }
 
 void TDmInvoice::CancelChanges()
 {
+    FAsked.reset();
     DM->RollbackWork(TMain);
 }
 
@@ -238,10 +389,11 @@ TCloseAnswer TDmInvoice::AskCloseOrder(double invoiceNet, double orderValue)
 {
     if (!CloseOrderDialog)
         throw Failure(QStringLiteral("The close question cannot be asked here."));
+    FAsked = OrderInvoicing();
     TCloseQuestion question;
     question.OrderValue = orderValue;
     question.InvoiceValue = invoiceNet;
-    question.PreviouslyPaid = FInvoice.OtherInvoicesNet(FInvoice.OrderId());
+    question.PreviouslyPaid = FAsked->OtherNet.toDouble();
     return CloseOrderDialog(question);
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "base/Currency.h"
 #include "cInvoice.h"
 #include "data/dBase.h"
 #include "data/data.h"
 
 #include <functional>
+#include <optional>
 
 // What the close question asks: the invoice against its order, beside what the
 // order's other invoices already came to.
@@ -21,6 +23,32 @@ struct TCloseAnswer {
     bool Partial = false;
 };
 
+// How an invoice's order stands when its close question is asked: the order's flags
+// and total, and what its other invoices come to. Two readings differ when another
+// workstation saved an invoice of the order, or changed the order, in between.
+struct TOrderInvoicing {
+    bool Found = false;
+    QString OrderNumber;
+    bool Invoiced = false;
+    bool Partial = false;
+    Currency Total;
+    int OtherInvoices = 0;
+    Currency OtherNet;
+
+    // Invoiced without the part-invoice flag: the order expects no further invoice.
+    bool Closed() const { return Found && Invoiced && !Partial; }
+    friend bool operator==(const TOrderInvoicing &, const TOrderInvoicing &) = default;
+};
+
+// How saving an invoice with its close question ended.
+enum class TCloseResult {
+    Saved,
+    // The user cancelled the question: nothing saved, the invoice still pending.
+    Cancelled,
+    // Refused or failed, and said so: nothing saved, the invoice still pending.
+    NotSaved,
+};
+
 // The data module of the invoice screens (entry and search): its own transaction
 // with one invoice on it, and through the invoice its lines and its order.
 class TDmInvoice : public TDmBase {
@@ -28,6 +56,8 @@ class TDmInvoice : public TDmBase {
 
 public:
     explicit TDmInvoice(QObject *owner = nullptr);
+    // On a connection of its own to the same database, as a second workstation has.
+    TDmInvoice(QObject *owner, fb::Attachment &db);
     ~TDmInvoice() override;
 
     TInvoice &Invoice() { return FInvoice; }
@@ -66,13 +96,26 @@ public:
     // are posted first; the order's flags are undone again when anything after them
     // fails, so they are never committed without the invoice. A failure is shown;
     // false then, with the invoice still pending.
+    // When the close question was asked first, the order is locked and read again
+    // before its flags are written: if another workstation has saved an invoice of it
+    // or changed it since, nothing is saved and false comes back, the user having been
+    // told (see SaveClosingInvoice).
     bool CloseOrderAndSave(bool partial);
+    // The save of an invoice with its close question: asks it, then saves as the
+    // answer says. An order that another workstation invoiced or changed while the
+    // question was open is asked about again, with the fresh figures; one it closed or
+    // deleted meanwhile refuses the save in words. Two invoices never both close an
+    // order without the second user having seen the first.
+    TCloseResult SaveClosingInvoice(double invoiceNet, double orderValue);
     // Discards everything since the last commit.
     void CancelChanges();
     bool IsNotExported();
     // The close question for this invoice's order; previously paid is what the
-    // order's other invoices come to.
+    // order's other invoices come to. How the order stood when it was asked is kept
+    // for the save that follows.
     TCloseAnswer AskCloseOrder(double invoiceNet, double orderValue);
+    // How this invoice's order stands now, as this transaction sees it.
+    TOrderInvoicing OrderInvoicing();
 
     // Orders open for invoicing: authorised, and not invoiced or invoiced in part.
     void OpenOrderList(TPList &list);
@@ -97,6 +140,15 @@ private:
     TPList list(void (TDM::*fill)(TPList &, fb::Transaction &));
     // Posts the invoice and its line being edited, without committing.
     void postPending();
+    enum class SaveStep { Saved, Failed, AskAgain };
+    SaveStep closeAndSave(bool partial);
+    TOrderInvoicing readOrderInvoicing(bool lock);
+    // The order's row locked for this transaction, read again with the other invoices.
+    TOrderInvoicing lockOrder();
+    QString amount(Currency value);
 
+    fb::Attachment &FDb;
     TInvoice FInvoice;
+    // How the order stood when the close question was last asked.
+    std::optional<TOrderInvoicing> FAsked;
 };

@@ -270,14 +270,13 @@ void TFmInvoice::bSaveClick()
             return;
         }
         dm->RecalcInvoiceTotals();
-        const TCloseAnswer answer = dm->AskCloseOrder(invoice.NetTotal(), FOrderAmount);
-        if (!answer.Ok) {
+        const TCloseResult result = dm->SaveClosingInvoice(invoice.NetTotal(), FOrderAmount);
+        if (result != TCloseResult::Saved) {
             // The invoice stays posted but uncommitted: still a change to save.
             SetEditState(true);
-            return;
-        }
-        if (!dm->CloseOrderAndSave(answer.Partial)) {
-            SetEditState(true);
+            // An order closed meanwhile leaves the list of orders to choose from.
+            if (result == TCloseResult::NotSaved && !dm->OrderOpenForInvoicing(invoice.OrderId()))
+                FillOrderList();
             return;
         }
         StartNew();

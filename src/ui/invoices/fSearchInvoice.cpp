@@ -418,12 +418,7 @@ void TFmSearchInvoice::bSaveClick()
                 return;
             }
         }
-        const TCloseAnswer answer = dm->AskCloseOrder(invoice.NetTotal(), FOrderAmount);
-        if (!answer.Ok) {
-            SetEditState(true);
-            return;
-        }
-        if (!dm->CloseOrderAndSave(answer.Partial)) {
+        if (dm->SaveClosingInvoice(invoice.NetTotal(), FOrderAmount) != TCloseResult::Saved) {
             SetEditState(true);
             return;
         }

@@ -3,6 +3,7 @@
 // invoice together with its order's flags.
 
 #include "base/Failure.h"
+#include "fb/Attachment.h"
 #include "invoices/cInvoice.h"
 #include "invoices/dInvoice.h"
 #include "orders/cOrders.h"
@@ -14,6 +15,8 @@
 #include <cmath>
 
 using kit::MsgType;
+
+Q_DECLARE_METATYPE(TCloseResult)
 
 namespace {
 
@@ -80,6 +83,25 @@ void newInvoice(TDmInvoice &dm, const QString &number)
     dm.SetInvoiceOrder(1);
 }
 
+// A new invoice of order 1 with one standard-rated line of net, its totals summed.
+void invoiceWithLine(TDmInvoice &dm, const QString &number, double net)
+{
+    newInvoice(dm, number);
+    QVERIFY(dm.AddLine());
+    dm.Invoice().Lines().SetLineAmount(net);
+    dm.Invoice().Lines().SetLineVatRateId(1);
+    dm.RecalcInvoiceTotals();
+}
+
+TCloseAnswer answer(bool ok, bool partial)
+{
+    TCloseAnswer a;
+    a.Ok = ok;
+    a.Close = !partial;
+    a.Partial = partial;
+    return a;
+}
+
 } // namespace
 
 class TestInvoices : public QObject {
@@ -97,7 +119,8 @@ private slots:
     void copyOrderLines_data();
     void copyOrderLines();
     void copyOrderWithoutLines();
-    void copyStopsAtTheFailingLine();
+    void copyNamesLinesWithoutCodes_data();
+    void copyNamesLinesWithoutCodes();
     void copyWithoutStandardRate();
     void totals();
     void otherInvoicesNet();
@@ -109,6 +132,9 @@ private slots:
     void closeOrderAndSave();
     void failedSaveUndoesTheOrderFlags();
     void removingTheLastLineZeroesTheTotals();
+    void orderClosedWhileTheQuestionWasOpen();
+    void closingTogetherWithAnotherWorkstation_data();
+    void closingTogetherWithAnotherWorkstation();
 };
 
 void TestInvoices::invoiceChecks_data()
@@ -331,29 +357,64 @@ void TestInvoices::copyOrderWithoutLines()
     QCOMPARE(count(f, "select count(*) from invoice_lines"), 0);
 }
 
-// With account codes required, an order line without one stops the copy there: the
-// lines before it stay, the failing one does not linger unposted.
-void TestInvoices::copyStopsAtTheFailingLine()
+void TestInvoices::copyNamesLinesWithoutCodes_data()
 {
+    QTest::addColumn<bool>("useAccCode");
+    QTest::addColumn<bool>("useJobCode");
+    QTest::addColumn<QString>("lacks");
+    QTest::newRow("account codes") << true << false << "Account Code";
+    QTest::newRow("job codes") << false << true << "Job Code";
+    QTest::newRow("both") << true << true << "Account Code and no Job Code";
+}
+
+// With codes required, an order line without them is copied like the others and named
+// for the user to pick its codes; the invoice is not saved until they are picked.
+void TestInvoices::copyNamesLinesWithoutCodes()
+{
+    QFETCH(bool, useAccCode);
+    QFETCH(bool, useJobCode);
+    QFETCH(QString, lacks);
     DmFixture f;
     addReferenceRows(f);
     addOrder(f, 1, 150);
-    addOrderLine(f, 1, "Paper", 100, 1, {}, "AC1", "");
+    addOrderLine(f, 1, "Paper", 100, 1, 1, "AC1", "JC1");
     addOrderLine(f, 1, "Toner", 50, {}, {}, "", "");
-    setSetting(f, "UseAccCode", "True");
-    DM->UseAccCode = true;
+    setSetting(f, "UseAccCode", useAccCode ? "True" : "False");
+    setSetting(f, "UseJobCode", useJobCode ? "True" : "False");
+    DM->UseAccCode = useAccCode;
+    DM->UseJobCode = useJobCode;
     ScriptedSeam seam;
-    seam.expect(MsgType::Error, CopyFailed + "\nAccount Code is missing. Cannot Save!");
+    seam.expect(MsgType::Warning, "Every line of the order was imported, but these lines have "
+                                  "no code where one is required. Pick the codes before saving "
+                                  "the invoice:\n\"Toner\": no " +
+                                      lacks);
     TDmInvoice dm;
     newInvoice(dm, "INV-1");
-    QVERIFY(!dm.CopyOrderLines(1));
+    QVERIFY(dm.CopyOrderLines(1));
     QVERIFY(seam.allExpectedShown());
     TInvoiceLines &lines = dm.Invoice().Lines();
     QVERIFY(!lines.IsEditing());
-    QCOMPARE(lines.Data()->RecordCount(), 1);
+    QCOMPARE(lines.Data()->RecordCount(), 2);
+    QCOMPARE(dm.Invoice().NetTotal(), 150.0);
+
+    seam.expect(MsgType::Error, "The invoice was not saved: these lines have no code where one "
+                                "is required. Pick the codes, then save again.\n\"Toner\": no " +
+                                    lacks);
+    QVERIFY(!dm.SaveInvoice());
+    QVERIFY(seam.allExpectedShown());
+    QCOMPARE(count(f, "select count(*) from invoices"), 0);
+
+    // The user picks the codes of the line named.
+    QVERIFY(lines.Data()->MoveTo(1));
+    QCOMPARE(lines.Data()->FieldByName("il_desc").AsString(), QString("Toner"));
+    if (useAccCode)
+        lines.SetLineAccountCodeId(1);
+    if (useJobCode)
+        lines.SetLineJobCodeId(1);
     QVERIFY(dm.SaveInvoice());
-    QCOMPARE(count(f, "select count(*) from invoice_lines"), 1);
-    QCOMPARE(value(f, "select i_net_total from invoices").toDouble(), 100.0);
+    QVERIFY(seam.allExpectedShown());
+    QCOMPARE(count(f, "select count(*) from invoice_lines"), 2);
+    QCOMPARE(value(f, "select i_net_total from invoices").toDouble(), 150.0);
 }
 
 void TestInvoices::copyWithoutStandardRate()
@@ -363,9 +424,10 @@ void TestInvoices::copyWithoutStandardRate()
     addOrder(f, 1, 150);
     addOrderLine(f, 1, "Paper", 100, {}, {}, "", "");
     ScriptedSeam seam;
-    seam.expect(MsgType::Error,
-                CopyFailed + "\nThere is no VAT code \"SR\" for the imported lines: add it under "
-                             "Vat Code Maintenance.");
+    // Not a duplicate number: that is not given as the cause.
+    seam.expect(MsgType::Error, "The order's lines could not be imported.\nThere is no VAT code "
+                                "\"SR\" for the imported lines: add it under Vat Code "
+                                "Maintenance.");
     TDmInvoice dm;
     newInvoice(dm, "INV-1");
     QVERIFY(!dm.CopyOrderLines(1));
@@ -649,6 +711,126 @@ void TestInvoices::removingTheLastLineZeroesTheTotals()
     QCOMPARE(dm.Invoice().VatTotal(), 0.0);
     QVERIFY(dm.SaveInvoice());
     QCOMPARE(value(f, "select i_net_total from invoices").toDouble(), 0.0);
+}
+
+// Order PO10001 of 420: this workstation is asked whether its invoice of 420 closes
+// it, and while the question is open another workstation saves an invoice of 420 that
+// closes it. The save that follows here must not put a second closing invoice on the
+// order: it is refused in words, the invoice stays pending, and nothing of it is stored.
+void TestInvoices::orderClosedWhileTheQuestionWasOpen()
+{
+    DmFixture f;
+    addReferenceRows(f);
+    addOrder(f, 1, 420);
+    TDmInvoice dm;
+    invoiceWithLine(dm, "A-1", 420);
+    dm.CloseOrderDialog = [](const TCloseQuestion &) { return answer(true, false); };
+    const TCloseAnswer asked = dm.AskCloseOrder(dm.Invoice().NetTotal(), 420);
+    QVERIFY(asked.Ok && !asked.Partial);
+    // The other workstation's whole save, committed.
+    addInvoice(f, 1, 1, "B-1", 420);
+    exec(f, "update orders set o_invoiced = 'T', o_partial = 'F', o_date_invoice = "
+            "current_timestamp where o_id = 1");
+    ScriptedSeam seam;
+    seam.expectPrefix(MsgType::Error, "Order PO10001 was invoiced in full on another workstation "
+                                      "after the close question was asked here: its other "
+                                      "invoices now come to ");
+    QVERIFY(!dm.CloseOrderAndSave(asked.Partial));
+    QVERIFY(seam.allExpectedShown());
+    QVERIFY2(seam.texts().value(0).contains("This invoice was not saved"),
+             qPrintable(seam.texts().value(0)));
+    QCOMPARE(count(f, "select count(*) from invoices where i_order_id = 1"), 1);
+    QCOMPARE(value(f, "select sum(i_net_total) from invoices").toDouble(), 420.0);
+    QCOMPARE(value(f, "select o_invoiced || o_partial from orders").toString(), QString("TF"));
+    // Still pending here, and the order's row is not held: the other workstation can
+    // still change it.
+    QCOMPARE(dm.Invoice().Lines().Data()->RecordCount(), 1);
+    exec(f, "update orders set o_partial = 'T' where o_id = 1");
+    // Asked again, it can now go on as a part invoice of the reopened order.
+    dm.CloseOrderDialog = [](const TCloseQuestion &q) {
+        return answer(q.PreviouslyPaid == 420, true);
+    };
+    QCOMPARE(dm.SaveClosingInvoice(dm.Invoice().NetTotal(), 420), TCloseResult::Saved);
+    QCOMPARE(count(f, "select count(*) from invoices where i_order_id = 1"), 2);
+    QCOMPARE(value(f, "select o_invoiced || o_partial from orders").toString(), QString("TT"));
+}
+
+void TestInvoices::closingTogetherWithAnotherWorkstation_data()
+{
+    QTest::addColumn<double>("otherNet");    // the other workstation's invoice
+    QTest::addColumn<bool>("otherPartial");  // and its answer
+    QTest::addColumn<bool>("secondOk");      // this one's answer when asked again
+    QTest::addColumn<QString>("told");       // what this workstation is told first
+    QTest::addColumn<QList<double>>("paid"); // Previously Paid of each question here
+    QTest::addColumn<TCloseResult>("result");
+    QTest::addColumn<int>("invoices"); // stored on the order afterwards
+    QTest::addColumn<QString>("flags");
+
+    const QString closed = "E:Order PO10001 was invoiced in full on another workstation";
+    const QString again = "W:Another workstation saved an invoice of order PO10001, or changed "
+                          "the order, after the close question was asked here, so nothing was "
+                          "saved yet. The question is asked again with the order as it is now: "
+                          "Previously Paid ";
+    QTest::newRow("other closed it") << 420.0 << false << true << closed << QList<double>{0}
+                                     << TCloseResult::NotSaved << 1 << "TF";
+    QTest::newRow("other part invoice, this one closes")
+        << 200.0 << true << true << again << QList<double>{0, 200} << TCloseResult::Saved << 2
+        << "TF";
+    QTest::newRow("other part invoice, cancelled when asked again")
+        << 200.0 << true << false << again << QList<double>{0, 200} << TCloseResult::Cancelled << 1
+        << "TT";
+}
+
+// Two workstations, each with its own connection, record an invoice of order PO10001
+// (420) and reach the close question together; the other one answers first and saves.
+void TestInvoices::closingTogetherWithAnotherWorkstation()
+{
+    QFETCH(double, otherNet);
+    QFETCH(bool, otherPartial);
+    QFETCH(bool, secondOk);
+    QFETCH(QString, told);
+    QFETCH(QList<double>, paid);
+    QFETCH(TCloseResult, result);
+    QFETCH(int, invoices);
+    QFETCH(QString, flags);
+    DmFixture f;
+    addReferenceRows(f);
+    addOrder(f, 1, 420);
+    fb::Attachment otherConnection;
+    f.database.connect(otherConnection);
+    {
+        TDmInvoice here;
+        TDmInvoice other(nullptr, otherConnection);
+        invoiceWithLine(here, "A-1", 420);
+        invoiceWithLine(other, "B-1", otherNet);
+        QList<double> otherPaid;
+        other.CloseOrderDialog = [&](const TCloseQuestion &q) {
+            otherPaid << q.PreviouslyPaid;
+            return answer(true, otherPartial);
+        };
+        QList<double> asked;
+        TCloseResult otherResult = TCloseResult::Cancelled;
+        here.CloseOrderDialog = [&](const TCloseQuestion &q) {
+            asked << q.PreviouslyPaid;
+            if (asked.size() == 1)
+                otherResult = other.SaveClosingInvoice(otherNet, 420);
+            return answer(asked.size() == 1 || secondOk, false);
+        };
+        ScriptedSeam seam;
+        seam.expectPrefix(told.startsWith("E:") ? MsgType::Error : MsgType::Warning, told.mid(2));
+        QCOMPARE(here.SaveClosingInvoice(420, 420), result);
+        QVERIFY(seam.allExpectedShown());
+        QCOMPARE(seam.shown().size(), size_t(1));
+        QCOMPARE(otherResult, TCloseResult::Saved);
+        QCOMPARE(otherPaid, QList<double>{0});
+        QCOMPARE(asked, paid);
+        // Never two closing invoices without the second user having seen the first.
+        QCOMPARE(count(f, "select count(*) from invoices where i_order_id = 1"), invoices);
+        QCOMPARE(value(f, "select o_invoiced || o_partial from orders").toString(), flags);
+        if (result != TCloseResult::Saved)
+            QCOMPARE(here.Invoice().Lines().Data()->RecordCount(), 1);
+    }
+    otherConnection.disconnect();
 }
 
 QTEST_GUILESS_MAIN(TestInvoices)

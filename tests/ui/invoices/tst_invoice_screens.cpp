@@ -99,6 +99,9 @@ struct CloseAnswers {
     QString invoiceValue;
     QString orderValue;
     QString paid;
+    QStringList paidAsked; // Previously Paid of every question
+    // What happens elsewhere while the question is open, by its count.
+    std::function<void(int)> meanwhile;
 
     CloseAnswers()
     {
@@ -107,6 +110,9 @@ struct CloseAnswers {
             if (!close)
                 return int(QDialog::Rejected);
             ++asked;
+            paidAsked << close->ePaid->text();
+            if (meanwhile)
+                meanwhile(asked);
             message = close->lEqual->text();
             invoiceValue = close->eInvoiceValue->text();
             orderValue = close->eOrderValue->text();
@@ -172,6 +178,7 @@ private slots:
     void orderListFollowsTheNumber();
     void noOpenOrders();
     void importOffered();
+    void importWithCodesNamesTheLinesToPick();
     void screenChecks_data();
     void screenChecks();
     void saveClosesOrPartlyInvoices_data();
@@ -182,6 +189,8 @@ private slots:
     void ctrlK_data();
     void ctrlK();
     void orderClosedMeanwhile();
+    void anotherWorkstationInvoicesWhileAsked_data();
+    void anotherWorkstationInvoicesWhileAsked();
     void cancelStartsAfresh();
     void searchByDate();
     void searchByJobCodeListsOnce();
@@ -369,6 +378,49 @@ void TestInvoiceScreens::importOffered()
     s.fm->gInvoiceLines->footer()->recompute();
     QCOMPARE(s.fm->gInvoiceLines->footer()->text(TInvoiceLinesGrid::cAmount),
              formatFloat(s.fm->DmInvoice()->PriceFormat(), 150));
+}
+
+// Job codes switched on and an order whose lines have none: every line is imported and
+// named for the user to pick its code; the save waits until they are picked.
+void TestInvoiceScreens::importWithCodesNamesTheLinesToPick()
+{
+    Entry s([](DmFixture &f) {
+        exec(f, "update or insert into setup (s_name, s_param) values ('UseJobCode', 'True') "
+                "matching (s_name)");
+        DM->UseJobCode = true;
+        addOrder(f, 1, 150);
+        addOrderLine(f, 1, "Paper", 100);
+        addOrderLine(f, 1, "Toner", 50);
+    });
+    kit::TDBGrid *grid = s.fm->gInvoiceLines;
+    QVERIFY(!grid->isColumnHidden(TInvoiceLinesGrid::cJobCode));
+    startInvoice(s, "INV-1", 1);
+    s.seam.expect(MsgType::Warning, "Every line of the order was imported, but these lines have "
+                                    "no code where one is required. Pick the codes before saving "
+                                    "the invoice:\n\"Paper\": no Job Code\n\"Toner\": no Job Code");
+    s.fm->bCopy->click();
+    QVERIFY(s.seam.allExpectedShown());
+    QCOMPARE(grid->gridModel()->rowCount(), 2);
+    QCOMPARE(s.fm->DmInvoice()->Invoice().NetTotal(), 150.0);
+    CloseAnswers answers;
+    s.seam.expect(MsgType::Error, "The invoice was not saved: these lines have no code where one "
+                                  "is required. Pick the codes, then save again.\n\"Toner\": no "
+                                  "Job Code");
+    setCell(grid, 0, TInvoiceLinesGrid::cJobCode, "JC1");
+    s.fm->baSave->trigger();
+    QVERIFY(s.seam.allExpectedShown());
+    QCOMPARE(answers.asked, 0);
+    QCOMPARE(count(s.f, "select count(*) from invoices"), 0);
+    QVERIFY(s.fm->bSave->isEnabled());
+    setCell(grid, 1, TInvoiceLinesGrid::cJobCode, "JC2");
+    s.fm->baSave->trigger();
+    QCOMPARE(answers.asked, 1);
+    QCOMPARE(count(s.f, "select count(*) from invoice_lines where il_job_code_id = 1 and "
+                        "il_hold3 = 'JC1' and il_amount = 100"),
+             1);
+    QCOMPARE(count(s.f, "select count(*) from invoice_lines where il_job_code_id = 2 and "
+                        "il_hold3 = 'JC2' and il_amount = 50"),
+             1);
 }
 
 void TestInvoiceScreens::screenChecks_data()
@@ -582,6 +634,75 @@ void TestInvoiceScreens::orderClosedMeanwhile()
     QVERIFY(s.fm->bSave->isEnabled());
     QCOMPARE(count(s.f, "select count(*) from invoices"), 0);
     QCOMPARE(s.fm->cbOrders->currentText(), QString("No Data Available"));
+}
+
+void TestInvoiceScreens::anotherWorkstationInvoicesWhileAsked_data()
+{
+    QTest::addColumn<double>("otherNet");
+    QTest::addColumn<QString>("otherFlags"); // the order's flags as its save left them
+    QTest::addColumn<QString>("told");       // "E:" error or "W:" warning, and its start
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<int>("invoices");
+    QTest::addColumn<QString>("flags");
+    QTest::newRow("closed by the other invoice")
+        << 420.0 << "TF"
+        << "E:Order PO10001 was invoiced in full on another workstation" << 1 << 1 << "TF";
+    QTest::newRow("part invoiced by the other")
+        << 200.0 << "TT"
+        << "W:Another workstation saved an invoice of order PO10001" << 2 << 2 << "TF";
+}
+
+// Order PO10001 of 420: while this workstation's close question is open (Previously
+// Paid 0, totals match), another workstation saves an invoice of the order. Pressing
+// Ok here must not put a second closing invoice on the order unseen.
+void TestInvoiceScreens::anotherWorkstationInvoicesWhileAsked()
+{
+    QFETCH(double, otherNet);
+    QFETCH(QString, otherFlags);
+    QFETCH(QString, told);
+    QFETCH(int, asked);
+    QFETCH(int, invoices);
+    QFETCH(QString, flags);
+    Entry s([](DmFixture &f) {
+        addOrder(f, 1, 420);
+        addOrderLine(f, 1, "Desk", 420);
+    });
+    CloseAnswers answers;
+    answers.meanwhile = [&](int question) {
+        if (question != 1)
+            return;
+        exec(s.f,
+             "insert into invoices (i_id, i_order_id, i_vendor_id, i_invoice_number, "
+             "i_net_total, i_vat_total, i_received_date) "
+             "values (gen_id(i_id, 1), 1, 1, 'B-1', ?, 0, current_timestamp)",
+             {otherNet});
+        exec(s.f,
+             "update orders set o_invoiced = ?, o_partial = ?, o_date_invoice = "
+             "current_timestamp where o_id = 1",
+             {otherFlags.left(1), otherFlags.mid(1)});
+    };
+    startInvoice(s, "A-1", 1);
+    s.fm->bCopy->click();
+    s.seam.expectPrefix(told.startsWith("E:") ? MsgType::Error : MsgType::Warning, told.mid(2));
+    s.fm->baSave->trigger();
+    QVERIFY(s.seam.allExpectedShown());
+    QCOMPARE(s.seam.shown().size(), size_t(1));
+    QCOMPARE(answers.asked, asked);
+    const QString format = s.fm->DmInvoice()->PriceFormat();
+    QCOMPARE(answers.paidAsked.value(0), formatFloat(format, 0));
+    if (asked == 2) {
+        // Asked again with what the other invoice came to.
+        QCOMPARE(answers.paidAsked.value(1), formatFloat(format, otherNet));
+        QVERIFY(s.seam.texts().value(0).endsWith(formatFloat(format, otherNet) + "."));
+    } else {
+        // Refused: the invoice stays on the screen, and the order leaves the list.
+        QCOMPARE(s.fm->eInvoiceNumber->text(), QString("A-1"));
+        QVERIFY(s.fm->bSave->isEnabled());
+        QCOMPARE(s.fm->cbOrders->lookupModel()->rowOfKey(1), -1);
+    }
+    QCOMPARE(count(s.f, "select count(*) from invoices where i_order_id = 1"), invoices);
+    QCOMPARE(value(s.f, "select o_invoiced || o_partial from orders where o_id = 1").toString(),
+             flags);
 }
 
 void TestInvoiceScreens::cancelStartsAfresh()
