@@ -2,6 +2,7 @@
 
 #include "base/FileWriteFailure.h"
 #include "base/Seam.h"
+#include "base/TerminationSignals.h"
 #include "data/cConfig.h"
 #include "data/data.h"
 #include "fb/FbError.h"
@@ -516,35 +517,76 @@ void TFmMain::Quit()
 
 void TFmMain::ChangePassword1Click()
 {
-    const qint64 before = DM->UserId;
-    if (!DM->Logon())
+    const QString lastLogin = Config().LastLogin();
+    qint64 userId = 0;
+    if (!DM->VerifyLogon(userId))
         return;
+    if (userId != DM->UserId && FCurrent) {
+        // The open screen shows what the previous user's rights let him see: the other
+        // user is logged on only once it is closed. Kept, it stays his, as it was.
+        if (!FCurrent->FormCloseQuery()) {
+            const QString refused = Config().LastLogin();
+            Config().SetLastLogin(lastLogin);
+            kit::showInformation(tr("%1 was not logged on: the screen stays open, as it was, "
+                                    "for the user logged on before.")
+                                     .arg(refused));
+            return;
+        }
+        CloseCurrentScreen();
+    }
+    DM->UserId = userId;
     // A different user may have logged on: the commands follow that user's rights.
     ApplyViewPermissions();
-    if (DM->UserId == before || !FCurrent)
-        return;
-    // The open screen was opened with the previous user's rights. It closes (asking
-    // about unsaved changes); kept, it takes the new user's rights at once.
-    if (FCurrent->FormCloseQuery())
-        CloseCurrentScreen();
-    else
-        FCurrent->ApplyPermissions(FCurrent->FPermissionName);
 }
+
+namespace {
+
+// Where the configuration says the database is, as the database setup dialogs write it.
+struct DatabaseSettings {
+    QString path;
+    QString alias;
+    int port;
+
+    static DatabaseSettings read()
+    {
+        const TSPConfig &config = Config();
+        return {config.DBPath(), config.DBAlias(), config.DBPort()};
+    }
+    void write() const
+    {
+        TSPConfig &config = Config();
+        config.SetDBPath(path);
+        config.SetDBAlias(alias);
+        config.SetDBPort(port);
+        config.Flush();
+    }
+};
+
+} // namespace
 
 void TFmMain::DatabaseSetup1Click()
 {
-    const QString before = Config().DBPath();
+    const DatabaseSettings before = DatabaseSettings::read();
+    const QString connected = Config().DatabaseName();
     if (!DM->RunDatabaseSetup())
         return;
-    const QString after = Config().DBPath();
-    if (after == before)
+    // On a server another alias or port is another database as much as another host.
+    const QString after = Config().DatabaseName();
+    if (after == connected)
         return;
+    // The screen's unsaved work goes with the old connection: the user decides. A
+    // configuration naming one database while the program works on another would send
+    // the next start, and every report of a failure, to the wrong one.
     if (!kit::confirmYesNo(tr("Database Configuation Changed.\n") +
-                           tr("Connect to Database %1 now?").arg(after)))
+                           tr("Connect to Database %1 now?").arg(after)) ||
+        (FCurrent && !FCurrent->FormCloseQuery())) {
+        before.write();
+        kit::showInformation(tr("Tavermoss stays connected to the database %1.\n"
+                                "The database setup was put back as it was; choose %2 "
+                                "again when you want to connect to it.")
+                                 .arg(connected, after));
         return;
-    // The screen's unsaved work goes with the old connection: the user decides.
-    if (FCurrent && !FCurrent->FormCloseQuery())
-        return;
+    }
     CloseCurrentScreen();
     // Another database has other users: the logon comes again, as at the start.
     if (!DM->Reconnect() || !StartSession()) {
@@ -552,6 +594,28 @@ void TFmMain::DatabaseSetup1Click()
         QApplication::exit(0);
         return;
     }
+}
+
+void TFmMain::EndOnSignal(int signal)
+{
+    kit::ExceptionReporter::Context context;
+    context.screen = CurrentFormName();
+    QString event =
+        tr("Tavermoss ended on %1.").arg(QString::fromLatin1(TerminationSignals::name(signal)));
+    if (FCurrent && FCurrent->FModified)
+        event += tr(" The unsaved changes on the screen were discarded.");
+    if (DM) {
+        context.userId = DM->UserId;
+        if (DM->UserId != 0)
+            context.userName = Config().LastLogin();
+        if (DM->DB.connected()) {
+            const QString where = DM->DB.connectionString();
+            // Rolls back every transaction of the program before it detaches.
+            DM->DB.disconnect();
+            event += tr(" The connection to the database %1 was closed.").arg(where);
+        }
+    }
+    kit::ExceptionReporter::WriteEvent(event, context);
 }
 
 void TFmMain::Help1Click()
@@ -573,6 +637,14 @@ void TFmMain::AppException(const std::exception *error, QObject *sender)
     if (const auto *file = dynamic_cast<const FileWriteFailure *>(error)) {
         // The user can choose another place: nothing unexpected happened.
         kit::showWarning(file->message());
+        return;
+    }
+    if (const auto *refused = dynamic_cast<const fb::DatabaseNotWritable *>(error)) {
+        if (showing)
+            return;
+        showing = true;
+        const auto shown = qScopeGuard([] { showing = false; });
+        DatabaseNotWritable(*refused);
         return;
     }
     if (const auto *lost = dynamic_cast<const fb::ConnectionLost *>(error)) {
@@ -631,6 +703,23 @@ void TFmMain::ConnectionLost(const fb::FbError &error)
         QMetaObject::invokeMethod(this, &TFmMain::ReconnectAfterLoss, Qt::QueuedConnection);
     else if (answer == kit::MsgButton::No)
         Quit(); // the user chose it knowing the changes cannot be saved
+}
+
+void TFmMain::DatabaseNotWritable(const fb::DatabaseNotWritable &error)
+{
+    const QString where = DM && !DM->DB.connectionString().isEmpty() ? DM->DB.connectionString()
+                                                                     : Config().DatabaseName();
+    QString text = tr("The database %1 cannot be written, so nothing could be saved.\n").arg(where);
+    if (error.setReadOnly())
+        text += tr("It is set read-only (as gfix -mode read_only does); a database "
+                   "administrator can set it back to read-write (gfix -mode read_write).");
+    else
+        text += tr("The database engine cannot write to its file: the file or its folder "
+                   "was made read-only, or the disk refuses the write.");
+    text += u'\n' + error.message();
+    if (FCurrent && FCurrent->FModified)
+        text += tr("\n\nThe changes on the screen were not saved; they are still shown.");
+    kit::showError(text);
 }
 
 void TFmMain::ReconnectAfterLoss()

@@ -18,7 +18,8 @@ class QListWidget;
 class TFmBaseChild;
 namespace fb {
 class FbError;
-}
+class DatabaseNotWritable;
+} // namespace fb
 
 // The main window: starts the system (connection, coding flags, logon, view
 // rights, placement), offers every command in the side bar and the menu, and
@@ -54,6 +55,14 @@ public:
     // its unsaved changes, and offers to connect again (with a new logon), to quit,
     // or to leave things as they are for now.
     void ConnectionLost(const fb::FbError &error);
+    // Says that the database refuses to be written, and why, while the screen keeps its
+    // unsaved changes for when it can be written again.
+    void DatabaseNotWritable(const fb::DatabaseNotWritable &error);
+    // Ends the session on a termination signal (kill, Ctrl+C, the end of the desktop
+    // session), whatever is open: every transaction, with the open screen's unsaved
+    // changes, is rolled back as the connection closes, and the event is written to the
+    // log. The caller ends the process at once: nothing shown may be used any more.
+    void EndOnSignal(int signal);
     // Closes and removes the shown screen without asking.
     void CloseCurrentScreen();
 

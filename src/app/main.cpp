@@ -1,5 +1,6 @@
 // tavermoss: the desktop application.
 
+#include "base/TerminationSignals.h"
 #include "fMain.h"
 #include "kit/Application.h"
 #include "kit/QtSeam.h"
@@ -7,6 +8,7 @@
 #include <QIcon>
 #include <QTimer>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +35,8 @@ void closeEveryModalWindow(QObject *parent)
 
 int main(int argc, char **argv)
 {
+    // Before the first thread starts, so that every thread inherits the mask.
+    TerminationSignals::block();
     TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavermoss"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tavermoss - Quendrelat"));
@@ -43,12 +47,20 @@ int main(int argc, char **argv)
 
     TFmMain window;
     app.SetMainWindow(&window);
+    // From here on, also in the logon window and the database setup.
+    TerminationSignals::install([&window](int signal) {
+        // A server that no longer answers cannot keep the program from ending.
+        ::alarm(5);
+        window.EndOnSignal(signal);
+        TerminationSignals::endAs(signal);
+    });
     if (qEnvironmentVariable("TAVERMOSS_QUIT_AT_LOGON") == QLatin1String("1"))
         closeEveryModalWindow(&app);
     if (!window.Start())
         return 0;
     window.show();
     const int result = QApplication::exec();
+    TerminationSignals::uninstall();
     kit::Seam::install(nullptr);
     return result;
 }

@@ -31,6 +31,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QShowEvent>
 #include <QTest>
 #include <QToolBox>
@@ -298,6 +299,8 @@ private slots:
     void sitesFollowTheSetupViewRight();
     void reconnectingLogsOnToTheNewDatabase_data();
     void reconnectingLogsOnToTheNewDatabase();
+    void anotherServerDatabaseIsConnectedOrNotConfigured_data();
+    void anotherServerDatabaseIsConnectedOrNotConfigured();
     void placementIsSavedAndRestored();
     void screenMenuOnlyWithCommands_data();
     void screenMenuOnlyWithCommands();
@@ -310,6 +313,8 @@ private slots:
     void startSaysWhyADatabaseCannotBeUsed();
     void lostServerIsSaidInWords_data();
     void lostServerIsSaidInWords();
+    void unwritableDatabaseIsSaidInWords_data();
+    void unwritableDatabaseIsSaidInWords();
 };
 
 void TestMain::commandTableDrivesMenusAndSideBar()
@@ -547,6 +552,7 @@ void TestMain::exitAndReconnectAskTheCloseQuestion()
     screen->baAdd->trigger();
     screen->data->FieldByName("v_name").SetAsString("Unsaved vendor");
     const QString before = Config().DBPath();
+    ModeFolder local(true);
     if (command == "database") {
         DM->DatabaseSetupDialog = [](bool) {
             Config().SetDBPath(QStringLiteral("/elsewhere/other.fdb"));
@@ -560,6 +566,12 @@ void TestMain::exitAndReconnectAskTheCloseQuestion()
                 "Data was not saved. You will loose any changes.\nPress Cancel to cancel close "
                 "and save\nor OK to continue and discard changes.",
                 answer);
+    if (command == "database" && answer == MsgButton::Cancel)
+        seam.expect(MsgType::Information,
+                    QStringLiteral("Tavermoss stays connected to the database %1.\nThe database "
+                                   "setup was put back as it was; choose /elsewhere/other.fdb "
+                                   "again when you want to connect to it.")
+                        .arg(before));
     if (command == "exit")
         main.Exit1Click();
     else if (command == "quit")
@@ -573,7 +585,7 @@ void TestMain::exitAndReconnectAskTheCloseQuestion()
         QVERIFY(screen->FModified);
         QCOMPARE(screen->data->FieldByName("v_name").AsString(), QStringLiteral("Unsaved vendor"));
         QVERIFY(DM->DB.connected());
-        Config().SetDBPath(before);
+        QCOMPARE(Config().DBPath(), before);
     } else {
         QVERIFY(!main.isVisible());
     }
@@ -621,13 +633,16 @@ void TestMain::anotherUserClosesTheOpenScreen_data()
     QTest::addColumn<qint64>("nextUser");
     QTest::addColumn<bool>("pending");
     QTest::addColumn<MsgButton>("answer"); // to the close question, when asked
-    QTest::addColumn<QString>("kept");     // the screen's record commands; "-" for closed
-    QTest::newRow("same user keeps the screen") << qint64(1) << true << MsgButton::None << "ADSC";
-    QTest::newRow("another user: closed") << qint64(2) << false << MsgButton::None << "-";
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<qint64>("loggedOn"); // afterwards
+    QTest::newRow("same user keeps the screen")
+        << qint64(1) << true << MsgButton::None << false << qint64(1);
+    QTest::newRow("another user: closed")
+        << qint64(2) << false << MsgButton::None << true << qint64(2);
     QTest::newRow("another user, unsaved work discarded")
-        << qint64(2) << true << MsgButton::Ok << "-";
-    QTest::newRow("another user, unsaved work kept with his rights")
-        << qint64(2) << true << MsgButton::Cancel << "";
+        << qint64(2) << true << MsgButton::Ok << true << qint64(2);
+    QTest::newRow("another user refused at the close question")
+        << qint64(2) << true << MsgButton::Cancel << false << qint64(1);
 }
 
 void TestMain::anotherUserClosesTheOpenScreen()
@@ -635,12 +650,17 @@ void TestMain::anotherUserClosesTheOpenScreen()
     QFETCH(qint64, nextUser);
     QFETCH(bool, pending);
     QFETCH(MsgButton, answer);
-    QFETCH(QString, kept);
+    QFETCH(bool, closed);
+    QFETCH(qint64, loggedOn);
     DmFixture f;
     setPermission(f, "obTest", "T");
     addClerk(f);
+    // The clerk may not see the user maintenance.
+    setPermission(f, "obUsers", "F", "F", "F", "F", 2);
+    Config().SetLastLogin("Super");
     ScriptedSeam seam;
     TFmMain main;
+    main.ApplyViewPermissions();
     main.OpenScreen(testCommand("obTest", "FmTest"));
     auto *screen = static_cast<TFmTest *>(main.CurrentScreen());
     if (pending) {
@@ -652,22 +672,31 @@ void TestMain::anotherUserClosesTheOpenScreen()
                     "Data was not saved. You will loose any changes.\nPress Cancel to cancel "
                     "close and save\nor OK to continue and discard changes.",
                     answer);
+    if (answer == MsgButton::Cancel)
+        seam.expect(MsgType::Information, "clerk was not logged on: the screen stays open, as it "
+                                          "was, for the user logged on before.");
     f.dm->LogonDialog = [nextUser](bool, qint64 &userId) {
+        // As the dialog does on every accepted logon.
+        Config().SetLastLogin(nextUser == 2 ? "clerk" : "Super");
         userId = nextUser;
         return true;
     };
     main.ChangePassword1Click();
     QVERIFY(seam.allExpectedShown());
-    QCOMPARE(f.dm->UserId, nextUser);
-    if (kept == QLatin1String("-")) {
+    QCOMPARE(f.dm->UserId, loggedOn);
+    QCOMPARE(Config().LastLogin(), QString(loggedOn == 2 ? "clerk" : "Super"));
+    QCOMPARE(main.CommandAction("obUsers")->isEnabled(), loggedOn == 1);
+    if (closed) {
         QVERIFY(!main.CurrentScreen());
         return;
     }
+    // Kept: the screen of the user still logged on, with his rights and what he typed.
     QCOMPARE(main.CurrentScreen(), screen);
-    QCOMPARE(recordCommands(screen), kept);
-    // What the user typed before stays on the screen, but a user without the modify
-    // right types nothing more into it.
-    QCOMPARE(screen->GetDataSource()->CanWrite(), kept == QLatin1String("ADSC"));
+    QCOMPARE(recordCommands(screen), QString("ADSC"));
+    QVERIFY(screen->GetDataSource()->CanWrite());
+    QCOMPARE(screen->FModified, pending);
+    if (pending)
+        QCOMPARE(screen->data->FieldByName("v_name").AsString(), QString("Unsaved vendor"));
 }
 
 void TestMain::rightsThatCannotBeReadLeaveNoRecordCommands()
@@ -807,6 +836,103 @@ void TestMain::reconnectingLogsOnToTheNewDatabase()
     QVERIFY(!main.CurrentScreen());
     // The id of the old database's user means nothing here: only the logon sets one.
     QCOMPARE(f.dm->UserId, accepted ? qint64(7) : qint64(0));
+}
+
+void TestMain::anotherServerDatabaseIsConnectedOrNotConfigured_data()
+{
+    QTest::addColumn<MsgButton>("answer"); // to "Connect to Database ... now?"
+    QTest::addColumn<bool>("pending");     // unsaved work on the open screen
+    QTest::addColumn<MsgButton>("close");  // answer to its close question
+    QTest::newRow("Yes: the other database") << MsgButton::Yes << false << MsgButton::None;
+    QTest::newRow("No: the old one, as configured") << MsgButton::No << false << MsgButton::None;
+    QTest::newRow("Yes, then the screen kept: the old one")
+        << MsgButton::Yes << true << MsgButton::Cancel;
+}
+
+// Two databases of one server, told apart by their alias alone.
+void TestMain::anotherServerDatabaseIsConnectedOrNotConfigured()
+{
+    QFETCH(MsgButton, answer);
+    QFETCH(bool, pending);
+    QFETCH(MsgButton, close);
+    DmFixture f;
+    ModeFolder clientServer(false);
+    TestDatabase first(DatabasePlace::Server);
+    TestDatabase other(DatabasePlace::Server);
+    {
+        fb::TransactionScope scope(other.db());
+        TSimpleData q(&other.db(), &scope.transaction());
+        q.Prepare("insert into users (u_id, u_role_id, u_name, u_user_name) "
+                  "values (7, 1, 'Other', 'other')",
+                  {}, {});
+        q.Execute();
+        scope.commit();
+    }
+    const TestDatabase::Server server = TestDatabase::server();
+    const auto alias = [](const TestDatabase &d) { return d.path().section(u':', 1); };
+    Config().SetDBPath(server.host);
+    Config().SetDBPort(server.port);
+    Config().SetDBAlias(alias(first));
+    Config().SetDBUser(server.user);
+    Config().SetDBPassword(server.password);
+    const QString firstName = Config().DatabaseName();
+    QCOMPARE(firstName, first.path());
+    QVERIFY(f.dm->Reconnect());
+    f.dm->UserId = 1;
+    // The server keeps a database that is still attached: the data module lets go first.
+    const auto detach = qScopeGuard([&f] { f.dm->DB.disconnect(); });
+    setPermission(f, "obTest", "T");
+    ScriptedSeam seam;
+    TFmMain main;
+    main.OpenScreen(testCommand("obTest", "FmTest"));
+    auto *screen = static_cast<TFmTest *>(main.CurrentScreen());
+    if (pending) {
+        screen->baAdd->trigger();
+        screen->data->FieldByName("v_name").SetAsString("Unsaved vendor");
+    }
+    // The dialog's alias box is all that changes, as after its connection test.
+    f.dm->DatabaseSetupDialog = [&](bool isClientServer) {
+        if (!isClientServer)
+            return false;
+        Config().SetDBAlias(alias(other));
+        return true;
+    };
+    int logons = 0;
+    f.dm->LogonDialog = [&logons](bool, qint64 &userId) {
+        ++logons;
+        userId = 7;
+        return true;
+    };
+    seam.expect(MsgType::Confirmation,
+                QStringLiteral("Database Configuation Changed.\nConnect to Database %1 now?")
+                    .arg(other.path()),
+                answer);
+    if (close != MsgButton::None)
+        seam.expect(MsgType::Confirmation,
+                    "Data was not saved. You will loose any changes.\nPress Cancel to cancel "
+                    "close and save\nor OK to continue and discard changes.",
+                    close);
+    const bool moved = answer == MsgButton::Yes && close != MsgButton::Cancel;
+    if (!moved)
+        seam.expect(MsgType::Information,
+                    QStringLiteral("Tavermoss stays connected to the database %1.\nThe database "
+                                   "setup was put back as it was; choose %2 again when you want "
+                                   "to connect to it.")
+                        .arg(first.path(), other.path()));
+    main.DatabaseSetup1Click();
+    QVERIFY(seam.allExpectedShown());
+    // Where the program works and where the configuration sends the next start are one.
+    QCOMPARE(Config().DatabaseName(), moved ? other.path() : first.path());
+    QCOMPARE(Config().DBAlias(), alias(moved ? other : first));
+    fb::TransactionScope scope(f.dm->DB);
+    fb::Statement user(f.dm->DB, QStringLiteral("select count(*) from users where u_id = 7"));
+    user.openCursor(scope.transaction());
+    QVERIFY(user.fetchNext());
+    QCOMPARE(user.column(0).toInt64(), moved ? 1 : 0);
+    user.closeCursor();
+    QCOMPARE(logons, moved ? 1 : 0);
+    QCOMPARE(f.dm->UserId, moved ? qint64(7) : qint64(1));
+    QCOMPARE(main.CurrentScreen(), moved ? nullptr : screen);
 }
 
 void TestMain::placementIsSavedAndRestored()
@@ -1183,6 +1309,103 @@ void TestMain::lostServerIsSaidInWords()
         count.openCursor(scope.transaction());
         QVERIFY(count.fetchNext());
         QCOMPARE(count.column(0).toInt64(), 0);
+    }
+}
+
+void TestMain::unwritableDatabaseIsSaidInWords_data()
+{
+    QTest::addColumn<bool>("onServer");
+    QTest::newRow("embedded file made read-only during the session") << false;
+    QTest::newRow("server database set read-only with gfix") << true;
+}
+
+void TestMain::unwritableDatabaseIsSaidInWords()
+{
+    QFETCH(bool, onServer);
+    DmFixture f;
+    const auto run = [&f](const QString &sql) {
+        fb::TransactionScope scope(f.dm->DB);
+        f.dm->DB.executeImmediate(scope.transaction(), sql);
+        scope.commit();
+    };
+    std::unique_ptr<TestDatabase> server;
+    const auto gfix = [&server](const QString &mode) {
+        QProcess p;
+        p.start("gfix", {"-mode", mode, "-user", server->user(), "-password", server->password(),
+                         server->path()});
+        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit &&
+               p.exitCode() == 0;
+    };
+    const auto cleanUp = qScopeGuard([&] {
+        f.dm->DB.disconnect();
+        if (server && gfix("read_write"))
+            server->connect(server->db()); // so that the fixture can drop it
+        if (!server)
+            QProcess::execute("chattr", {"-i", f.database.path()});
+    });
+    if (onServer) {
+        server = std::make_unique<TestDatabase>(DatabasePlace::Server);
+        server->connect(f.dm->DB);
+    }
+    run("insert into vendors (v_id, v_name) values (1, 'Stored')");
+    run("insert into permissions (p_id, p_role_id, p_name, p_can_view, p_can_update, "
+        "p_can_insert, p_can_delete) values (gen_id(p_id, 1), 1, 'obTest', 'T', 'T', 'T', 'T')");
+    if (onServer) {
+        // gfix wants the database to itself.
+        f.dm->DB.disconnect();
+        server->db().disconnect();
+        QVERIFY(gfix("read_only"));
+        server->connect(f.dm->DB);
+    }
+    const QString where = f.dm->DB.connectionString();
+    ScriptedSeam seam;
+    TFmMain main;
+    main.show();
+    main.OpenScreen(testCommand("obTest", "FmTest"));
+    auto *screen = static_cast<TFmTest *>(main.CurrentScreen());
+    QCOMPARE(screen->data->FieldByName("v_name").AsString(), QStringLiteral("Stored"));
+    screen->data->Edit();
+    screen->data->FieldByName("v_name").SetAsString("Renamed");
+    QVERIFY(screen->FModified);
+    if (!onServer) {
+        // The engine holds the file open for writing: only an immutable file refuses that
+        // writer (root ignores the mode bits), as a file made read-only does the others.
+        QFile::setPermissions(f.database.path(), QFile::ReadOwner | QFile::ReadGroup);
+        if (::geteuid() == 0)
+            QCOMPARE(QProcess::execute("chattr", {"+i", f.database.path()}), 0);
+    }
+    const QString why =
+        onServer ? QStringLiteral("It is set read-only (as gfix -mode read_only does); a database "
+                                  "administrator can set it back to read-write (gfix -mode "
+                                  "read_write).")
+                 : QStringLiteral("The database engine cannot write to its file: the file or its "
+                                  "folder was made read-only, or the disk refuses the write.");
+    seam.expectPrefix(MsgType::Error,
+                      QStringLiteral("The database %1 cannot be written, so nothing could be "
+                                     "saved.\n%2\n")
+                          .arg(where, why));
+    EventRelay relay([screen] { screen->bSaveClick(); });
+    relay.deliver();
+    QVERIFY(seam.allExpectedShown());
+    const QString said = seam.shown().front().text;
+    QVERIFY2(said.endsWith("\n\nThe changes on the screen were not saved; they are still shown."),
+             qPrintable(said));
+    QVERIFY2(!said.contains("TData.GetSeq"), qPrintable(said));
+    QVERIFY(QFileInfo(kit::ExceptionReporter::LogFileName()).size() <= 0);
+    QCOMPARE(main.CurrentScreen(), screen);
+    QVERIFY(screen->FModified);
+    QCOMPARE(screen->data->FieldByName("v_name").AsString(), QStringLiteral("Renamed"));
+    // A new row needs a key from a generator, which a read-only database cannot give.
+    if (onServer) {
+        seam.expectPrefix(MsgType::Error,
+                          QStringLiteral("The database %1 cannot be written, so nothing could be "
+                                         "saved.\n%2\n")
+                              .arg(where, why));
+        EventRelay add([screen] { screen->bAddClick(); });
+        add.deliver();
+        QVERIFY(seam.allExpectedShown());
+        QVERIFY2(!seam.texts().join(u' ').contains("TData.GetSeq"),
+                 qPrintable(seam.texts().join(u' ')));
     }
 }
 

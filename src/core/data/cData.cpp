@@ -254,6 +254,11 @@ qint64 TData::takeKeys(const QString &generator, qint64 count)
         const qint64 value = FSeq->column(0).toInt64();
         FSeq->closeCursor();
         return value;
+    } catch (const fb::DatabaseNotWritable &) {
+        // Its cause is said in words where it is handled; the generator is not to blame.
+        if (FSeq)
+            FSeq->closeCursor();
+        throw;
     } catch (const Failure &) {
         if (FSeq)
             FSeq->closeCursor();

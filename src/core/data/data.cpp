@@ -136,6 +136,15 @@ bool TDM::Reconnect()
 
 bool TDM::Logon()
 {
+    qint64 userId = 0;
+    if (!VerifyLogon(userId))
+        return false;
+    UserId = userId;
+    return true;
+}
+
+bool TDM::VerifyLogon(qint64 &userId)
+{
     EnsureStarted(TGlobal);
     bool changed = true;
     try {
@@ -148,11 +157,7 @@ bool TDM::Logon()
     TGlobal.rollback();
     if (!LogonDialog)
         return false;
-    qint64 userId = 0;
-    if (!LogonDialog(changed, userId))
-        return false;
-    UserId = userId;
-    return true;
+    return LogonDialog(changed, userId);
 }
 
 void TDM::CheckPermission(const QString &permissionName, bool &canUpdate, bool &canInsert,

@@ -68,6 +68,9 @@ public:
 
     // The logon: true with UserId set, false when cancelled (UserId unchanged).
     bool Logon();
+    // The logon dialog alone: true with the id of the user whose name and password it
+    // accepted, who is not yet the logged-on user (UserId unchanged).
+    bool VerifyLogon(qint64 &userId);
     // The logged-on user's update, insert and delete rights on a command.
     void CheckPermission(const QString &permissionName, bool &canUpdate, bool &canInsert,
                          bool &canDelete);

@@ -45,4 +45,19 @@ public:
     using FbError::FbError;
 };
 
+// The database refuses to be written: it is set read-only (gfix -mode read_only), or
+// the engine cannot write its file (made read-only, a full or read-only disk). Reads
+// still work; whatever was to be saved stays unsaved.
+class DatabaseNotWritable : public FbError {
+public:
+    DatabaseNotWritable(const QString &message, long gdsCode, int sqlCode, bool setReadOnly)
+        : FbError(message, gdsCode, sqlCode), FSetReadOnly(setReadOnly)
+    {}
+    // The database itself is marked read-only, rather than its file refusing the write.
+    bool setReadOnly() const noexcept { return FSetReadOnly; }
+
+private:
+    bool FSetReadOnly;
+};
+
 } // namespace fb

@@ -100,6 +100,8 @@ void raise(Firebird::IStatus *status)
         holds(errors, {isc_network_error, isc_net_read_err, isc_net_write_err,
                        isc_lost_db_connection, isc_conn_lost, isc_att_shutdown, isc_shutdown});
     const bool notADatabase = saysNotADatabase(errors);
+    const bool setReadOnly = holds(errors, {isc_read_only_database});
+    const bool notWritable = setReadOnly || holds(errors, {isc_io_write_err});
     status->init();
     if (text.isEmpty())
         text = QStringLiteral("Unknown database error");
@@ -107,6 +109,8 @@ void raise(Firebird::IStatus *status)
         throw ConnectionLost(text, gds, sqlCode);
     if (notADatabase)
         throw NotADatabase(text, gds, sqlCode);
+    if (notWritable)
+        throw DatabaseNotWritable(text, gds, sqlCode, setReadOnly);
     throw FbError(text, gds, sqlCode);
 }
 

@@ -389,4 +389,35 @@ bool WriteReport(const std::exception *error, const QObject *receiver, const Con
     return false;
 }
 
+bool WriteEvent(const QString &event, const Context &context) noexcept
+{
+    QString report;
+    try {
+        const QDateTime now = QDateTime::currentDateTime();
+        report = QString::fromLatin1(ReportStart) + u'\n';
+        report += QStringLiteral("Time: %1\n")
+                      .arg(now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs));
+        report += QStringLiteral("Version: %1\n").arg(QStringLiteral(TAVERMOSS_VERSION));
+        report += QStringLiteral("User: %1\n")
+                      .arg(context.userId == 0 ? QStringLiteral("(nobody logged on)")
+                                               : ScrubSecrets(QStringLiteral("%1 (%2)")
+                                                                  .arg(context.userId)
+                                                                  .arg(oneLine(context.userName))));
+        report += QStringLiteral("Screen: %1\n")
+                      .arg(context.screen.isEmpty() ? QStringLiteral("(none)")
+                                                    : ScrubSecrets(oneLine(context.screen)));
+        report += QStringLiteral("Event:\n") + indented(ScrubSecrets(event));
+        report += QString::fromLatin1(ReportEnd) + QStringLiteral("\n\n");
+        if (AppendReport(LogFileName(), report, MaxLogSize))
+            return true;
+    } catch (...) {
+        // Falls through to the standard error stream below.
+    }
+    std::fputs((QStringLiteral("Tavermoss: the log could not be written:\n") + report)
+                   .toLocal8Bit()
+                   .constData(),
+               stderr);
+    return false;
+}
+
 } // namespace kit::ExceptionReporter

@@ -50,6 +50,11 @@ bool AppendReport(const QString &logFile, const QString &report, qint64 maxSize 
 bool WriteReport(const std::exception *error, const QObject *receiver, const Context &context,
                  QString *why = nullptr) noexcept;
 
+// Appends the report of an event that is no failure (the program ended on a signal,
+// say) to LogFileName(), in the frame of the error reports. Never throws; false when
+// it could not be written (it then goes to the standard error stream).
+bool WriteEvent(const QString &event, const Context &context) noexcept;
+
 // The stack where error was thrown, most recent call first, one frame a line;
 // for nullptr, the stack of the latest throw of the exception type being
 // handled. Empty when this thread recorded no such throw.

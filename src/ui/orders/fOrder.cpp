@@ -4,6 +4,7 @@
 #include "base/Failure.h"
 #include "base/Seam.h"
 #include "data/data.h"
+#include "fb/FbError.h"
 #include "kit/DataControls.h"
 #include "kit/GridModel.h"
 #include "kit/ListFillers.h"
@@ -191,6 +192,8 @@ void TFmOrder::AddOrderLineItem1Click()
 {
     try {
         DmOrder()->AddLine();
+    } catch (const fb::DatabaseNotWritable &) {
+        throw; // said in words by the application, and no fault of the heading
     } catch (const Failure &) {
         kit::showError(tr("Please complete order heading section before adding Order Lines"));
         return;

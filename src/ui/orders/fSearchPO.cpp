@@ -3,6 +3,7 @@
 #include "OrderLineGrid.h"
 #include "OrderMail.h"
 #include "base/Seam.h"
+#include "fb/FbError.h"
 #include "kit/ColumnListBox.h"
 #include "kit/DataControls.h"
 #include "kit/GridModel.h"
@@ -578,6 +579,8 @@ void TFmSearchPO::baAddLineExecute()
         return;
     try {
         DmOrder()->AddLine();
+    } catch (const fb::DatabaseNotWritable &) {
+        throw; // said in words by the application, and no fault of the heading
     } catch (const Failure &) {
         kit::showError(tr("Please complete order heading section before adding Order Lines"));
         return;
