@@ -11,8 +11,9 @@ class TOrderMail {
 public:
     explicit TOrderMail(TDmOrder &dm) : FDm(dm) {}
 
-    // Writes the PDF and starts the mail client; false, after saying why, when either
-    // could not be done.
+    // Writes the PDF and starts the mail client. A PDF that cannot be written fails;
+    // a mail client that cannot be started or gives up is said in words, later, with
+    // where the PDF is.
     bool Send();
     // Where the PDF of the shown order goes.
     QString AttachmentPath();

@@ -12,6 +12,7 @@
 #include "kit/GridModel.h"
 #include "kit/LookupCombo.h"
 #include "orders/OrderLineGrid.h"
+#include "orders/OrderMail.h"
 #include "orders/dOrder.h"
 #include "orders/fOrder.h"
 #include "orders/fSearchPO.h"
@@ -35,6 +36,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -287,6 +289,8 @@ private slots:
     void leavingAChangedOrderAsksFirst();
     void clickedOrderIsShown();
     void emailForAuthorisation();
+    void mailProgramThatCannotOpenIsSaid_data();
+    void mailProgramThatCannotOpenIsSaid();
     void mainWindowOpensBothScreens_data();
     void mainWindowOpensBothScreens();
 };
@@ -1154,6 +1158,56 @@ void TestOrderScreens::emailForAuthorisation()
     QVERIFY2(text.contains("Acme Supplies"), qPrintable(text));
     QVERIFY2(text.contains("Stored item"), qPrintable(text));
     QVERIFY2(text.contains("123.45"), qPrintable(text));
+    QFile::remove(pdf);
+}
+
+void TestOrderScreens::mailProgramThatCannotOpenIsSaid_data()
+{
+    QTest::addColumn<QString>("script"); // the xdg-email found first on the PATH; empty: none
+    QTest::addColumn<QString>("why");
+    QTest::newRow("no xdg-email") << ""
+                                  << "xdg-email (from xdg-utils) was not found or could not be "
+                                     "started";
+    QTest::newRow("no mail program set up")
+        << "echo \"xdg-email: no method available for opening 'mailto:'\" >&2; exit 3"
+        << "xdg-email says no mail program is set up on this desktop (xdg-email: no method "
+           "available for opening 'mailto:')";
+    QTest::newRow("mail program refuses") << "exit 4"
+                                          << "xdg-email says the mail program refused to open";
+    QTest::newRow("killed") << "kill -9 $$"
+                            << "xdg-email stopped unexpectedly";
+}
+
+// The PDF is written before the mail program is asked for: the user is told where.
+void TestOrderScreens::mailProgramThatCannotOpenIsSaid()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, why);
+    SearchHarness h;
+    insertOrder(h.f, 1, "PO10042", 123.45);
+    QTemporaryDir bin;
+    if (!script.isEmpty()) {
+        QFile file(bin.filePath("xdg-email"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(("#!/bin/sh\n" + script + "\n").toUtf8());
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    // Only the folder: the system's own xdg-email, if any, is out of reach.
+    qputenv("PATH", bin.path().toUtf8());
+    const auto restore = qScopeGuard([&path] { qputenv("PATH", path); });
+    h.open(1);
+    const QString pdf = TOrderMail(*h.fm->DmOrder()).AttachmentPath();
+    QFile::remove(pdf);
+    h.seam.expect(MsgType::Error, "The mail program could not be opened: " + why +
+                                      ".\nThe order was written to\n" + pdf +
+                                      "\nAttach that file to a mail yourself.");
+    h.fm->baEmailAuth->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(h.seam.allExpectedShown(), 10000);
+    qputenv("PATH", path); // pdftotext is needed again
+    QVERIFY(QFile::exists(pdf));
+    QVERIFY2(pdfText(pdf).contains("PO10042"), qPrintable(pdfText(pdf)));
     QFile::remove(pdf);
 }
 
