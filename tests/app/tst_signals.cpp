@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -104,6 +105,7 @@ private slots:
     void programEndsOnTheSignal();
     void unsavedChangesAreRolledBack_data();
     void unsavedChangesAreRolledBack();
+    void startedProgramsGetTheSignals();
 };
 
 void TestSignals::programEndsOnTheSignal_data()
@@ -229,6 +231,56 @@ void TestSignals::unsavedChangesAreRolledBack()
              qPrintable(log));
     QVERIFY2(log.contains("Screen: FmTest"), qPrintable(log));
     main.CloseCurrentScreen();
+}
+
+namespace {
+
+// The blocked signals of a /proc/.../status text.
+qulonglong blockedMask(const QByteArray &status)
+{
+    const int at = status.indexOf("SigBlk:");
+    if (at < 0)
+        return 0;
+    const int end = status.indexOf('\n', at);
+    return status.mid(at + 7, end < 0 ? -1 : end - at - 7).trimmed().toULongLong(nullptr, 16);
+}
+
+bool blocks(qulonglong mask, int signal)
+{
+    return (mask & (1ULL << (signal - 1))) != 0;
+}
+
+} // namespace
+
+// A program the application starts through Qt (the file manager, xdg-open for the mail
+// and help links) must not inherit the blocked signals, or it would outlive the user's
+// session.
+void TestSignals::startedProgramsGetTheSignals()
+{
+    TerminationSignals::block();
+    const auto unblock = qScopeGuard([] { TerminationSignals::uninstall(); });
+    QFile self(QStringLiteral("/proc/self/status"));
+    QVERIFY(self.open(QIODevice::ReadOnly));
+    QVERIFY(blocks(blockedMask(self.readAll()), SIGTERM));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString out = dir.filePath(QStringLiteral("mask"));
+    QVERIFY(QProcess::startDetached(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("grep SigBlk /proc/self/status > %1.part && "
+                                              "mv %1.part %1")
+                                   .arg(out)}));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 10000);
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray line = file.readAll().trimmed();
+    QVERIFY2(line.startsWith("SigBlk:"), line.constData());
+    const qulonglong mask = blockedMask(line);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        QVERIFY2(!blocks(mask, signal),
+                 qPrintable(QStringLiteral("%1 blocked in the child: %2")
+                                .arg(QString::fromLatin1(TerminationSignals::name(signal)),
+                                     QString::fromLatin1(line))));
 }
 
 // The screens need the application's handler, as in the program.
