@@ -84,7 +84,7 @@ std::vector<Line> readLines(TExportBatch &batch)
                          data->Value(r, number).toString(), data->Value(r, received).toDateTime(),
                          amount(data->Value(r, net)), amount(data->Value(r, vat)),
                          data->Value(r, key).toLongLong()});
-    data->Close();
+    // The rows stay open: they are the ones the batch screen lists under the batch.
     // The database returns the rows in no particular order; the file must not vary.
     std::sort(lines.begin(), lines.end(), [](const Line &a, const Line &b) {
         const int byNumber = a.number.compare(b.number);

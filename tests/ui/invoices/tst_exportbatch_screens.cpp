@@ -491,8 +491,14 @@ void TestExportBatchScreens::saveBatchFile()
     s.seam.queueFileName(path);
     if (type >= 0)
         s.seam.expectPrefix(MsgType(type), message.contains("%1") ? message.arg(path) : message);
+    const QStringList shownBefore = s.shownBatch();
+    const QStringList gridBefore = s.gridNumbers();
     s.fm->baSaveFile->trigger();
     QVERIFY(s.seam.allExpectedShown());
+    // Writing the file, or refusing to, leaves the batch on screen as it was, its
+    // invoices still listed under it.
+    QCOMPARE(s.shownBatch(), shownBefore);
+    QCOMPARE(s.gridNumbers(), gridBefore);
     QCOMPARE(s.seam.shown().size(), size_t(type >= 0 ? 1 : 0));
     if (!unsaved)
         QVERIFY2(s.seam.suggested.endsWith("/PXP100001.csv"), qPrintable(s.seam.suggested));
