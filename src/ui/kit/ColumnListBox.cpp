@@ -159,6 +159,9 @@ TColumnListBox::TColumnListBox(QWidget *parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A list box holds one choice, not cells to walk: Tab goes on to the fields beside
+    // it (a table view would step through the entries, wrapping round for ever).
+    setTabKeyNavigation(false);
     horizontalHeader()->setStretchLastSection(true);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsMovable(false);

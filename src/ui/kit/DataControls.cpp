@@ -58,6 +58,18 @@ QString shortDateFormat()
     return format;
 }
 
+// A stored moment reads as the date editors show dates, with the time of day when it
+// has one, rather than as a machine's timestamp with milliseconds.
+QString dateTimeText(const QDateTime &when)
+{
+    if (!when.isValid())
+        return QString();
+    const QString date = QLocale().toString(when.date(), shortDateFormat());
+    if (when.time() == QTime(0, 0))
+        return date;
+    return date + u' ' + QLocale().toString(when.time(), QStringLiteral("HH:mm"));
+}
+
 // ---------------------------------------------------------------------------
 
 TFieldDataLink::TFieldDataLink(QObject *parent) : QObject(parent) {}
@@ -178,7 +190,9 @@ void TDBEdit::showField()
         return;
     const int size = FLink->fieldSize();
     setMaxLength(size > 0 ? size : 32767);
-    const QString text = textOf(FLink->value());
+    const QVariant value = FLink->value();
+    const QString text =
+        value.typeId() == QMetaType::QDateTime ? dateTimeText(value.toDateTime()) : textOf(value);
     if (text != this->text())
         setText(text);
 }

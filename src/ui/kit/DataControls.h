@@ -257,5 +257,8 @@ QRegularExpression amountInputPattern(const FormatLocale &locale, int decimals);
 // The system's short date format with the year in four digits: a two-digit year
 // would read typed years as the 1900s.
 QString shortDateFormat();
+// A date and time as a one-line edit shows it: the short date, then the time of day
+// unless it is midnight.
+QString dateTimeText(const QDateTime &when);
 
 } // namespace kit

@@ -652,6 +652,9 @@ QWidget *TGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem
     case Kind::MultiLine: {
         auto *memo = new QPlainTextEdit(parent);
         memo->setFrameShape(QFrame::Box);
+        // Tab goes on to the next cell, as from every other cell, instead of being
+        // typed into the text: lines are entered by keyboard alone.
+        memo->setTabChangesFocus(true);
         return memo;
     }
     case Kind::Number: {

@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 using kit::TGridColumn;
 using Kind = kit::TGridColumn::Kind;
@@ -132,9 +133,13 @@ private slots:
     void delegateEditorsWriteOnlyChanges_data();
     void delegateEditorsWriteOnlyChanges();
     void gridFollowsTheCurrentRowAndShowsItsFooter();
+    void tabLeavesAMultiLineCell_data();
+    void tabLeavesAMultiLineCell();
 
     void dataAwareControlsShowAndWrite_data();
     void dataAwareControlsShowAndWrite();
+    void editShowsAStoredMomentAsADate_data();
+    void editShowsAStoredMomentAsADate();
     void dateEditStartsFromTodayAndEmpties();
     void oneLineFieldsTakeNoControlCharacters_data();
     void oneLineFieldsTakeNoControlCharacters();
@@ -161,6 +166,8 @@ private slots:
     void columnListBoxTakes200000Entries();
     void listBoxTellsTheEntryChosen_data();
     void listBoxTellsTheEntryChosen();
+    void tabLeavesTheListBox_data();
+    void tabLeavesTheListBox();
 };
 
 // --- grid model -----------------------------------------------------------------
@@ -609,6 +616,50 @@ void TestWidgets::delegateEditorsWriteOnlyChanges()
     QCOMPARE(data->FieldByName(field).Value(), written);
 }
 
+void TestWidgets::tabLeavesAMultiLineCell_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("to"); // the column current afterwards; the description is 1
+    QTest::newRow("Tab to the next column") << int(Qt::Key_Tab) << 2;
+    QTest::newRow("Shift+Tab to the column before") << int(Qt::Key_Backtab) << 0;
+}
+
+// Someone typing order lines by keyboard goes from the description to the next cell
+// with Tab, as from any other cell: the description keeps what was typed and takes
+// no tab character.
+void TestWidgets::tabLeavesAMultiLineCell()
+{
+    QFETCH(int, key);
+    QFETCH(int, to);
+    DmFixture f;
+    ScriptedSeam seam;
+    fb::TransactionScope scope(f.dm->DB);
+    addVendors(f, scope.transaction(), 3);
+    auto data = vendorsById(f, scope.transaction());
+    data->Open();
+    kit::TDBGrid grid;
+    grid.setColumns({
+        TGridColumn{.field = "v_phone1", .caption = "Phone"},
+        TGridColumn{.field = "v_name", .caption = "Vendor Name", .kind = Kind::MultiLine},
+        TGridColumn{.field = "v_cfacs_code", .caption = "Account"},
+    });
+    grid.setDataSet(data.get());
+    grid.resize(600, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowActive(&grid));
+    grid.setCurrentIndex(grid.model()->index(1, 1));
+    grid.edit(grid.currentIndex());
+    auto *memo = grid.findChild<QPlainTextEdit *>();
+    QVERIFY(memo);
+    memo->selectAll();
+    QTest::keyClicks(memo, "Desk lamp");
+    QTest::keyClick(memo, Qt::Key(key),
+                    key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+    QCOMPARE(data->Value(1, data->FieldIndex("v_name")).toString(), QStringLiteral("Desk lamp"));
+    QCOMPARE(grid.currentIndex().row(), 1);
+    QCOMPARE(grid.currentIndex().column(), to);
+}
+
 void TestWidgets::gridFollowsTheCurrentRowAndShowsItsFooter()
 {
     DmFixture f;
@@ -811,6 +862,37 @@ void TestWidgets::dataAwareControlsShowAndWrite()
     // Closing the data set empties the control.
     data->Close();
     QCOMPARE(showing(), nullShown);
+}
+
+void TestWidgets::editShowsAStoredMomentAsADate_data()
+{
+    QTest::addColumn<QDateTime>("stored");
+    QTest::addColumn<QString>("time"); // shown after the date; empty for none
+    QTest::newRow("authorised at a time of day")
+        << QDateTime(QDate(2026, 12, 17), QTime(10, 38, 26, 934)) << "10:38";
+    QTest::newRow("authorised on a date only") << QDateTime(QDate(2026, 12, 17), QTime(0, 0)) << "";
+}
+
+// A read-only edit of a timestamp (the authorisation screen's Authorise Date) reads
+// like the dates around it, not as an ISO timestamp with milliseconds.
+void TestWidgets::editShowsAStoredMomentAsADate()
+{
+    QFETCH(QDateTime, stored);
+    QFETCH(QString, time);
+    DmFixture f;
+    fb::TransactionScope scope(f.dm->DB);
+    exec(f, scope.transaction(), "insert into order_lines (ol_id, ol_date) values (1, :1)",
+         {stored});
+    auto data = orderLinesById(f, scope.transaction());
+    data->Open();
+    kit::TDataSource lds;
+    lds.SetDataSet(data.get());
+    kit::TDBEdit edit;
+    edit.setReadOnly(true);
+    edit.setDataSource(&lds);
+    edit.setDataField("ol_date");
+    const QString date = QLocale().toString(stored.date(), kit::shortDateFormat());
+    QCOMPARE(edit.text(), time.isEmpty() ? date : date + u' ' + time);
 }
 
 void TestWidgets::dateEditStartsFromTodayAndEmpties()
@@ -1401,6 +1483,51 @@ void TestWidgets::listBoxTellsTheEntryChosen()
     QCOMPARE(heard, told);
     QCOMPARE(box.selectedKey(), selected);
     QCOMPARE(box.itemIndex(), selected - 100);
+}
+
+void TestWidgets::tabLeavesTheListBox_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("from");
+    QTest::newRow("one column, first entry") << 1 << 4 << 0;
+    QTest::newRow("one column, last entry") << 1 << 4 << 3;
+    QTest::newRow("two columns, middle entry") << 2 << 4 << 1;
+}
+
+// Tab and Shift+Tab go on to the fields beside a list, leaving its entry as it
+// was, so a screen's list is no trap for someone working by keyboard alone.
+void TestWidgets::tabLeavesTheListBox()
+{
+    QFETCH(int, columns);
+    QFETCH(int, entries);
+    QFETCH(int, from);
+    QWidget screen;
+    auto *before = new QLineEdit(&screen);
+    auto *box = new kit::TColumnListBox(&screen);
+    auto *after = new QLineEdit(&screen);
+    auto *layout = new QVBoxLayout(&screen);
+    layout->addWidget(before);
+    layout->addWidget(box);
+    layout->addWidget(after);
+    std::vector<TLItemID> items;
+    for (int i = 0; i < entries; ++i)
+        items.push_back(TLItemID{100 + i, columns == 1 ? QStringLiteral("Entry %1").arg(i)
+                                                       : QStringLiteral("Entry %1;Part").arg(i)});
+    kit::FillListBox(box, std::move(items));
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowActive(&screen));
+    box->setItemIndex(from);
+
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), after);
+    QCOMPARE(box->itemIndex(), from);
+
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), before);
+    QCOMPARE(box->itemIndex(), from);
 }
 
 QTEST_MAIN(TestWidgets)
