@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
@@ -810,6 +811,18 @@ void TDBGrid::commitData(QWidget *editor)
     QTableView::commitData(editor);
 }
 
+int TDBGrid::sizeHintForColumn(int column) const
+{
+    const int rows = QTableView::sizeHintForColumn(column);
+    const QString sum = FFooter && !FFooter->isHidden() ? FFooter->text(column) : QString();
+    if (sum.isEmpty())
+        return rows;
+    // The footer draws its sums in bold, inside a margin of 4 on either side.
+    QFont bold = font();
+    bold.setBold(true);
+    return std::max(rows, QFontMetrics(bold).horizontalAdvance(sum) + 10);
+}
+
 void TDBGrid::updateFooterVisibility()
 {
     const auto &columns = FModel->columns();
@@ -869,6 +882,14 @@ void TGridFooter::recompute()
     for (int c = 0; c < FModel->columnCount(); ++c)
         texts.append(FModel->footerText(c));
     FTexts = texts;
+    // A sum wider than the amounts above it (a total in thousands under prices in
+    // hundreds) would lose its first digits: a column sized to its contents widens.
+    const QHeaderView *header = FGrid->horizontalHeader();
+    for (int c = 0; c < FTexts.size(); ++c)
+        if (!FTexts[c].isEmpty() && !header->isSectionHidden(c) &&
+            header->sectionResizeMode(c) == QHeaderView::ResizeToContents &&
+            header->sectionSize(c) < FGrid->sizeHintForColumn(c))
+            FGrid->resizeColumnToContents(c);
     update();
 }
 

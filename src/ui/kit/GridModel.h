@@ -224,8 +224,11 @@ public:
 protected:
     void updateGeometries() override;
     void commitData(QWidget *editor) override;
+    // A column sized to its contents also makes room for its footer sum.
+    int sizeHintForColumn(int column) const override;
 
 private:
+    friend class TGridFooter;
     void followDataSet(int row);
     void updateFooterVisibility();
 

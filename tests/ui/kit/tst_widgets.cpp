@@ -128,6 +128,7 @@ private slots:
     void currencyColumnDisplayFormat_data();
     void currencyColumnDisplayFormat();
     void footerSumCoversEveryRow();
+    void footerSumIsShownWhole();
     void checkColumnRoundTrip_data();
     void checkColumnRoundTrip();
     void delegateEditorsWriteOnlyChanges_data();
@@ -451,6 +452,47 @@ void TestWidgets::footerSumCoversEveryRow()
     QCOMPARE(model.footerText(1), QStringLiteral("£105.00"));
     data->Cancel();
     QCOMPARE(model.footerText(1), QStringLiteral("£100.00"));
+}
+
+// A total in thousands under prices in hundreds (the Print & Reprint screen's
+// "1,734.00" under a line of 1,734.00 in bold) is not cut to ",734.00": a column
+// sized to its contents makes room for its footer.
+void TestWidgets::footerSumIsShownWhole()
+{
+    DmFixture f;
+    ScriptedSeam seam;
+    fb::TransactionScope scope(f.dm->DB);
+    for (int id : {1, 2, 3})
+        exec(f, scope.transaction(),
+             "insert into order_lines (ol_id, ol_item_code, ol_price) values (:1, 'C', 578)", {id});
+    auto data = orderLinesById(f, scope.transaction());
+    data->Open();
+    kit::TDBGrid grid;
+    grid.gridModel()->setFormatLocale(english());
+    grid.setColumns({
+        TGridColumn{.field = "ol_item_code", .caption = "Item Description"},
+        TGridColumn{.field = "ol_price",
+                    .caption = "Price",
+                    .kind = Kind::Currency,
+                    .displayFormat = ",0.00",
+                    .footerFormat = ",0.00",
+                    .readOnly = true,
+                    .footerSum = true},
+    });
+    grid.horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    grid.horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    grid.setDataSet(data.get());
+    grid.resize(400, 200);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QTRY_COMPARE(grid.footer()->text(1), QStringLiteral("1,734.00"));
+    QFont bold = grid.font();
+    bold.setBold(true);
+    const int needed = QFontMetrics(bold).horizontalAdvance(QStringLiteral("1,734.00")) + 8;
+    QTRY_VERIFY2(
+        grid.horizontalHeader()->sectionSize(1) >= needed,
+        qPrintable(
+            QStringLiteral("%1 < %2").arg(grid.horizontalHeader()->sectionSize(1)).arg(needed)));
 }
 
 void TestWidgets::checkColumnRoundTrip_data()
