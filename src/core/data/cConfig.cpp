@@ -1,5 +1,7 @@
 #include "cConfig.h"
 
+#include "base/Seam.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -68,6 +71,22 @@ void keepPrivate(const QString &path)
     struct stat st;
     if (::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) != 0600)
         ::chmod(name.constData(), 0600);
+}
+
+// Why the settings file could not be written, as far as its folder tells.
+QString writeFailureCause(const QString &folder)
+{
+    const QByteArray name = QFile::encodeName(QDir::cleanPath(folder));
+    struct statvfs fs;
+    if (::statvfs(name.constData(), &fs) == 0) {
+        if (fs.f_flag & ST_RDONLY)
+            return QStringLiteral("the folder is on a read-only disk");
+        if (fs.f_bavail == 0)
+            return QStringLiteral("the disk is full");
+    }
+    if (::access(name.constData(), W_OK) != 0)
+        return QStringLiteral("the folder is read-only");
+    return QStringLiteral("the file or its folder cannot be written");
 }
 
 } // namespace
@@ -206,8 +225,24 @@ void TSPConfig::Store(const QString &key, const QString &value)
 
 void TSPConfig::Sync()
 {
+    if (FWriteFailed) {
+        // QSettings keeps its first error for good: a new object on the file (made before
+        // the old one goes, so that the unsaved values they share stay) tells this
+        // write's outcome alone.
+        auto fresh = std::make_unique<QSettings>(FFileName, QSettings::IniFormat);
+        FSettings.swap(fresh);
+    }
     FSettings->sync();
     keepPrivate(FFileName);
+    const bool failed = FSettings->status() != QSettings::NoError;
+    // One message per spell of failures: a window placement alone writes four keys.
+    const bool tell = failed && !FWriteFailed;
+    FWriteFailed = failed;
+    if (tell)
+        kit::showWarning(
+            QStringLiteral("The settings of this workstation could not be written to %1: %2.\n"
+                           "They apply until Tavermoss is closed and are lost then.")
+                .arg(FFileName, writeFailureCause(FFolder)));
 }
 
 namespace {

@@ -34,8 +34,9 @@ bool IsFileLocked(const QString &path);
 // cannot be read, reads as empty. The file is created with mode 0600 and kept so, in a
 // folder created with mode 0700, because DBPassword is kept there in clear text; nothing
 // else protects it at rest, and it must never be written to a log or a message. A write
-// the file cannot take (a folder in its place, a full disk) is not reported: losing a
-// window placement or a last user name must not stop the application.
+// the file cannot take (a read-only folder, a full disk, a folder in its place) is told
+// to the user in a warning, once until a write succeeds again, and never stops the
+// caller: the values still apply until the program ends.
 class TSPConfig {
 public:
     ~TSPConfig();
@@ -50,6 +51,8 @@ public:
     // Reaches the file before returning.
     void WriteSetting(const QString &key, const QString &value);
     void Flush();
+    // The last write did not reach the file.
+    bool WriteFailed() const { return FWriteFailed; }
 
     QString DBPath() const { return ReadSetting(QStringLiteral("DBPath")); }
     void SetDBPath(const QString &value) { WriteSetting(QStringLiteral("DBPath"), value); }
@@ -106,6 +109,7 @@ private:
     QString FFolder;
     QString FFileName;
     std::unique_ptr<QSettings> FSettings;
+    bool FWriteFailed = false;
 };
 
 // The one configuration of the process, opened on first use.

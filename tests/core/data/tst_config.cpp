@@ -1,4 +1,5 @@
 #include "data/cConfig.h"
+#include "support/ScriptedSeam.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -97,6 +98,8 @@ private slots:
     void restoreWindow();
     void missingOrUnreadableFile_data();
     void missingOrUnreadableFile();
+    void writeFailureIsTold_data();
+    void writeFailureIsTold();
     void privateModes();
     void looseFileIsTightened();
     void defaultFolder();
@@ -487,6 +490,65 @@ void TestConfig::missingOrUnreadableFile()
         QCOMPARE(valueOnDisk(iniPath(), "LastLogin"), QByteArray("Super"));
         QCOMPARE(modeOf(iniPath()), mode_t(0600));
     }
+}
+
+void TestConfig::writeFailureIsTold_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("cause");
+    // Root writes into a folder of mode 0500 all the same.
+    QTest::newRow("read-only folder") << "read-only"
+                                      << "the folder is read-only";
+    QTest::newRow("folder in place of the file") << "folder"
+                                                 << "the file or its folder cannot be written";
+}
+
+// The user is told once that the settings did not reach the file (and why), the caller
+// goes on with the values in effect, and once the file can be written again the next
+// write reaches it without a word.
+void TestConfig::writeFailureIsTold()
+{
+    QFETCH(QString, situation);
+    QFETCH(QString, cause);
+    Config().SetDBPath(QStringLiteral("/srv/before.fdb"));
+    QVERIFY(!Config().WriteFailed());
+    if (situation == u"read-only") {
+        if (::geteuid() == 0)
+            QSKIP("Root writes into read-only folders.");
+        QVERIFY(QFile::setPermissions(configDir(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        QVERIFY(QFile::setPermissions(iniPath(), QFileDevice::ReadOwner));
+    } else {
+        QVERIFY(QFile::remove(iniPath()));
+        QVERIFY(QDir().mkpath(iniPath()));
+    }
+
+    ScriptedSeam seam;
+    seam.expect(kit::MsgType::Warning,
+                QStringLiteral("The settings of this workstation could not be written to %1: "
+                               "%2.\nThey apply until Tavermoss is closed and are lost then.")
+                    .arg(iniPath(), cause));
+    Config().SetDBPath(QStringLiteral("/srv/after.fdb"));
+    QVERIFY(seam.allExpectedShown());
+    QVERIFY(Config().WriteFailed());
+    QCOMPARE(Config().DBPath(), QStringLiteral("/srv/after.fdb"));
+    // The window placement writes several keys: still the one message.
+    FakeWindow window;
+    window.FGeometry = QRect(10, 20, 800, 600);
+    Config().SaveWindow(window);
+    QCOMPARE(seam.shown().size(), size_t(1));
+
+    if (situation == u"read-only") {
+        QVERIFY(QFile::setPermissions(
+            configDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QVERIFY(QFile::setPermissions(iniPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    } else {
+        QVERIFY(QDir(iniPath()).removeRecursively());
+    }
+    Config().SetLastLogin(QStringLiteral("Super"));
+    QVERIFY(!Config().WriteFailed());
+    QCOMPARE(seam.shown().size(), size_t(1));
+    QCOMPARE(valueOnDisk(iniPath(), "LastLogin"), QByteArray("Super"));
+    QCOMPARE(valueOnDisk(iniPath(), "DBPath"), QByteArray("/srv/after.fdb"));
 }
 
 void TestConfig::privateModes()
