@@ -3,6 +3,7 @@
 #include "base/TerminationSignals.h"
 #include "fMain.h"
 #include "kit/Application.h"
+#include "kit/Colours.h"
 #include "kit/QtSeam.h"
 
 #include <QIcon>
@@ -42,6 +43,10 @@ int main(int argc, char **argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Tavermoss - Quendrelat"));
     QApplication::setApplicationVersion(QStringLiteral(TAVERMOSS_VERSION));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/tavermoss.svg")));
+    // The desktop's own style and palette unless a dark look is asked for.
+    if (QApplication::arguments().contains(QStringLiteral("--dark")) ||
+        qEnvironmentVariable("TAVERMOSS_DARK") == QLatin1String("1"))
+        kit::useDarkLook();
     kit::QtSeam seam;
     kit::Seam::install(&seam);
 

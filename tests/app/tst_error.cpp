@@ -664,8 +664,9 @@ void TestError::dialogContent()
     QVERIFY(!dialog.findChild<QLabel *>(QStringLiteral("Image1"))->pixmap().isNull());
 
     QCOMPARE(dialog.lLog->cursor().shape(), Qt::PointingHandCursor);
-    QVERIFY(dialog.lLog->styleSheet().contains(QStringLiteral("color: blue")));
-    QVERIFY(dialog.lLog->styleSheet().contains(QStringLiteral("underline")));
+    // Blue and underlined on a light desktop (the link colour of its palette).
+    QCOMPARE(dialog.lLog->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    QVERIFY(dialog.lLog->font().underline());
 
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));

@@ -2,6 +2,7 @@
 
 #include "base/Currency.h"
 #include "base/FormatFloat.h"
+#include "kit/Colours.h"
 #include "kit/DialogRunner.h"
 
 #include <QCheckBox>
@@ -47,8 +48,9 @@ TFmInvClose::TFmInvClose(const QString &amountFormat, QWidget *parent)
     layout->addWidget(lEqual);
     lOver = new QLabel(this);
     lOver->setObjectName(QStringLiteral("lOver"));
+    // A red dark enough for a light dialog, light enough for a dark one.
     QPalette red = lOver->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
+    red.setColor(QPalette::WindowText, kit::readableOn(Qt::red, red.color(QPalette::Window)));
     lOver->setPalette(red);
     lOver->hide();
     layout->addWidget(lOver);

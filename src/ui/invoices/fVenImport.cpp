@@ -2,6 +2,7 @@
 
 #include "base/Failure.h"
 #include "base/Seam.h"
+#include "kit/Colours.h"
 #include "kit/Images.h"
 #include "reference/dVendor.h"
 #include "ui_fVenImport.h"
@@ -56,20 +57,12 @@ const QString &textOf(const TImportRow &row, int column)
     }
 }
 
-// The text drawn on a state's colour: the coloured states are light, whatever
-// the desktop's own colours are.
+// The text drawn on a state's colour, chosen by that colour's lightness: the
+// tool-tip colour of an update may be dark or light with the desktop's palette.
 QColor textColour(TVenImportModel::RowState state)
 {
-    switch (state) {
-    case TVenImportModel::RowState::NewVendor:
-    case TVenImportModel::RowState::DuplicateVendor:
-        return QColor(Qt::black);
-    case TVenImportModel::RowState::UpdateVendor:
-        return QToolTip::palette().color(QPalette::Inactive, QPalette::ToolTipText);
-    case TVenImportModel::RowState::DoNotLoad:
-        break;
-    }
-    return QColor();
+    const QColor background = TVenImportModel::StateColour(state);
+    return background.isValid() ? kit::textOn(background) : QColor();
 }
 
 } // namespace

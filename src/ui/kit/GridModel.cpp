@@ -1,5 +1,6 @@
 #include "GridModel.h"
 
+#include "Colours.h"
 #include "DataControls.h"
 
 #include <QComboBox>
@@ -386,7 +387,12 @@ QVariant TGridModel::data(const QModelIndex &index, int role) const
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::BackgroundRole:
         if (index.row() == FMarkedRow && index.column() == FMarkedColumn)
-            return QColor(Qt::yellow);
+            return requiredFieldColour();
+        return QVariant();
+    case Qt::ForegroundRole:
+        // The palette's text may be light (a dark desktop); the mark stays yellow.
+        if (index.row() == FMarkedRow && index.column() == FMarkedColumn)
+            return textOn(requiredFieldColour());
         return QVariant();
     case Qt::ToolTipRole:
         if (c.kind == Kind::MultiLine) {
@@ -406,7 +412,7 @@ void TGridModel::setMarkedCell(int row, int column)
         if (FMarkedRow >= 0 && FMarkedRow < FRowCount && FMarkedColumn >= 0 &&
             FMarkedColumn < columnCount()) {
             const QModelIndex cell = index(FMarkedRow, FMarkedColumn);
-            emit dataChanged(cell, cell, {Qt::BackgroundRole});
+            emit dataChanged(cell, cell, {Qt::BackgroundRole, Qt::ForegroundRole});
         }
     };
     update();

@@ -4,6 +4,7 @@
 #include "base/Seam.h"
 #include "data/cSetup.h"
 #include "data/data.h"
+#include "kit/Colours.h"
 #include "kit/ColumnListBox.h"
 #include "kit/DataControls.h"
 #include "kit/GridModel.h"
@@ -166,8 +167,10 @@ TFmAuthorise::RowColours TFmAuthorise::lbOrdersDrawItem(int row, bool selected) 
     if (selected)
         return {Qt::white, Qt::blue};
     if (RowTotal(row) > FLimit)
-        return {Qt::white, Qt::red};
-    return {Qt::black, Qt::white};
+        return {Qt::white, kit::overLimitColour()};
+    // The list's own colours: black on white on a light desktop, readable on a dark one.
+    const QPalette &palette = lbOrders->palette();
+    return {palette.color(QPalette::Text), palette.color(QPalette::Base)};
 }
 
 void TFmAuthorise::FillList()

@@ -42,7 +42,8 @@ public:
     // as the authorisation test reads it.
     Currency RowTotal(int row) const;
     // How a list row is drawn: white on blue when selected, white on red when its
-    // total is above the limit, black on white otherwise.
+    // total is above the limit, otherwise in the list's text and field colours (black
+    // on white on a light desktop).
     struct RowColours {
         QColor text;
         QColor background;

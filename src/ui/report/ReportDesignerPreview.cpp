@@ -1,6 +1,7 @@
 #include "ReportDesignerPreview.h"
 
 #include "ReportRenderer.h"
+#include "kit/Colours.h"
 
 #include <QPainter>
 #include <QResizeEvent>
@@ -28,11 +29,11 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(rect(), QColor(0x8c, 0x92, 0x9c));
+        p.fillRect(rect(), Backdrop);
         const QSizeF page = pageSize();
         const double scale = std::max(0.05, (width() - 2 * Gap) / page.width());
         if (!FOwner.failure().isEmpty()) {
-            p.setPen(Qt::white);
+            p.setPen(kit::textOn(Backdrop));
             p.drawText(rect().adjusted(int(Gap), int(Gap), -int(Gap), -int(Gap)),
                        Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, FOwner.failure());
             return;
@@ -54,6 +55,8 @@ protected:
 
 private:
     static constexpr double Gap = 10;
+    // The grey the pages lie on, whatever the palette: the pages are white paper.
+    static constexpr QColor Backdrop{0x8c, 0x92, 0x9c};
 
     // In points, as the renderer paints the pictures.
     QSizeF pageSize() const

@@ -1,5 +1,8 @@
 #include "Validation.h"
 
+#include "kit/Colours.h"
+
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -10,8 +13,14 @@ void MarkControl(QWidget *control, bool wrong)
 {
     if (!control)
         return;
+    // The mark's yellow is light on every palette, so its text is chosen for it; a
+    // field that passes gets the palette's own field colours back (white on a light
+    // desktop).
     QPalette palette = control->palette();
-    palette.setColor(QPalette::Base, wrong ? QColor(Qt::yellow) : QColor(Qt::white));
+    const QPalette standard = QApplication::palette(control);
+    const QColor base = wrong ? kit::requiredFieldColour() : standard.color(QPalette::Base);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::Text, wrong ? kit::textOn(base) : standard.color(QPalette::Text));
     control->setPalette(palette);
     control->setAutoFillBackground(true);
     control->setProperty("invalid", wrong);

@@ -3,6 +3,7 @@
 #include "ui_fError.h"
 
 #include "data/cConfig.h"
+#include "kit/Colours.h"
 #include "kit/ExceptionReporter.h"
 #include "kit/FileManager.h"
 
@@ -32,6 +33,15 @@ TFmError::TFmError(QWidget *parent, const QString &logFailure)
     heading.setPointSizeF(heading.pointSizeF() * 1.4);
     ui->Label1->setFont(heading);
 
+    // Drawn as a link in the palette's link colour: blue on a light desktop, a light
+    // blue that still reads on a dark one.
+    QPalette link = lLog->palette();
+    link.setColor(QPalette::WindowText,
+                  kit::readableOn(link.color(QPalette::Link), link.color(QPalette::Window)));
+    lLog->setPalette(link);
+    QFont underlined = lLog->font();
+    underlined.setUnderline(true);
+    lLog->setFont(underlined);
     lLog->setText(kit::ExceptionReporter::LogFileName());
     lLog->installEventFilter(this);
     lLogFailure = ui->lLogFailure;

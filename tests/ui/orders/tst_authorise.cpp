@@ -1,6 +1,7 @@
 // The authorisation screen: its limit, the list of waiting orders and its colours, the
 // "Authorise" box, Save and Cancel, and what the mass authorisation leaves waiting.
 
+#include "kit/Colours.h"
 #include "kit/ColumnListBox.h"
 #include "kit/DataControls.h"
 #include "kit/GridModel.h"
@@ -180,13 +181,15 @@ void TestAuthorise::limitColoursAndBox()
     QCOMPARE(screen.lbOrders->itemIndex(), 0);
     QCOMPARE(headerNumber(screen), QString("PO1"));
     QCOMPARE(paintedBackground(screen, 0), QColor(Qt::blue));
+    // A red deep enough for its white text to read.
+    QCOMPARE(kit::overLimitColour().hslHue(), 0);
     for (const QString number : {"PO1", "PO2", "PO3", "PO4", "PO5"}) {
         const int row = rowOf(screen, number);
         const bool over = overLimit.contains(number);
         if (row != screen.lbOrders->itemIndex()) {
             const TFmAuthorise::RowColours colours = screen.lbOrdersDrawItem(row, false);
             QCOMPARE(colours.text, over ? QColor(Qt::white) : QColor(Qt::black));
-            QCOMPARE(colours.background, over ? QColor(Qt::red) : QColor(Qt::white));
+            QCOMPARE(colours.background, over ? kit::overLimitColour() : QColor(Qt::white));
             QCOMPARE(paintedBackground(screen, row), colours.background);
         }
         select(screen, number);
