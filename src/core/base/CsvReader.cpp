@@ -35,26 +35,29 @@ CsvReader::CsvReader(QIODevice *device) : FDevice(device) {}
 
 bool CsvReader::fill()
 {
-    if (FEnd)
-        return false;
     if (FPos > 0) {
         FBuffer.remove(0, FPos);
         FPos = 0;
     }
-    const QByteArray more = FDevice->read(kChunk);
-    if (more.isEmpty()) {
-        FEnd = true;
-        return false;
-    }
-    FBuffer.append(more);
-    if (FAtStart && FBuffer.size() >= 3) {
-        if (FBuffer.startsWith("\xEF\xBB\xBF")) {
-            FBuffer.remove(0, 3);
-            FConsumed += 3;
+    const qsizetype had = FBuffer.size();
+    // A pipe may hand over fewer bytes than asked for: the byte-order mark is looked for
+    // once its three bytes are in (or the file ended shorter), and a file that holds
+    // nothing but the mark has no records rather than a byte beyond its end.
+    while (!FEnd && (FBuffer.size() == had || (FAtStart && FBuffer.size() < 3))) {
+        const QByteArray more = FDevice->read(kChunk);
+        if (more.isEmpty())
+            FEnd = true;
+        else
+            FBuffer.append(more);
+        if (FAtStart && (FBuffer.size() >= 3 || FEnd)) {
+            if (FBuffer.startsWith("\xEF\xBB\xBF")) {
+                FBuffer.remove(0, 3);
+                FConsumed += 3;
+            }
+            FAtStart = false;
         }
-        FAtStart = false;
     }
-    return true;
+    return FBuffer.size() > had;
 }
 
 QString CsvReader::decode(const QByteArray &bytes) const
