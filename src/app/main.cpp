@@ -4,9 +4,9 @@
 #include "fMain.h"
 #include "kit/Application.h"
 #include "kit/Colours.h"
+#include "kit/Images.h"
 #include "kit/QtSeam.h"
 
-#include <QIcon>
 #include <QTimer>
 #include <cstdio>
 #include <unistd.h>
@@ -42,7 +42,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Tavermoss"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tavermoss - Quendrelat"));
     QApplication::setApplicationVersion(QStringLiteral(TAVERMOSS_VERSION));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/tavermoss.svg")));
+    QApplication::setWindowIcon(Images::AppIcon());
     // The desktop's own style and palette unless a dark look is asked for.
     if (QApplication::arguments().contains(QStringLiteral("--dark")) ||
         qEnvironmentVariable("TAVERMOSS_DARK") == QLatin1String("1"))

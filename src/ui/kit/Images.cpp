@@ -4,6 +4,17 @@
 #include <QHash>
 #include <QStyle>
 
+// The pictures are compiled into this library, which the programs link statically:
+// the linker keeps them only when asked for by name.
+static void loadPictures()
+{
+    static const bool loaded = [] {
+        Q_INIT_RESOURCE(resources);
+        return true;
+    }();
+    Q_UNUSED(loaded);
+}
+
 namespace Images {
 
 namespace {
@@ -13,6 +24,18 @@ namespace {
 // are shared values). The cache goes when the application ends, while the
 // pictures may still be freed.
 QHash<QString, QIcon> *made = nullptr;
+
+// The program's own pictures are drawings, sharp at any size and scale, with
+// colours that read on light and dark bars alike. Without the drawing support
+// (the SVG plug-in) the desktop's theme or the style's pictures stand in.
+QIcon drawn(const QString &name, QStyle::StandardPixmap fallback)
+{
+    loadPictures();
+    QIcon icon(QStringLiteral(":/images/icons/%1.svg").arg(name));
+    if (!icon.isNull() && !icon.pixmap(QSize(16, 16)).isNull())
+        return icon;
+    return QIcon::fromTheme(name, QApplication::style()->standardIcon(fallback));
+}
 
 QIcon themed(const char *name, QStyle::StandardPixmap fallback)
 {
@@ -26,12 +49,17 @@ QIcon themed(const char *name, QStyle::StandardPixmap fallback)
     const QString key = QString::fromLatin1(name) + u'/' + QString::number(int(fallback));
     auto found = made->constFind(key);
     if (found == made->constEnd())
-        found = made->insert(key, QIcon::fromTheme(QString::fromLatin1(name),
-                                                   QApplication::style()->standardIcon(fallback)));
+        found = made->insert(key, drawn(QString::fromLatin1(name), fallback));
     return *found;
 }
 
 } // namespace
+
+QIcon AppIcon()
+{
+    loadPictures();
+    return QIcon(QStringLiteral(":/images/tavermoss.svg"));
+}
 
 QIcon GetBitmap(int index)
 {
@@ -87,6 +115,10 @@ QIcon SideBarImage(const QString &command)
         return themed("system-users", QStyle::SP_DirHomeIcon);
     if (command == QLatin1String("obSetup"))
         return themed("preferences-system", QStyle::SP_ComputerIcon);
+    if (command == QLatin1String("obExportBatch"))
+        return themed("document-export", QStyle::SP_ArrowUp);
+    if (command == QLatin1String("obInvSummary"))
+        return themed("x-office-document", QStyle::SP_FileDialogInfoView);
     return themed("folder", QStyle::SP_DirIcon);
 }
 
