@@ -100,12 +100,12 @@ void TCBOBase::CloseQuery(std::unique_ptr<TSimpleData> query)
         query->Close();
 }
 
-QVariant TCBOBase::SelectValue(const QString &sql, const QVariantList &values,
-                               const QStringList &codes)
+std::optional<QVariant> TCBOBase::FindValue(const QString &sql, const QVariantList &values,
+                                            const QStringList &codes)
 {
     std::unique_ptr<TSimpleData> query = OpenQuery(sql, values, codes);
     query->Execute();
-    QVariant result(-1);
+    std::optional<QVariant> result;
     if (query->RecordCount() > 0) {
         const TFieldValue first = query->Field(0);
         if (!first.IsNull())
@@ -113,6 +113,12 @@ QVariant TCBOBase::SelectValue(const QString &sql, const QVariantList &values,
     }
     CloseQuery(std::move(query));
     return result;
+}
+
+QVariant TCBOBase::SelectValue(const QString &sql, const QVariantList &values,
+                               const QStringList &codes)
+{
+    return FindValue(sql, values, codes).value_or(QVariant(-1));
 }
 
 QVariant TCBOBase::SelectValue(const QString &sql)

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <memory>
+#include <optional>
 
 namespace fb {
 class Attachment;
@@ -53,7 +54,11 @@ public:
     std::unique_ptr<TSimpleData> OpenQuery(const QString &sql, const QVariantList &values,
                                            const QStringList &codes);
     void CloseQuery(std::unique_ptr<TSimpleData> query);
-    // The first column of the first row; -1 when there is no row or it is NULL.
+    // The first column of the first row, or no value when no row was fetched or the
+    // column is NULL: a stored -1 is a value like any other.
+    std::optional<QVariant> FindValue(const QString &sql, const QVariantList &values,
+                                      const QStringList &codes);
+    // FindValue with -1 for "no value", for the few operations whose callers expect -1.
     QVariant SelectValue(const QString &sql, const QVariantList &values, const QStringList &codes);
     QVariant SelectValue(const QString &sql);
 

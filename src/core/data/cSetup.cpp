@@ -8,11 +8,12 @@ TSetup::TSetup(QObject *owner, fb::Attachment *db, fb::Transaction *tr) : TCBOBa
 
 QString TSetup::ReadParam(const QString &key)
 {
-    const QVariant value =
-        SelectValue(QStringLiteral("select s_param from setup where s_name = :1"), {key},
-                    {QStringLiteral("s")});
-    const QString text = value.toString();
-    if (text == QLatin1String("-1")) {
+    const std::optional<QVariant> value =
+        FindValue(QStringLiteral("select s_param from setup where s_name = :1"), {key},
+                  {QStringLiteral("s")});
+    const QString text = value ? value->toString() : QString();
+    // A stored "-1" has always read as a missing key, and still does.
+    if (!value || text == QLatin1String("-1")) {
         // A row holding NULL or "-1" is reset where it is; a missing one is created.
         if (SelectValue(QStringLiteral("select count(*) cnt from setup where s_name = :1"), {key},
                         {QStringLiteral("s")})

@@ -68,15 +68,15 @@ void TUser::SetPassword(qint64 userId, const QString &password)
 
 bool TUser::DefaultPasswordChanged()
 {
-    const QVariant stored =
-        SelectValue(QStringLiteral("select u_password from users where u_user_name = 'Super'"));
-    if (stored.toString() == QLatin1String("-1"))
+    const std::optional<QVariant> stored = FindValue(
+        QStringLiteral("select u_password from users where u_user_name = 'Super'"), {}, {});
+    if (!stored)
         return true; // no Super row (or no password at all)
     const QString initial = Config().InitialPassword();
     if (initial.isEmpty())
         return true;
     bool plain = false;
-    return !passwordMatches(stored.toString(), initial, plain);
+    return !passwordMatches(stored->toString(), initial, plain);
 }
 
 void TUser::Load(qint64 userId)

@@ -342,11 +342,11 @@ void TInvoice::LoadInvoice(qint64 invoiceId)
 
 bool TInvoice::FindInvoiceByNumber(const QString &number)
 {
-    const QVariant found = SelectValue(
+    const std::optional<QVariant> found = FindValue(
         QStringLiteral("select * from invoices where i_invoice_number = :1"), {number}, {"s"});
-    if (found.toLongLong() == -1)
+    if (!found)
         return false;
-    LoadInvoice(found.toLongLong());
+    LoadInvoice(found->toLongLong());
     return true;
 }
 

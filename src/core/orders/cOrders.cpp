@@ -244,10 +244,10 @@ void TOrder::LoadOrder(qint64 orderId)
 
 bool TOrder::findBy(const QString &sql, const QString &value)
 {
-    const QVariant found = SelectValue(sql, {value}, {"s"});
-    if (found.toLongLong() == -1)
+    const std::optional<QVariant> found = FindValue(sql, {value}, {"s"});
+    if (!found)
         return false;
-    LoadOrder(found.toLongLong());
+    LoadOrder(found->toLongLong());
     return true;
 }
 
@@ -336,11 +336,10 @@ void TOrder::MarkPrinted(qint64 orderId)
 
 QString TOrder::AuthorisedUserName()
 {
-    const QVariant name = SelectValue(QStringLiteral("select u_name from users where u_id = :1"),
-                                      {id(AuthorisedUserId())}, {"n"});
-    if (name.typeId() != QMetaType::QString && name.toLongLong() == -1)
-        return QString();
-    return name.toString();
+    const std::optional<QVariant> name =
+        FindValue(QStringLiteral("select u_name from users where u_id = :1"),
+                  {id(AuthorisedUserId())}, {"n"});
+    return name ? name->toString() : QString();
 }
 
 TOrderLines &TOrder::Lines()

@@ -52,6 +52,8 @@ private slots:
     void initTestCase_data() { addDatabasePlaces(); }
     void selectValue_data();
     void selectValue();
+    void findValueTellsNoValueFromAStoredMinusOne_data();
+    void findValueTellsNoValueFromAStoredMinusOne();
     void newStampsAndSaveCommitsWithTheScreen();
     void settersEditTheCurrentRow();
     void setterWithoutARowRaises();
@@ -85,6 +87,32 @@ void TestBoBase::selectValue()
     TDmCodes module;
     const QVariant got = module.Code.SelectValue(sql);
     QCOMPARE(got.toString(), expected.toString());
+}
+
+void TestBoBase::findValueTellsNoValueFromAStoredMinusOne_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no row") << "select s_param from setup where s_name = 'Missing'" << false << "";
+    QTest::newRow("NULL first column") << "select null from dual" << false << "";
+    QTest::newRow("a stored -1") << "select -1 from dual" << true << "-1";
+    QTest::newRow("a stored '-1' text") << "select '-1' from dual" << true << "-1";
+    QTest::newRow("a count of none")
+        << "select count(*) from setup where s_name = 'Missing'" << true << "0";
+}
+
+void TestBoBase::findValueTellsNoValueFromAStoredMinusOne()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, found);
+    QFETCH(QString, expected);
+    DmFixture f;
+    TDmCodes module;
+    const std::optional<QVariant> got = module.Code.FindValue(sql, {}, {});
+    QCOMPARE(got.has_value(), found);
+    if (found)
+        QCOMPARE(got->toString(), expected);
 }
 
 void TestBoBase::newStampsAndSaveCommitsWithTheScreen()
