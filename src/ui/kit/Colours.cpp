@@ -71,7 +71,8 @@ QPalette darkPalette()
     const QColor window(0x35, 0x35, 0x35);
     const QColor base(0x24, 0x24, 0x24);
     const QColor text(0xee, 0xee, 0xee);
-    const QColor disabled(0x80, 0x80, 0x80);
+    // Greyed, yet still readable on the window and field colours.
+    const QColor disabled(0xa0, 0xa0, 0xa0);
     // Bevels, frames and shadows follow from the button colour.
     QPalette palette(window, window);
     palette.setColor(QPalette::WindowText, text);

@@ -177,6 +177,8 @@ private slots:
     void textReadsOnItsBackground();
     void readableColourKeepsItsHue_data();
     void readableColourKeepsItsHue();
+    void darkPaletteReads_data();
+    void darkPaletteReads();
 
 private:
     QPalette FPalette;
@@ -261,6 +263,44 @@ void TestColours::readableColourKeepsItsHue()
     QCOMPARE(readable.hslHue(), colour.hslHue());
     if (kit::contrastRatio(colour, background) >= kit::ReadableContrast)
         QCOMPARE(readable, colour);
+}
+
+void TestColours::darkPaletteReads_data()
+{
+    QTest::addColumn<QPalette::ColorGroup>("group");
+    QTest::addColumn<QPalette::ColorRole>("text");
+    QTest::addColumn<QPalette::ColorRole>("background");
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const char *name = group == QPalette::Active     ? "active"
+                           : group == QPalette::Inactive ? "inactive"
+                                                         : "disabled";
+        QTest::addRow("%s window", name) << group << QPalette::WindowText << QPalette::Window;
+        QTest::addRow("%s field", name) << group << QPalette::Text << QPalette::Base;
+        QTest::addRow("%s alternate row", name)
+            << group << QPalette::Text << QPalette::AlternateBase;
+        QTest::addRow("%s button", name) << group << QPalette::ButtonText << QPalette::Button;
+        // A read-only field shows the button face behind the field's text.
+        QTest::addRow("%s read-only field", name) << group << QPalette::Text << QPalette::Button;
+        QTest::addRow("%s tool tip", name)
+            << group << QPalette::ToolTipText << QPalette::ToolTipBase;
+        QTest::addRow("%s link", name) << group << QPalette::Link << QPalette::Base;
+    }
+    QTest::newRow("selection") << QPalette::Active << QPalette::HighlightedText
+                               << QPalette::Highlight;
+}
+
+void TestColours::darkPaletteReads()
+{
+    QFETCH(QPalette::ColorGroup, group);
+    QFETCH(QPalette::ColorRole, text);
+    QFETCH(QPalette::ColorRole, background);
+    const QPalette palette = kit::darkPalette();
+    const QColor fore = palette.color(group, text);
+    const QColor back = palette.color(group, background);
+    QVERIFY2(kit::contrastRatio(fore, back) >= kit::ReadableContrast,
+             qPrintable(QStringLiteral("%1 on %2: %3")
+                            .arg(fore.name(), back.name())
+                            .arg(kit::contrastRatio(fore, back), 0, 'f', 2)));
 }
 
 QTEST_MAIN(TestColours)
