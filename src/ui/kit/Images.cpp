@@ -31,9 +31,14 @@ QHash<QString, QIcon> *made = nullptr;
 QIcon drawn(const QString &name, QStyle::StandardPixmap fallback)
 {
     loadPictures();
-    QIcon icon(QStringLiteral(":/images/icons/%1.svg").arg(name));
-    if (!icon.isNull() && !icon.pixmap(QSize(16, 16)).isNull())
+    const QString file = QStringLiteral(":/images/icons/%1.svg").arg(name);
+    QIcon icon(file);
+    if (!icon.isNull() && !icon.pixmap(QSize(16, 16)).isNull()) {
+        // On a selected row the drawing keeps its colours; the style would tint it
+        // with the selection's colour, and a blue picture would vanish on blue.
+        icon.addFile(file, QSize(), QIcon::Selected);
         return icon;
+    }
     return QIcon::fromTheme(name, QApplication::style()->standardIcon(fallback));
 }
 
@@ -118,7 +123,7 @@ QIcon SideBarImage(const QString &command)
     if (command == QLatin1String("obExportBatch"))
         return themed("document-export", QStyle::SP_ArrowUp);
     if (command == QLatin1String("obInvSummary"))
-        return themed("x-office-document", QStyle::SP_FileDialogInfoView);
+        return themed("view-pivot-table", QStyle::SP_FileDialogListView);
     return themed("folder", QStyle::SP_DirIcon);
 }
 

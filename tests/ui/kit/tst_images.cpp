@@ -28,6 +28,8 @@ class TestImages : public QObject {
 private slots:
     void sharpAtDoubleScale_data();
     void sharpAtDoubleScale();
+    void selectedRowKeepsThePicturesColours_data();
+    void selectedRowKeepsThePicturesColours();
     void commandsHaveTheirOwnPictures_data();
     void commandsHaveTheirOwnPictures();
 };
@@ -60,6 +62,21 @@ void TestImages::sharpAtDoubleScale()
     QVERIFY2(held == 0 || held >= 2 * size, qPrintable(QString::number(held)));
 }
 
+void TestImages::selectedRowKeepsThePicturesColours_data()
+{
+    QTest::addColumn<QString>("command");
+    for (const char *command : {"obPOP", "obAuthorise", "obImportVen", "obUsers", "obSetup"})
+        QTest::newRow(command) << command;
+}
+
+void TestImages::selectedRowKeepsThePicturesColours()
+{
+    QFETCH(QString, command);
+    const QIcon icon = Images::SideBarImage(command);
+    QCOMPARE(icon.pixmap(QSize(32, 32), QIcon::Selected).toImage(),
+             icon.pixmap(QSize(32, 32), QIcon::Normal).toImage());
+}
+
 void TestImages::commandsHaveTheirOwnPictures_data()
 {
     QTest::addColumn<QIcon>("first");
@@ -70,6 +87,8 @@ void TestImages::commandsHaveTheirOwnPictures_data()
         << Images::SideBarImage("obPOP") << Images::SideBarImage("obReprint");
     QTest::newRow("reprint and the save button")
         << Images::SideBarImage("obReprint") << Images::GetBitmap(1);
+    QTest::newRow("the two reports")
+        << Images::SideBarImage("opReports") << Images::SideBarImage("obInvSummary");
     QTest::newRow("export batches and the reference screens")
         << Images::SideBarImage("obExportBatch") << Images::SideBarImage("obVendors");
 }
