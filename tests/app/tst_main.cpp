@@ -18,6 +18,7 @@
 #include "shell/fBaseChild.h"
 #include "support/DmFixture.h"
 #include "support/ScriptedSeam.h"
+#include "support/TestScreen.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,57 +48,6 @@ using kit::MsgButton;
 using kit::MsgType;
 
 namespace {
-
-// A small working screen over the vendors table.
-class TFmTest : public TFmBaseChild {
-public:
-    explicit TFmTest(QWidget *owner, const QString &formName = QStringLiteral("FmTest"))
-        : TFmBaseChild(owner, std::make_unique<TDmBase>(), formName)
-    {
-        data = new TData(&DM->DB, &DataModule()->TMain, DataModule());
-        data->SetSelectSQL(DM->GetSQL(0));
-        data->SetInsertSQL(DM->GetSQL(2));
-        data->SetUpdateSQL(DM->GetSQL(4));
-        data->KeyField = QStringLiteral("v_id");
-        data->FieldPrefix = QStringLiteral("v");
-        data->Open();
-        lds->SetDataSet(data);
-    }
-    void bAddClick() override
-    {
-        TFmBaseChild::bAddClick();
-        data->Append();
-    }
-    void bCancelClick() override
-    {
-        TFmBaseChild::bCancelClick();
-        DM->RollbackWork(DataModule()->TMain);
-        data->Open();
-    }
-    void bSaveClick() override
-    {
-        // Posted and committed first: when that fails, the screen keeps its changes.
-        if (data->GetState() != TData::State::Browse)
-            data->Post();
-        DM->CommitWork(DataModule()->TMain);
-        TFmBaseChild::bSaveClick();
-    }
-    TData *data;
-    // The record commands offered at the moment the user first saw the screen.
-    QString shownWithCommands = QStringLiteral("<not shown>");
-
-protected:
-    void showEvent(QShowEvent *event) override
-    {
-        if (shownWithCommands == QLatin1String("<not shown>")) {
-            shownWithCommands.clear();
-            for (QAction *a : {baAdd, baDelete, baSave, baCancel})
-                if (a->isVisible())
-                    shownWithCommands += a->text().front();
-        }
-        TFmBaseChild::showEvent(event);
-    }
-};
 
 Command testCommand(const QString &name, const QString &formName)
 {

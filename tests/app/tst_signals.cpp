@@ -16,6 +16,7 @@
 #include "shell/fBaseChild.h"
 #include "support/DmFixture.h"
 #include "support/ScriptedSeam.h"
+#include "support/TestScreen.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,36 +32,17 @@
 
 namespace {
 
-// A working screen over the vendors table.
-class TFmVendorsTest : public TFmBaseChild {
-public:
-    explicit TFmVendorsTest(QWidget *owner)
-        : TFmBaseChild(owner, std::make_unique<TDmBase>(), QStringLiteral("FmTest"))
-    {
-        data = new TData(&DM->DB, &DataModule()->TMain, DataModule());
-        data->SetSelectSQL(DM->GetSQL(0));
-        data->SetInsertSQL(DM->GetSQL(2));
-        data->SetUpdateSQL(DM->GetSQL(4));
-        data->KeyField = QStringLiteral("v_id");
-        data->FieldPrefix = QStringLiteral("v");
-        data->Open();
-        lds->SetDataSet(data);
-    }
-    TData *data;
-};
-
 Command vendorsCommand()
 {
-    return Command{QStringLiteral("obTest"),
-                   QStringLiteral("obTest"),
-                   QStringLiteral("obTest"),
-                   QString(),
-                   QString(),
-                   QStringLiteral("FmTest"),
-                   0,
-                   [](QWidget *owner, const CommandList &) -> TFmBaseChild * {
-                       return new TFmVendorsTest(owner);
-                   }};
+    return Command{
+        QStringLiteral("obTest"),
+        QStringLiteral("obTest"),
+        QStringLiteral("obTest"),
+        QString(),
+        QString(),
+        QStringLiteral("FmTest"),
+        0,
+        [](QWidget *owner, const CommandList &) -> TFmBaseChild * { return new TFmTest(owner); }};
 }
 
 QString logText(const QString &folder)
@@ -209,7 +191,7 @@ void TestSignals::unsavedChangesAreRolledBack()
     });
     const auto uninstall = qScopeGuard([] { TerminationSignals::uninstall(); });
     main.OpenScreen(vendorsCommand());
-    auto *screen = static_cast<TFmVendorsTest *>(main.CurrentScreen());
+    auto *screen = static_cast<TFmTest *>(main.CurrentScreen());
     screen->baAdd->trigger();
     screen->data->Append();
     screen->data->FieldByName("v_name").SetAsString("Unsaved vendor");

@@ -14,6 +14,7 @@
 #include "invoices/cInvoice.h"
 #include "invoices/dExportBatch.h"
 #include "support/DmFixture.h"
+#include "support/Workstations.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -23,66 +24,10 @@
 
 namespace {
 
-// One database reached by two workstations, each with a connection of its own: the
-// data module's (this workstation) and another's. On the server the database is
-// made afresh for the test beside the server's own.
-class Workstations {
+// Two workstations on one database, with the orders and invoices batches are made of.
+class BatchWorkstations : public Workstations {
 public:
-    explicit Workstations(bool server = false)
-    {
-        useFreshConfig(FConfig);
-        QString user = QStringLiteral("SYSDBA"), password;
-        if (!server) {
-            FFile = std::make_unique<TestDatabase>();
-            FWhere = FFile->path();
-        } else {
-            const TestDatabase::Server s = TestDatabase::server();
-            if (!s.available())
-                throw Failure("No test server: run the tests through scripts/test, which starts "
-                              "one.");
-            user = s.user;
-            password = s.password;
-            FWhere = QString("%1/%2:tavermoss-export-%3.fdb")
-                         .arg(s.host)
-                         .arg(s.port)
-                         .arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
-            fb::Attachment made;
-            Schema::createDatabase(made, FWhere, user, password, TestDatabase::superPassword());
-        }
-        dm = std::make_unique<TDM>();
-        dm->DB.connect(FWhere, user, password);
-        dm->UserId = 1;
-        other.connect(FWhere, user, password);
-    }
-    ~Workstations()
-    {
-        dm.reset();
-        other.disconnect();
-        resetConfigForTests();
-    }
-
-    // The other workstation runs a statement and commits.
-    void otherRuns(const QString &sql, const QVariantList &values = {})
-    {
-        fb::TransactionScope scope(other);
-        fb::Statement s(other, sql);
-        for (int i = 0; i < values.size(); ++i)
-            s.setValue(i, values[i]);
-        s.execute(scope.transaction());
-        scope.commit();
-    }
-    // What the database holds as committed.
-    QVariant stored(const QString &sql, const QVariantList &values = {})
-    {
-        fb::TransactionScope scope(other);
-        fb::Statement s(other, sql);
-        for (int i = 0; i < values.size(); ++i)
-            s.setValue(i, values[i]);
-        s.openCursor(scope.transaction());
-        const QVariant v = s.fetchNext() ? s.column(0).toVariant() : QVariant();
-        s.closeCursor();
-        return v;
-    }
+    using Workstations::Workstations;
 
     // Two vendors (the second without an accounts code) with an order each.
     void addOrders()
@@ -102,14 +47,6 @@ public:
                   "i_net_total, i_vat_total, i_received_date) values (?, ?, ?, ?, ?, ?, ?)",
                   {id, order, order, number, net, vat, received});
     }
-
-    std::unique_ptr<TDM> dm;
-    fb::Attachment other;
-
-private:
-    QTemporaryDir FConfig;
-    std::unique_ptr<TestDatabase> FFile;
-    QString FWhere;
 };
 
 // A selection dialog that ticks the invoices of these numbers (all of them for "*").
@@ -177,7 +114,7 @@ void TestExportBatch::numbering()
 {
     QFETCH(int, generator);
     QFETCH(QString, number);
-    Workstations w;
+    BatchWorkstations w;
     w.otherRuns(QString("alter sequence eb_id restart with %1").arg(generator));
     TDmExportBatch dm;
     dm.SelectInvoicesDialog = ticking({});
@@ -193,7 +130,7 @@ void TestExportBatch::numbering()
 
 void TestExportBatch::nothingTicked()
 {
-    Workstations w;
+    BatchWorkstations w;
     w.addOrders();
     w.addInvoice(1, 1, "A-1", 10.0, 1.75);
     TDmExportBatch dm;
@@ -233,7 +170,7 @@ void TestExportBatch::allocation()
     QFETCH(QVariantList, vats);
     QFETCH(double, net);
     QFETCH(double, vat);
-    Workstations w;
+    BatchWorkstations w;
     w.addOrders();
     for (int i = 0; i < nets.size(); ++i)
         w.addInvoice(i + 1, 1, QString("N%1").arg(i, 2, 10, QChar('0')), nets[i], vats[i]);
@@ -264,7 +201,7 @@ void TestExportBatch::allocation()
 // ticked at first, and the running count and totals follow every tick.
 void TestExportBatch::selectionSortedAndCounted()
 {
-    Workstations w;
+    BatchWorkstations w;
     w.addOrders();
     w.addInvoice(1, 1, "C-3", 30.0, 5.25);
     w.addInvoice(2, 2, "A-1", 10.0, QVariant());
@@ -307,7 +244,7 @@ void TestExportBatch::selectionSortedAndCounted()
 
 void TestExportBatch::savedInvoicesNotOfferedAgain()
 {
-    Workstations w;
+    BatchWorkstations w;
     w.addOrders();
     w.addInvoice(1, 1, "A-1", 10.0, 1.75);
     w.addInvoice(2, 1, "B-2", 20.0, 3.5);
@@ -323,7 +260,7 @@ void TestExportBatch::savedInvoicesNotOfferedAgain()
 
 void TestExportBatch::cancelAfterAdd()
 {
-    Workstations w;
+    BatchWorkstations w;
     w.addOrders();
     w.addInvoice(1, 1, "A-1", 10.0, 1.75);
     TDmExportBatch dm;
@@ -340,7 +277,7 @@ void TestExportBatch::cancelAfterAdd()
 
 void TestExportBatch::listOrderedByNumberAsText()
 {
-    Workstations w;
+    BatchWorkstations w;
     for (const auto &[id, number] : std::vector<std::pair<int, QString>>{
              {10, "PXP10010"}, {90001, "PXP100001"}, {2, "PXP10002"}})
         w.otherRuns("insert into export_batches (eb_id, eb_number, eb_exported) values (?, ?, 'F')",
@@ -372,7 +309,7 @@ void TestExportBatch::concurrentBatches()
 {
     QFETCH(bool, server);
     QFETCH(bool, theirsSaved);
-    Workstations w(server);
+    BatchWorkstations w(server);
     w.addOrders();
     w.addInvoice(1, 1, "A-1", 10.0, 1.75);
     w.addInvoice(2, 1, "B-2", 20.0, 3.5);
@@ -416,7 +353,7 @@ void TestExportBatch::concurrentBatches()
 // line breaks, a vendor without an accounts code and an invoice without totals.
 void TestExportBatch::batchFileGolden()
 {
-    Workstations w;
+    BatchWorkstations w;
     w.addOrders();
     w.addInvoice(1, 1, "INV,001", 1234.5, 216.04, "2026-01-31 23:59:59");
     w.addInvoice(2, 2, "Say \"hi\"", 0.005, 0.0, "2026-02-01 00:00:00");
@@ -531,7 +468,7 @@ void TestExportBatch::batchFileRounding()
     QFETCH(QVariant, vat);
     QFETCH(QString, row);
     QFETCH(QString, total);
-    Workstations w;
+    BatchWorkstations w;
     w.addOrders();
     w.addInvoice(1, 1, "A-1", net, vat);
     w.addInvoice(2, 1, "A-2", net, vat);
@@ -552,7 +489,7 @@ void TestExportBatch::batchFileRounding()
 
 void TestExportBatch::batchFileRefusedWhenTotalsDiffer()
 {
-    Workstations w;
+    BatchWorkstations w;
     w.addOrders();
     w.addInvoice(1, 1, "A-1", 10.0, 1.75);
     w.addInvoice(2, 1, "B-2", 20.0, 3.5);
@@ -601,7 +538,7 @@ void TestExportBatch::batchFileBadPlace()
 {
     QFETCH(QString, relative);
     QFETCH(QString, reason);
-    Workstations w;
+    BatchWorkstations w;
     w.addOrders();
     w.addInvoice(1, 1, "A-1", 10.0, 1.75);
     TDmExportBatch dm;

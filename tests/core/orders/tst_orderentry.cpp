@@ -11,6 +11,7 @@
 #include "orders/dOrder.h"
 #include "support/DmFixture.h"
 #include "support/TestDatabase.h"
+#include "support/Workstations.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -584,65 +585,11 @@ void TestOrderEntry::authorisationRequest()
 
 namespace {
 
-// One database reached by two workstations, each with a connection of its own: the
-// data module's (this workstation) and another. On the server the database is made
-// afresh for the test beside the server's own.
-class Workstations {
+// Two workstations on one database, with the vendor and person an order needs.
+class OrderWorkstations : public Workstations {
 public:
-    explicit Workstations(bool server)
-    {
-        useFreshConfig(FConfig);
-        QString user = QStringLiteral("SYSDBA"), password;
-        if (!server) {
-            FFile = std::make_unique<TestDatabase>(DatabasePlace::Embedded);
-            FWhere = FFile->path();
-        } else {
-            const TestDatabase::Server s = TestDatabase::server();
-            if (!s.available())
-                throw Failure("No test server: run the tests through scripts/test, which starts "
-                              "one.");
-            user = s.user;
-            password = s.password;
-            FWhere = QString("%1/%2:tavermoss-orders-%3.fdb")
-                         .arg(s.host)
-                         .arg(s.port)
-                         .arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
-            fb::Attachment made;
-            Schema::createDatabase(made, FWhere, user, password, TestDatabase::superPassword());
-        }
-        dm = std::make_unique<TDM>();
-        dm->DB.connect(FWhere, user, password);
-        dm->UserId = 1;
-        other.connect(FWhere, user, password);
-    }
-    ~Workstations()
-    {
-        dm.reset();
-        other.disconnect();
-        resetConfigForTests();
-    }
+    using Workstations::Workstations;
 
-    // The other workstation runs a statement and commits.
-    void otherRuns(const QString &sql, const QVariantList &values = {})
-    {
-        fb::TransactionScope scope(other);
-        fb::Statement s(other, sql);
-        for (int i = 0; i < values.size(); ++i)
-            s.setValue(i, values[i]);
-        s.execute(scope.transaction());
-        scope.commit();
-    }
-    QVariant stored(const QString &sql, const QVariantList &values = {})
-    {
-        fb::TransactionScope scope(other);
-        fb::Statement s(other, sql);
-        for (int i = 0; i < values.size(); ++i)
-            s.setValue(i, values[i]);
-        s.openCursor(scope.transaction());
-        const QVariant v = s.fetchNext() ? s.column(0).toVariant() : QVariant();
-        s.closeCursor();
-        return v;
-    }
     void addReferenceRows()
     {
         otherRuns("insert into vendors (v_id, v_name) values (1, 'Acme Supplies')");
@@ -651,14 +598,6 @@ public:
         for (const char *generator : {"v_id", "op_id", "o_id", "ol_id"})
             otherRuns(QString("alter sequence %1 restart with 1000").arg(generator));
     }
-
-    std::unique_ptr<TDM> dm;
-    fb::Attachment other;
-
-private:
-    QTemporaryDir FConfig;
-    std::unique_ptr<TestDatabase> FFile;
-    QString FWhere;
 };
 
 } // namespace
@@ -701,7 +640,7 @@ void TestOrderEntry::conflictWithAnotherWorkstation()
     QFETCH(QString, otherChange);
     QFETCH(ERecordConflict::Kind, kind);
     QFETCH(QString, words);
-    Workstations w(server);
+    OrderWorkstations w(server);
     w.addReferenceRows();
     w.otherRuns("insert into orders (o_id, o_order_number, o_vendor_id, o_ordered_by, "
                 "o_total_amt, o_invoiced, o_authorised) values (5, 'PO5', 1, 1, 80, 'F', 'F')");
@@ -760,7 +699,7 @@ void TestOrderEntry::numbersStayUniqueWhenSavedAtOnce()
 {
     QFETCH(bool, server);
     QFETCH(QString, poNumOrder);
-    Workstations w(server);
+    OrderWorkstations w(server);
     w.addReferenceRows();
     w.otherRuns("update or insert into setup (s_name, s_param) values ('PONumOrder', ?) "
                 "matching (s_name)",

@@ -1,0 +1,53 @@
+#include "TestScreen.h"
+
+#include "data/dBase.h"
+#include "data/data.h"
+
+#include <QAction>
+#include <QShowEvent>
+
+TFmTest::TFmTest(QWidget *owner, const QString &formName)
+    : TFmBaseChild(owner, std::make_unique<TDmBase>(), formName)
+{
+    data = new TData(&DM->DB, &DataModule()->TMain, DataModule());
+    data->SetSelectSQL(DM->GetSQL(0));
+    data->SetInsertSQL(DM->GetSQL(2));
+    data->SetUpdateSQL(DM->GetSQL(4));
+    data->KeyField = QStringLiteral("v_id");
+    data->FieldPrefix = QStringLiteral("v");
+    data->Open();
+    lds->SetDataSet(data);
+}
+
+void TFmTest::bAddClick()
+{
+    TFmBaseChild::bAddClick();
+    data->Append();
+}
+
+void TFmTest::bCancelClick()
+{
+    TFmBaseChild::bCancelClick();
+    DM->RollbackWork(DataModule()->TMain);
+    data->Open();
+}
+
+void TFmTest::bSaveClick()
+{
+    // Posted and committed first: when that fails, the screen keeps its changes.
+    if (data->GetState() != TData::State::Browse)
+        data->Post();
+    DM->CommitWork(DataModule()->TMain);
+    TFmBaseChild::bSaveClick();
+}
+
+void TFmTest::showEvent(QShowEvent *event)
+{
+    if (shownWithCommands == QLatin1String("<not shown>")) {
+        shownWithCommands.clear();
+        for (QAction *a : {baAdd, baDelete, baSave, baCancel})
+            if (a->isVisible())
+                shownWithCommands += a->text().front();
+    }
+    TFmBaseChild::showEvent(event);
+}
