@@ -303,7 +303,7 @@ void TFmRoles::BuildPermissions()
             FReadRights[command.name] = read;
             const TRole::Rights rights = read.value_or(TRole::Rights{});
             PermissionModel->appendRow(
-                {readOnlyItem(command.caption), new TCheckItem(rights.canView, FWritable),
+                {readOnlyItem(command.shownCaption()), new TCheckItem(rights.canView, FWritable),
                  new TCheckItem(rights.canUpdate, FWritable),
                  new TCheckItem(rights.canInsert, FWritable),
                  new TCheckItem(rights.canDelete, FWritable), readOnlyItem(command.name)});

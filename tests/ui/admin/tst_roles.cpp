@@ -330,7 +330,7 @@ void TestRoles::gridShowsSortedCaptionsAndTheRolesRights()
                              "Invoice Summary Query",
                              "Job Code Maintenance",
                              "Permission Roles Maintenance",
-                             "Print && Reprint Purchase Orders",
+                             "Print & Reprint Purchase Orders",
                              "Process Invoices",
                              "Purchase Order Processing",
                              "Search for Invoices",
@@ -344,7 +344,7 @@ void TestRoles::gridShowsSortedCaptionsAndTheRolesRights()
         QCOMPARE(s.model->item(r, TFmRoles::cName)->text(), sorted[r]);
         const Command *command = FindCommand(s.model->item(r, TFmRoles::cActionName)->text());
         QVERIFY(command);
-        QCOMPARE(command->caption, sorted[r]);
+        QCOMPARE(command->shownCaption(), sorted[r]);
         QCOMPARE(s.rowFlags(r), QStringLiteral("TTTT"));
         QVERIFY(!(s.model->item(r, TFmRoles::cName)->flags() & Qt::ItemIsEditable));
         const QModelIndex check = s.model->index(r, TFmRoles::cCanAdd);
@@ -914,7 +914,7 @@ void TestRoles::contextMenuEntries()
     for (int r = 0; r < s.model->rowCount(); ++r)
         QCOMPARE(s.rowFlags(r), to);
     QCOMPARE(s.cell("obReprint", TFmRoles::cName),
-             QStringLiteral("Print && Reprint Purchase Orders"));
+             QStringLiteral("Print & Reprint Purchase Orders"));
 
     s.fm->bSaveClick();
     for (const QString &name : names)
