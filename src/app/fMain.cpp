@@ -45,14 +45,28 @@ public:
     {
         return FWindow->isMinimized() ? QRect() : FWindow->normalGeometry();
     }
-    void setGeometry(const QRect &r) override { FWindow->setGeometry(r); }
+    // A placement kept from a larger display is brought inside this one's free area:
+    // the screens are laid out for the window they are given, not for one off screen.
+    void setGeometry(const QRect &r) override
+    {
+        QRect placement = r;
+        if (QScreen *screen = QGuiApplication::primaryScreen()) {
+            const QRect available = screen->availableGeometry();
+            placement.setSize(placement.size().boundedTo(available.size()));
+            placement.moveLeft(std::clamp(placement.left(), available.left(),
+                                          available.right() + 1 - placement.width()));
+            placement.moveTop(std::clamp(placement.top(), available.top(),
+                                         available.bottom() + 1 - placement.height()));
+        }
+        FWindow->setGeometry(placement);
+    }
+    // With no placement kept yet (the first run) the window takes the whole free area
+    // of the display, maximised.
     void centreOnScreen() override
     {
-        if (QScreen *screen = QGuiApplication::primaryScreen()) {
-            QRect r = FWindow->geometry();
-            r.moveCenter(screen->availableGeometry().center());
-            FWindow->setGeometry(r);
-        }
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            FWindow->setGeometry(screen->availableGeometry());
+        FWindow->setWindowState(FWindow->windowState() | Qt::WindowMaximized);
     }
 
 private:
@@ -437,8 +451,13 @@ void TFmMain::OpenScreen(const Command &command)
     }
     lfdForms->layout()->addWidget(screen);
     for (QToolBar *bar : screen->Toolbars()) {
+        // A toolbar the screen keeps hidden until it is wanted (a search criterion's)
+        // stays hidden: all shown at once, in one line, they would widen the window.
+        const bool keptHidden =
+            bar->isHidden() && bar->testAttribute(Qt::WA_WState_ExplicitShowHide);
         addToolBar(Qt::TopToolBarArea, bar);
-        bar->show();
+        if (!keptHidden)
+            bar->show();
     }
     screen->show();
     bindStatusPane(screen);

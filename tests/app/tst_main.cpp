@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHash>
 #include <QHeaderView>
 #include <QLabel>
@@ -33,6 +34,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTest>
 #include <QToolBox>
@@ -893,17 +895,34 @@ void TestMain::placementIsSavedAndRestored()
         return true;
     };
     Config().SetDBPath(f.database.path());
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     {
         TFmMain main;
-        QVERIFY(main.Start()); // Width 0: centred at the designed size
-        QCOMPARE(main.size(), QSize(1024, 720));
-        main.setGeometry(40, 50, 800, 600);
+        QVERIFY(main.Start()); // Width 0, the first run: maximised in the free area
+        QVERIFY(main.isMaximized());
+        QCOMPARE(main.geometry(), available);
+        main.showNormal();
+        main.setGeometry(40, 50, 700, 500);
     } // destroyed: the placement is written
-    QCOMPARE(Config().Width(), 800);
-    QCOMPARE(Config().Height(), 600);
-    TFmMain again;
-    QVERIFY(again.Start());
-    QCOMPARE(again.geometry().size(), QSize(800, 600));
+    QCOMPARE(Config().Width(), 700);
+    QCOMPARE(Config().Height(), 500);
+    {
+        TFmMain again;
+        QVERIFY(again.Start());
+        QVERIFY(!again.isMaximized());
+        QCOMPARE(again.geometry(), QRect(40, 50, 700, 500));
+    }
+    // A placement kept from a larger display comes back inside this one.
+    Config().SetWidth(available.width() + 600);
+    Config().SetHeight(available.height() + 400);
+    Config().SetLeft(-300);
+    TFmMain larger;
+    QVERIFY(larger.Start());
+    QVERIFY2(available.contains(larger.geometry()), qPrintable(QString("%1,%2 %3x%4")
+                                                                   .arg(larger.x())
+                                                                   .arg(larger.y())
+                                                                   .arg(larger.width())
+                                                                   .arg(larger.height())));
 }
 
 void TestMain::screenMenuOnlyWithCommands_data()

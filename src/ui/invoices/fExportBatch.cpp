@@ -105,8 +105,6 @@ TFmExportBatch::TFmExportBatch(QWidget *owner)
     // The totals the batch file will carry, added up from the included invoices as
     // the grid shows them; the stored totals keep the unrounded sums the batch file
     // checks the invoices against.
-    kit::showReadOnlyColour(ui->eTotalNet, true);
-    kit::showReadOnlyColour(ui->eTotalVat, true);
     ui->eDateExported->setDataSource(lds);
     ui->eDateExported->setDataField("eb_date_exported");
     ui->eCfacsRef->setDataSource(lds);

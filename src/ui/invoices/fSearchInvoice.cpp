@@ -202,8 +202,7 @@ void TFmSearchInvoice::RightsApplied()
 void TFmSearchInvoice::showEvent(QShowEvent *event)
 {
     TFmBaseChild::showEvent(event);
-    // The main window shows every tool bar of a screen; only the chosen filter's
-    // stays.
+    // Of the filters' tool bars only the chosen one's shows.
     ShowFilterBar();
 }
 
@@ -337,12 +336,9 @@ void TFmSearchInvoice::ShowInvoice()
     }
     ShowGross();
     const bool editable = shown && dm->IsNotExported() && CanModify();
-    for (QWidget *w : std::initializer_list<QWidget *>{eInvoiceNumber, eInvoiceVat}) {
-        static_cast<QLineEdit *>(w)->setReadOnly(!editable);
-        kit::showReadOnlyColour(w, !editable);
-    }
+    for (QLineEdit *edit : std::initializer_list<QLineEdit *>{eInvoiceNumber, eInvoiceVat})
+        edit->setReadOnly(!editable);
     eInvoiceDate->setReadOnly(!editable);
-    kit::showReadOnlyColour(eInvoiceDate, !editable);
     FLines->SetEditable(editable);
 }
 

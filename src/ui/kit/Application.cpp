@@ -1,8 +1,13 @@
 #include "Application.h"
 
+#include "FieldLook.h"
+
 #include <cstdio>
 
-TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    kit::installFieldLook();
+}
 
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {

@@ -1,5 +1,6 @@
 #include "DataControls.h"
 
+#include "FieldLook.h"
 #include "ListFillers.h"
 
 #include <QApplication>
@@ -31,15 +32,6 @@ QString textOf(const QVariant &value)
 }
 
 } // namespace
-
-void showReadOnlyColour(QWidget *control, bool readOnly)
-{
-    QPalette palette = control->palette();
-    const QPalette standard = QApplication::palette(control);
-    palette.setColor(QPalette::Base,
-                     readOnly ? standard.color(QPalette::Button) : standard.color(QPalette::Base));
-    control->setPalette(palette);
-}
 
 QRegularExpression amountInputPattern(const FormatLocale &locale, int decimals)
 {
@@ -206,7 +198,7 @@ void TDBEdit::userEdited(const QString &text)
 void TDBEdit::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ReadOnlyChange)
-        showReadOnlyColour(this, isReadOnly());
+        showFieldLook(this);
     QLineEdit::changeEvent(event);
 }
 
@@ -253,7 +245,7 @@ void TDBMemo::userEdited()
 void TDBMemo::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ReadOnlyChange)
-        showReadOnlyColour(this, isReadOnly());
+        showFieldLook(this);
     QPlainTextEdit::changeEvent(event);
 }
 
@@ -349,7 +341,7 @@ void TDBDateEdit::mousePressEvent(QMouseEvent *event)
 void TDBDateEdit::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ReadOnlyChange)
-        showReadOnlyColour(this, isReadOnly());
+        showFieldLook(this);
     QDateEdit::changeEvent(event);
 }
 
@@ -409,8 +401,8 @@ void TDBLookupCombo::setReadOnly(bool readOnly)
 {
     FReadOnly = readOnly;
     lineEdit()->setReadOnly(readOnly);
-    showReadOnlyColour(this, readOnly);
-    showReadOnlyColour(lineEdit(), readOnly);
+    // Its line edit takes the combo's look.
+    setReadOnlyLook(this, readOnly);
 }
 
 void TDBLookupCombo::showPopup()
@@ -527,7 +519,7 @@ void TDBCurrencyEdit::focusOutEvent(QFocusEvent *event)
 void TDBCurrencyEdit::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ReadOnlyChange) {
-        showReadOnlyColour(this, isReadOnly());
+        showFieldLook(this);
         showField();
     }
     QLineEdit::changeEvent(event);

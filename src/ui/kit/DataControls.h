@@ -246,10 +246,6 @@ private:
     int FDecimals = 2;
 };
 
-// Shows read-only controls in the button-face colour, editable ones in the usual
-// base colour.
-void showReadOnlyColour(QWidget *control, bool readOnly);
-
 // What may be typed into an amount editor: an optional minus, digits, and at most
 // `decimals` decimals after the system's decimal point or a full stop.
 QRegularExpression amountInputPattern(const FormatLocale &locale, int decimals);

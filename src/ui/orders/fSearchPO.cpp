@@ -171,11 +171,6 @@ void TFmSearchPO::bindHeader()
     ui->cbPartial->setReadOnly(true);
     ui->cbPrinted->setReadOnly(true);
     ui->eOrderTotal->setDisplayFormat(dm->PriceFormat());
-    for (QWidget *w :
-         {static_cast<QWidget *>(ui->eOrderNumber), static_cast<QWidget *>(ui->eOrderTotal),
-          static_cast<QWidget *>(ui->eDatePrinted), static_cast<QWidget *>(ui->eAuthorisedDate),
-          static_cast<QWidget *>(ui->eAuthorisedBy)})
-        kit::showReadOnlyColour(w, true);
     lds->SetDataSet(dm->Order().Data());
 }
 
@@ -307,8 +302,7 @@ void TFmSearchPO::RightsApplied()
 void TFmSearchPO::showEvent(QShowEvent *event)
 {
     TFmBaseChild::showEvent(event);
-    // The main window shows every toolbar of a screen it opens; here only the chosen
-    // criterion's stays.
+    // Of the criteria's toolbars only the chosen one's shows.
     showCriterionToolbar();
     ldsDataChange();
 }
@@ -398,10 +392,6 @@ void TFmSearchPO::applyEditRule()
     ui->eReqNo->setReadOnly(!writable);
     ui->cbVendor->setReadOnly(!writable);
     ui->cbOrderedBy->setReadOnly(!writable);
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{ui->eOrderDate, ui->eVendorRef, ui->eDateInvoiced,
-                                          ui->eTelNo, ui->eReqNo, ui->cbVendor, ui->cbOrderedBy})
-        kit::showReadOnlyColour(w, !writable);
     FLineGrid->SetEditable(writable);
     baAddLine->setEnabled(writable);
     baRemoveLine->setEnabled(writable);

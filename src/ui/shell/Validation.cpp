@@ -1,8 +1,7 @@
 #include "Validation.h"
 
-#include "kit/Colours.h"
+#include "kit/FieldLook.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -13,17 +12,11 @@ void MarkControl(QWidget *control, bool wrong)
 {
     if (!control)
         return;
-    // The mark's yellow is light on every palette, so its text is chosen for it; a
-    // field that passes gets the palette's own field colours back (white on a light
-    // desktop).
-    QPalette palette = control->palette();
-    const QPalette standard = QApplication::palette(control);
-    const QColor base = wrong ? kit::requiredFieldColour() : standard.color(QPalette::Base);
-    palette.setColor(QPalette::Base, base);
-    palette.setColor(QPalette::Text, wrong ? kit::textOn(base) : standard.color(QPalette::Text));
-    control->setPalette(palette);
-    control->setAutoFillBackground(true);
-    control->setProperty("invalid", wrong);
+    // The yellow stays until the field is filled in; a field that passes takes the
+    // look of what it is again (the palette's field colours, or read-only).
+    kit::markRequiredField(control, wrong);
+    if (wrong)
+        control->setAutoFillBackground(true);
 }
 
 QString ControlText(QWidget *control)

@@ -11,7 +11,7 @@ public:
     using Failure::Failure;
 };
 
-// Marks a control as wrong (yellow) or right (white).
+// Marks a control as wrong (yellow, until it is filled in) or right (its usual look).
 void MarkControl(QWidget *control, bool wrong);
 // The text of an edit, combo box or memo; empty for other controls.
 QString ControlText(QWidget *control);

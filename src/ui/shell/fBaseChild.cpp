@@ -4,6 +4,7 @@
 #include "base/Seam.h"
 #include "data/cData.h"
 #include "data/data.h"
+#include "kit/FieldLook.h"
 #include "kit/Help.h"
 #include "kit/Images.h"
 
@@ -62,6 +63,9 @@ TFmBaseChild::TFmBaseChild(QWidget *owner, std::unique_ptr<TDmBase> dataModule,
     : QWidget(owner), FDataModule(std::move(dataModule)), FFormName(formName)
 {
     setObjectName(formName);
+    // Read-only and required fields look alike on every screen (a screen made without
+    // the application, in a test, too).
+    kit::installFieldLook();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 

@@ -2,6 +2,7 @@
 
 #include "Validation.h"
 #include "base/Seam.h"
+#include "kit/FieldLook.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -10,6 +11,7 @@
 
 TFmBaseDiag::TFmBaseDiag(QWidget *parent) : QDialog(parent)
 {
+    kit::installFieldLook();
     auto *layout = new QVBoxLayout(this);
     Body = new QWidget(this);
     Body->setObjectName(QStringLiteral("Body"));

@@ -8,10 +8,12 @@
 #include "kit/ColumnListBox.h"
 #include "kit/DataControls.h"
 #include "kit/DataSource.h"
+#include "kit/FieldLook.h"
 #include "kit/GridModel.h"
 #include "kit/ListFillers.h"
 #include "kit/LookupCombo.h"
 #include "kit/StatusPane.h"
+#include "shell/Validation.h"
 #include "support/DmFixture.h"
 #include "support/ScriptedSeam.h"
 
@@ -19,6 +21,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -146,6 +149,8 @@ private slots:
     void oneLineFieldsTakeNoControlCharacters();
     void readOnlyControlsShowButtonFace_data();
     void readOnlyControlsShowButtonFace();
+    void requiredMarkGoesWhenFilledIn_data();
+    void requiredMarkGoesWhenFilledIn();
     void statusPaneShowsTheState_data();
     void statusPaneShowsTheState();
 
@@ -1081,6 +1086,68 @@ void TestWidgets::readOnlyControlsShowButtonFace()
     QCOMPARE(baseColour(widget.get()), standard.color(QPalette::Button));
     setReadOnly(false);
     QCOMPARE(baseColour(widget.get()), standard.color(QPalette::Base));
+}
+
+void TestWidgets::requiredMarkGoesWhenFilledIn_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("edit, typed in") << "edit" << false;
+    QTest::newRow("bound edit, typed in") << "bound edit" << false;
+    QTest::newRow("editable combo box, typed in") << "combo" << false;
+    QTest::newRow("memo, typed in") << "memo" << false;
+    QTest::newRow("date, chosen with the arrow key") << "date" << false;
+    // A read-only field a check passes (a number the program gives) stays read-only.
+    QTest::newRow("read-only edit, passing the next check") << "edit" << true;
+}
+
+// A field a save refused stays yellow only until the user fills it in, and then looks as
+// it did before: as a field to type in, or as a read-only one.
+void TestWidgets::requiredMarkGoesWhenFilledIn()
+{
+    QFETCH(QString, control);
+    QFETCH(bool, readOnly);
+    kit::installFieldLook(); // as the application does
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    QWidget *field = nullptr;
+    if (control == "edit" || control == "bound edit") {
+        auto *edit = control == "edit" ? new QLineEdit : new kit::TDBEdit;
+        edit->setReadOnly(readOnly);
+        field = edit;
+    } else if (control == "combo") {
+        auto *combo = new QComboBox;
+        combo->setEditable(true);
+        field = combo;
+    } else if (control == "memo") {
+        field = new QPlainTextEdit;
+    } else {
+        auto *date = new QDateEdit;
+        date->setMinimumDate(QDate(1900, 1, 1));
+        date->setDate(date->minimumDate()); // no date yet
+        field = date;
+    }
+    layout->addWidget(field);
+    layout->addWidget(new QLineEdit); // somewhere else to be
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QPalette around = window.palette();
+    const QColor usual = around.color(readOnly ? QPalette::Button : QPalette::Base);
+    QCOMPARE(baseColour(field), usual);
+
+    MarkControl(field, true);
+    QCOMPARE(baseColour(field), QColor(Qt::yellow));
+    field->setFocus();
+    if (readOnly)
+        MarkControl(field, false);
+    else if (control == "date")
+        QTest::keyClick(field, Qt::Key_Up);
+    else
+        QTest::keyClicks(field, "x");
+    QCOMPARE(baseColour(field), usual);
+    QVERIFY(!field->property("invalid").toBool());
+    QCOMPARE(field->palette().color(QPalette::Text),
+             around.color(readOnly ? QPalette::ButtonText : QPalette::Text));
 }
 
 void TestWidgets::statusPaneShowsTheState_data()

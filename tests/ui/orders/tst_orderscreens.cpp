@@ -448,8 +448,12 @@ void TestOrderScreens::saveStartsTheNextOrder()
     QCOMPARE(value(h.f, "select o_vendor_ref from orders").toString(), QString("REF-1"));
     QCOMPARE(value(h.f, "select o_authorised from orders").toString(), QString("T"));
     QCOMPARE(h.f.count("select count(*) from order_lines"), 2);
-    // The next blank order, pending at once.
+    // The next blank order, pending at once; its number, checked at the save, still
+    // looks read-only.
     QCOMPARE(h.ui()->eOrderNumber->text(), nextShown);
+    QVERIFY(h.ui()->eOrderNumber->isReadOnly());
+    QCOMPARE(h.ui()->eOrderNumber->palette().color(QPalette::Base),
+             h.ui()->eOrderNumber->parentWidget()->palette().color(QPalette::Button));
     QCOMPARE(h.ui()->cbVendors->selectedKey(), -1);
     QCOMPARE(h.grid()->gridModel()->rowCount(), 0);
     QVERIFY(h.fm->bSave->isEnabled());
