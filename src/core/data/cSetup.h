@@ -15,31 +15,22 @@ public:
     void WriteParam(const QString &key, const QString &value);
 
     QString SiteName() { return ReadParam(QStringLiteral("SiteName")); }
-    void SetSiteName(const QString &v) { WriteParam(QStringLiteral("SiteName"), v); }
     QString ContactName() { return ReadParam(QStringLiteral("ContactName")); }
-    void SetContactName(const QString &v) { WriteParam(QStringLiteral("ContactName"), v); }
     QString OrderAddress() { return ReadParam(QStringLiteral("OrderAddress")); }
-    void SetOrderAddress(const QString &v) { WriteParam(QStringLiteral("OrderAddress"), v); }
     QString CostCode() { return ReadParam(QStringLiteral("CostCode")); }
-    void SetCostCode(const QString &v) { WriteParam(QStringLiteral("CostCode"), v); }
     QString ContactPhone() { return ReadParam(QStringLiteral("ContactPhone")); }
-    void SetContactPhone(const QString &v) { WriteParam(QStringLiteral("ContactPhone"), v); }
     QString OrderPrefix() { return ReadParam(QStringLiteral("OrderPrefix")); }
     void SetOrderPrefix(const QString &v) { WriteParam(QStringLiteral("OrderPrefix"), v); }
 
     bool UseAccCode() { return readBool(QStringLiteral("UseAccCode")); }
-    void SetUseAccCode(bool v) { writeBool(QStringLiteral("UseAccCode"), v); }
     bool UseJobCode() { return readBool(QStringLiteral("UseJobCode")); }
     void SetUseJobCode(bool v) { writeBool(QStringLiteral("UseJobCode"), v); }
 
     int POrderTopMargin() { return readInt(QStringLiteral("POrderTopMargin"), 0); }
-    void SetPOrderTopMargin(int v) { writeInt(QStringLiteral("POrderTopMargin"), v); }
     int PONumOrder() { return readInt(QStringLiteral("PONumOrder"), 0); }
-    void SetPONumOrder(int v) { writeInt(QStringLiteral("PONumOrder"), v); }
     int UnitDecimals() { return readInt(QStringLiteral("UnitDecimals"), 2); }
     void SetUnitDecimals(int v) { writeInt(QStringLiteral("UnitDecimals"), v); }
     int TaxText() { return readInt(QStringLiteral("TaxText"), 0); }
-    void SetTaxText(int v) { writeInt(QStringLiteral("TaxText"), v); }
 
     // How the getters read a stored text: a flag is true only for "True"; a number
     // is the fallback when empty, and a text that is no number raises.

@@ -25,13 +25,6 @@ public:
     explicit TDmJobCodes(QObject *owner = nullptr);
 
     TJobCode JobCode;
-
-    TPList ListJobCodes() { return ListRows(); }
-    void LoadJobCode(qint64 id) { LoadRow(id); }
-    void NewJobCode() { NewRow(); }
-    void SaveJobCode() { SaveRow(); }
-    void CancelJobCode() { CancelRow(); }
-    bool DeleteJobCode() { return DeleteRow(); }
 };
 
 class TDmAccountCodes : public TDmCodes {
@@ -40,11 +33,4 @@ public:
     explicit TDmAccountCodes(QObject *owner = nullptr);
 
     TAccountCode AccountCode;
-
-    TPList ListAccountCodes() { return ListRows(); }
-    void LoadAccountCode(qint64 id) { LoadRow(id); }
-    void NewAccountCode() { NewRow(); }
-    void SaveAccountCode() { SaveRow(); }
-    void CancelAccountCode() { CancelRow(); }
-    bool DeleteAccountCode() { return DeleteRow(); }
 };

@@ -10,10 +10,6 @@ public:
 
     TVatRate VatRate;
 
-    TPList ListVatRates() { return ListRows(); }
-    void LoadVatRate(qint64 id) { LoadRow(id); }
     void NewVatRate() { NewRow(); }
     void SaveVatRate() { SaveRow(); }
-    void CancelVatRate() { CancelRow(); }
-    bool DeleteVatRate() { return DeleteRow(); }
 };

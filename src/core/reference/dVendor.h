@@ -15,5 +15,4 @@ public:
     void NewVendor() { NewRow(); }
     void SaveVendor() { SaveRow(); }
     void CancelVendor() { CancelRow(); }
-    bool DeleteVendor() { return DeleteRow(); }
 };
