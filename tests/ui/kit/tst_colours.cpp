@@ -11,6 +11,7 @@
 #include "kit/Colours.h"
 #include "kit/ColumnListBox.h"
 #include "kit/DataControls.h"
+#include "kit/FieldLook.h"
 #include "kit/GridModel.h"
 #include "kit/StatusPane.h"
 #include "orders/fAuthorise.h"
@@ -133,11 +134,13 @@ Look lookOf(const QString &widget)
 {
     if (widget.startsWith("authorise "))
         return authoriseRow(widget.section(' ', 1));
-    if (widget == "required field marked" || widget == "required field passed") {
+    if (widget.startsWith("required field ")) {
         QLineEdit field;
         MarkControl(&field, true);
         if (widget.endsWith("passed"))
             MarkControl(&field, false);
+        if (widget.endsWith("filled in"))
+            QTest::keyClicks(&field, "Acme");
         return fieldLook(field);
     }
     if (widget == "grid cell marked")
@@ -146,6 +149,11 @@ Look lookOf(const QString &widget)
         kit::TDBEdit field;
         field.setReadOnly(true);
         return fieldLook(field);
+    }
+    if (widget == "read-only lookup combo") {
+        kit::TDBLookupCombo combo;
+        combo.setReadOnly(true);
+        return fieldLook(combo);
     }
     if (widget == "status pane") {
         kit::TStatusPane pane;
@@ -188,6 +196,8 @@ private:
 
 void TestColours::initTestCase()
 {
+    // As the application keeps its fields' looks.
+    kit::installFieldLook();
     FPalette = QApplication::palette();
     FStyle = QApplication::style()->name();
 }
@@ -211,12 +221,22 @@ void TestColours::textReadsOnItsBackground_data()
 {
     QTest::addColumn<bool>("dark");
     QTest::addColumn<QString>("widget");
-    const QStringList widgets{
-        "authorise selected",    "authorise over",        "authorise within",
-        "authorise title",       "required field marked", "required field passed",
-        "grid cell marked",      "read-only field",       "status pane",
-        "close question excess", "import legend new",     "import legend duplicate",
-        "import legend update",  "error log link"};
+    const QStringList widgets{"authorise selected",
+                              "authorise over",
+                              "authorise within",
+                              "authorise title",
+                              "required field marked",
+                              "required field passed",
+                              "required field filled in",
+                              "read-only lookup combo",
+                              "grid cell marked",
+                              "read-only field",
+                              "status pane",
+                              "close question excess",
+                              "import legend new",
+                              "import legend duplicate",
+                              "import legend update",
+                              "error log link"};
     for (const bool dark : {false, true})
         for (const QString &widget : widgets)
             QTest::addRow("%s, %s", dark ? "dark" : "light", qPrintable(widget)) << dark << widget;
