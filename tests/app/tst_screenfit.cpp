@@ -37,7 +37,7 @@ namespace {
 const QSize Available(1366, 768 - 30 - 28);
 
 // The demo data with everything at its longest: names and descriptions as long as their
-// columns take, an order line of 300 characters and amounts in millions.
+// columns take, an order line of 300 characters and amounts (and sums) near ten million.
 void fillLongest(DmFixture &f)
 {
     fillDemoData(f.database.db());
@@ -57,15 +57,15 @@ void fillLongest(DmFixture &f)
     exec(f, "update job_codes set jc_desc = ?", {longText("Office refurbishment", 250)});
     exec(f, "update vat_rate set vr_desc = ?", {longText("Standard rate", 250)});
     exec(f,
-         "update order_lines set ol_item_desc = ?, ol_unit_price = 1234567.89, "
-         "ol_quantity = 1, ol_price = 1234567.89",
+         "update order_lines set ol_item_desc = ?, ol_unit_price = 9876543.21, "
+         "ol_quantity = 1, ol_price = 9876543.21",
          {longText("Ergonomic office chair with adjustable lumbar support", 300)});
     exec(f, "update orders o set o_total_amt = (select sum(ol_price) from order_lines "
             "where ol_order_id = o.o_id)");
-    exec(f, "update invoice_lines set il_amount = 1234567.89, il_desc = ?",
+    exec(f, "update invoice_lines set il_amount = 9876543.21, il_desc = ?",
          {longText("Ergonomic office chair with adjustable lumbar support", 300)});
     exec(f, "update invoices i set i_net_total = (select sum(il_amount) from invoice_lines "
-            "where il_invoice_id = i.i_id), i_vat_total = 246913.58");
+            "where il_invoice_id = i.i_id), i_vat_total = 1975308.64");
     exec(f, "update export_batches set eb_net_total = (select sum(i_net_total) from invoices "
             "where i_export_batch = eb_number), eb_vat_total = (select sum(i_vat_total) from "
             "invoices where i_export_batch = eb_number)");

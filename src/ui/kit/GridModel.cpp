@@ -888,14 +888,24 @@ void TGridFooter::recompute()
     for (int c = 0; c < FModel->columnCount(); ++c)
         texts.append(FModel->footerText(c));
     FTexts = texts;
-    // A sum wider than the amounts above it (a total in thousands under prices in
-    // hundreds) would lose its first digits: a column sized to its contents widens.
-    const QHeaderView *header = FGrid->horizontalHeader();
-    for (int c = 0; c < FTexts.size(); ++c)
-        if (!FTexts[c].isEmpty() && !header->isSectionHidden(c) &&
-            header->sectionResizeMode(c) == QHeaderView::ResizeToContents &&
-            header->sectionSize(c) < FGrid->sizeHintForColumn(c))
+    // An amount or a sum wider than its column (a total in millions under prices in
+    // thousands) would lose its first digits: a money column widens for it, whether it
+    // is sized to its contents or by the user; a stretched one takes what is left.
+    QHeaderView *header = FGrid->horizontalHeader();
+    for (int c = 0; c < FModel->columnCount(); ++c) {
+        const bool money =
+            !FTexts[c].isEmpty() || FModel->column(c).kind == TGridColumn::Kind::Currency;
+        if (!money || header->isSectionHidden(c))
+            continue;
+        const QHeaderView::ResizeMode mode = header->sectionResizeMode(c);
+        const int needed = FGrid->sizeHintForColumn(c);
+        if (header->sectionSize(c) >= needed)
+            continue;
+        if (mode == QHeaderView::ResizeToContents)
             FGrid->resizeColumnToContents(c);
+        else if (mode == QHeaderView::Interactive)
+            header->resizeSection(c, needed);
+    }
     update();
 }
 
