@@ -22,6 +22,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -144,10 +145,34 @@ TFmMain::~TFmMain()
         FormDestroy();
 }
 
+namespace {
+
+// The commands as the menus show them, each with an Alt letter of its own in its menu.
+QString menuText(const Command &command)
+{
+    static const QHash<QString, QString> texts = {
+        {QStringLiteral("obPOP"), QStringLiteral("&Purchase Order Processing")},
+        {QStringLiteral("obReprint"), QStringLiteral("P&rint && Reprint Purchase Orders")},
+        {QStringLiteral("obSearchPO"), QStringLiteral("&Search for Purchase Orders")},
+        {QStringLiteral("obInvoice"), QStringLiteral("Process &Invoices")},
+        {QStringLiteral("obSearchInvoice"), QStringLiteral("Search f&or Invoices")},
+        {QStringLiteral("obExportBatch"), QStringLiteral("&Export Batch Maintenance")},
+        {QStringLiteral("obAccountCodes"), QStringLiteral("&Account Codes Maintenance")},
+        {QStringLiteral("obJobCodes"), QStringLiteral("&Job Code Maintenance")},
+        {QStringLiteral("obVatRate"), QStringLiteral("&Vat Code Maintenance")},
+        {QStringLiteral("obRoles"), QStringLiteral("Permission &Roles Maintenance")},
+        {QStringLiteral("obUsers"), QStringLiteral("&User Maintenance")},
+        {QStringLiteral("obSetup"), QStringLiteral("Application &Setup")},
+    };
+    return texts.value(command.name, command.caption);
+}
+
+} // namespace
+
 void TFmMain::buildActions()
 {
     for (const Command &c : Commands()) {
-        auto *action = new QAction(Images::SideBarImage(c.name), c.caption, this);
+        auto *action = new QAction(Images::SideBarImage(c.name), menuText(c), this);
         action->setObjectName(c.name);
         action->setToolTip(c.hint);
         action->setStatusTip(c.hint);
@@ -169,10 +194,10 @@ void TFmMain::buildMenus()
 {
     QMenu *file = menuBar()->addMenu(tr("&File"));
     file->setObjectName(QStringLiteral("File1"));
-    file->addAction(tr("Database Setup"), this, &TFmMain::DatabaseSetup1Click)
+    file->addAction(tr("&Database Setup"), this, &TFmMain::DatabaseSetup1Click)
         ->setObjectName(QStringLiteral("DatabaseSetup1"));
     file->addSeparator();
-    file->addAction(tr("Change Password"), this, &TFmMain::ChangePassword1Click)
+    file->addAction(tr("Change &Password"), this, &TFmMain::ChangePassword1Click)
         ->setObjectName(QStringLiteral("ChangePassword1"));
     file->addSeparator();
     QAction *exit = file->addAction(tr("&Exit"), this, &TFmMain::Exit1Click);
@@ -196,13 +221,14 @@ void TFmMain::buildMenus()
     fill(FMaintenanceMenu,
          {"obAccountCodes", "obJobCodes", "obVatRate", "-", "obRoles", "obUsers", "-", "obSetup"});
 
-    FAboutMenu = menuBar()->addMenu(tr("&About"));
+    // Alt+A is the maintenance menu's.
+    FAboutMenu = menuBar()->addMenu(tr("A&bout"));
     FAboutMenu->setObjectName(QStringLiteral("About1"));
-    QAction *help = FAboutMenu->addAction(tr("Help"), this, &TFmMain::Help1Click);
+    QAction *help = FAboutMenu->addAction(tr("&Help"), this, &TFmMain::Help1Click);
     help->setObjectName(QStringLiteral("Help1"));
     help->setShortcut(QKeySequence::HelpContents);
     FAboutMenu->addSeparator();
-    FAboutMenu->addAction(tr("About"), this, &TFmMain::About2Click)
+    FAboutMenu->addAction(tr("&About"), this, &TFmMain::About2Click)
         ->setObjectName(QStringLiteral("About2"));
 }
 
@@ -248,7 +274,7 @@ void TFmMain::buildSitesEntry()
 {
     // Kept with the commands' actions, where its side-bar item looks it up; it is not
     // in the command table, whose commands the roles screen lists.
-    auto *sites = new QAction(Images::SideBarImage(QStringLiteral("obSites")), tr("Sites"), this);
+    auto *sites = new QAction(Images::SideBarImage(QStringLiteral("obSites")), tr("S&ites"), this);
     sites->setObjectName(QStringLiteral("obSites"));
     sites->setToolTip(tr("Maintain Sites"));
     sites->setStatusTip(tr("Maintain Sites"));
@@ -257,7 +283,7 @@ void TFmMain::buildSitesEntry()
     FActions[sites->objectName()] = sites;
     FMaintenanceMenu->addAction(sites);
     if (auto *group = findChild<QListWidget *>(QStringLiteral("SideBar_Maintenance"))) {
-        auto *item = new QListWidgetItem(sites->icon(), sites->text(), group);
+        auto *item = new QListWidgetItem(sites->icon(), tr("Sites"), group);
         item->setData(Qt::UserRole, sites->objectName());
         item->setData(FormNameRole, QString::fromUtf8(TFmSites::Preamble.formName));
         item->setToolTip(sites->toolTip());
@@ -460,6 +486,9 @@ void TFmMain::OpenScreen(const Command &command)
             bar->show();
     }
     screen->show();
+    // The user goes on from the keyboard: the side bar entry that opened the screen
+    // does not keep the focus.
+    screen->FocusFirstField();
     bindStatusPane(screen);
     // A screen whose rights or kind leave its menu without a command adds no menu.
     const QList<QAction *> entries = screen->MainMenu1->actions();

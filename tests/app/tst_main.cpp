@@ -98,7 +98,7 @@ QString recordCommands(TFmBaseChild *screen)
     QString shown;
     for (QAction *a : {screen->baAdd, screen->baDelete, screen->baSave, screen->baCancel})
         if (a->isVisible())
-            shown += a->text().front();
+            shown += QString(a->text()).remove(u'&').front();
     return shown;
 }
 
@@ -283,7 +283,7 @@ void TestMain::commandTableDrivesMenusAndSideBar()
     QStringList menus;
     for (QAction *a : main.menuBar()->actions())
         menus << a->text();
-    QCOMPARE(menus, (QStringList{"&File", "&Main", "M&aintenance", "&About"}));
+    QCOMPARE(menus, (QStringList{"&File", "&Main", "M&aintenance", "A&bout"}));
     QStringList maintenance;
     for (QAction *a : main.menuBar()->actions()[2]->menu()->actions())
         maintenance << (a->isSeparator() ? "-" : a->objectName());
@@ -381,7 +381,7 @@ void TestMain::sameCommandLeavesTheScreen()
     QStringList menus;
     for (QAction *a : main.menuBar()->actions())
         menus << a->text();
-    QCOMPARE(menus, (QStringList{"&File", "&Main", "M&aintenance", "Object", "&About"}));
+    QCOMPARE(menus, (QStringList{"&File", "&Main", "M&aintenance", "&Object", "A&bout"}));
 }
 
 void TestMain::switchingAsksAboutUnsavedChanges_data()
@@ -450,7 +450,7 @@ void TestMain::pendingStateFollowsEditsUntilSaveOrCancel()
     QCOMPARE(screen->baSave->shortcut(), QKeySequence(Qt::Key_F9));
     QCOMPARE(screen->baCancel->shortcut(), QKeySequence(Qt::Key_F12));
     QCOMPARE(screen->baAdd->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Insert));
-    QCOMPARE(screen->baAdd->text(), QStringLiteral("Add New Reocrd"));
+    QCOMPARE(screen->baAdd->text(), QStringLiteral("&Add New Reocrd"));
 }
 
 void TestMain::closeIsRefusedWithUnsavedChanges()
@@ -935,10 +935,10 @@ void TestMain::screenMenuOnlyWithCommands_data()
                                                                   << "";
     QTest::newRow("vendor import: its import commands") << "obImportVen"
                                                         << "T"
-                                                        << "Import";
+                                                        << "&Import";
     QTest::newRow("roles, with the right to modify") << "obRoles"
                                                      << "T"
-                                                     << "Roles";
+                                                     << "&Roles";
     QTest::newRow("roles, view only: every record command hidden") << "obRoles"
                                                                    << "F"
                                                                    << "";
@@ -956,13 +956,13 @@ void TestMain::screenMenuOnlyWithCommands()
     TFmMain main;
     main.OpenScreen(command);
     QVERIFY(main.CurrentScreen());
-    QStringList expected{"&File", "&Main", "M&aintenance", "&About"};
+    QStringList expected{"&File", "&Main", "M&aintenance", "A&bout"};
     if (!menu.isEmpty())
         expected.insert(3, menu);
     QCOMPARE(menuTitles(main), expected);
     // Closing the screen takes away what it added, and nothing else.
     main.CloseCurrentScreen();
-    QCOMPARE(menuTitles(main), (QStringList{"&File", "&Main", "M&aintenance", "&About"}));
+    QCOMPARE(menuTitles(main), (QStringList{"&File", "&Main", "M&aintenance", "A&bout"}));
 }
 
 void TestMain::sideBarShowsTheOpenScreen_data()

@@ -47,7 +47,7 @@ void TFmTest::showEvent(QShowEvent *event)
         shownWithCommands.clear();
         for (QAction *a : {baAdd, baDelete, baSave, baCancel})
             if (a->isVisible())
-                shownWithCommands += a->text().front();
+                shownWithCommands += QString(a->text()).remove(u'&').front();
     }
     TFmBaseChild::showEvent(event);
 }

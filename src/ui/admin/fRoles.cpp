@@ -127,7 +127,7 @@ const MenuEntry kMenu[] = {
 
 } // namespace
 
-const TScreenPreamble TFmRoles::Preamble = {"FmRoles", "User Roles Maintenance", "Roles", 21};
+const TScreenPreamble TFmRoles::Preamble = {"FmRoles", "User Roles Maintenance", "&Roles", 21};
 
 TFmRoles::TFmRoles(QWidget *owner, const CommandList &commands)
     : TFmBaseChild(owner, std::make_unique<TDmRoles>(), Preamble),

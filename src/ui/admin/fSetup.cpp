@@ -69,7 +69,7 @@ int storedLength(const QString &shown)
 
 } // namespace
 
-const TScreenPreamble TFmSetup::Preamble = {"FmSetup", "Application Setup", "Setup", 22};
+const TScreenPreamble TFmSetup::Preamble = {"FmSetup", "Application Setup", "&Setup", 22};
 
 TFmSetup::TFmSetup(QWidget *owner)
     : TFmBaseChild(owner, std::make_unique<TDmSetup>(), Preamble),

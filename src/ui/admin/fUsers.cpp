@@ -9,7 +9,7 @@
 #include <QMenu>
 #include <QSignalBlocker>
 
-const TScreenPreamble TFmUsers::Preamble = {"FmUsers", "User Maintenance", "Users", 20};
+const TScreenPreamble TFmUsers::Preamble = {"FmUsers", "User Maintenance", "&Users", 20};
 
 TFmUsers::TFmUsers(QWidget *owner)
     : TFmRefBase(owner, std::make_unique<TDmUsers>(), Preamble),

@@ -129,10 +129,10 @@ TFmExpInvSelect::TFmExpInvSelect(ExportSelection &selection, const QString &batc
                                                         QHeaderView::Stretch);
     layout->addWidget(gInvoices, 1);
     auto *row = new QHBoxLayout;
-    bSelectAll = new QPushButton(tr("Select All"), this);
+    bSelectAll = new QPushButton(tr("Select &All"), this);
     bSelectAll->setObjectName(QStringLiteral("bSelectAll"));
     bSelectAll->setAutoDefault(false);
-    bSelectNone = new QPushButton(tr("Select None"), this);
+    bSelectNone = new QPushButton(tr("Select &None"), this);
     bSelectNone->setObjectName(QStringLiteral("bSelectNone"));
     bSelectNone->setAutoDefault(false);
     lTicked = new QLabel(this);
@@ -142,6 +142,20 @@ TFmExpInvSelect::TFmExpInvSelect(ExportSelection &selection, const QString &batc
     row->addStretch(1);
     row->addWidget(lTicked);
     layout->addLayout(row);
+    // Closing keeps the ticks, as closing the window does; Escape does the same.
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    bClose = new QPushButton(tr("&Close"), this);
+    bClose->setObjectName(QStringLiteral("bClose"));
+    bClose->setDefault(true);
+    buttons->addWidget(bClose);
+    layout->addLayout(buttons);
+    connect(bClose, &QPushButton::clicked, this, &QDialog::accept);
+    // The user starts by ticking; with nothing to tick, Enter closes.
+    if (FModel->rowCount() > 0)
+        gInvoices->setFocus();
+    else
+        bClose->setFocus();
     connect(bSelectAll, &QPushButton::clicked, this, [this] { FModel->setAllTicked(true); });
     connect(bSelectNone, &QPushButton::clicked, this, [this] { FModel->setAllTicked(false); });
     connect(FModel, &TExpInvSelectModel::tickedChanged, this, [this] { showTicked(); });
@@ -160,6 +174,6 @@ void TFmExpInvSelect::Select(ExportSelection &selection, const QString &batchNum
                              const QString &moneyFormat, QWidget *parent)
 {
     TFmExpInvSelect dialog(selection, batchNumber, moneyFormat, parent);
-    // The window has no buttons: however it is closed, the ticks are the batch.
+    // However the window is closed (Close, Escape, the title bar), the ticks are the batch.
     kit::execDialog(dialog);
 }

@@ -48,7 +48,7 @@ private:
 };
 
 // "Select Invoices for Export": the unexported invoices by invoice number; the user
-// ticks those that belong to the new batch and closes the window. "Select All" and
+// ticks those that belong to the new batch and closes the window (Close). "Select All" and
 // "Select None" tick or untick every row, and the count and net of the ticked rows
 // are shown as they change.
 class TFmExpInvSelect : public QDialog {
@@ -61,6 +61,7 @@ public:
     QTableView *gInvoices;
     QPushButton *bSelectAll;
     QPushButton *bSelectNone;
+    QPushButton *bClose;
     QLabel *lTicked;
 
     TExpInvSelectModel *model() const { return FModel; }

@@ -55,7 +55,7 @@ QVariant shown(const std::optional<Currency> &amount)
 } // namespace
 
 const TScreenPreamble TFmExportBatch::Preamble = {"FmExportBatch", "Export Batch Maintenance",
-                                                  "Export Batch", 52};
+                                                  "&Export Batch", 52};
 
 TFmExportBatch::TFmExportBatch(QWidget *owner)
     : TFmBaseChild(owner, std::make_unique<TDmExportBatch>(), Preamble),
@@ -124,7 +124,7 @@ TFmExportBatch::TFmExportBatch(QWidget *owner)
         });
     }
 
-    baSaveFile = new QAction(tr("Save Batch File..."), this);
+    baSaveFile = new QAction(tr("Save &Batch File..."), this);
     baSaveFile->setObjectName(QStringLiteral("baSaveFile"));
     baSaveFile->setToolTip(tr("Write the batch's invoices to a file for the accounts system"));
     MainMenu1->addSeparator();

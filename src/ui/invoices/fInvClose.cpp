@@ -54,9 +54,9 @@ TFmInvClose::TFmInvClose(const QString &amountFormat, QWidget *parent)
     lOver->setPalette(red);
     lOver->hide();
     layout->addWidget(lOver);
-    cbClose = new QCheckBox(tr("Close Order"), this);
+    cbClose = new QCheckBox(tr("C&lose Order"), this);
     cbClose->setObjectName(QStringLiteral("cbClose"));
-    cbPartial = new QCheckBox(tr("Partial Invoice"), this);
+    cbPartial = new QCheckBox(tr("&Partial Invoice"), this);
     cbPartial->setObjectName(QStringLiteral("cbPartial"));
     layout->addWidget(cbClose);
     layout->addWidget(cbPartial);
@@ -70,6 +70,8 @@ TFmInvClose::TFmInvClose(const QString &amountFormat, QWidget *parent)
     buttons->addWidget(Button1);
     buttons->addWidget(Button2);
     layout->addLayout(buttons);
+    // The amounts are there to be read: the user confirms the proposal or changes it.
+    Button1->setFocus();
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     // A tick set by the proposal counts as a click too.

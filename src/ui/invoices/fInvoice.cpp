@@ -42,7 +42,7 @@ void hideForGood(QToolButton *button)
 
 } // namespace
 
-const TScreenPreamble TFmInvoice::Preamble = {"FmInvoice", "Process Invoices", "Invoices", 13};
+const TScreenPreamble TFmInvoice::Preamble = {"FmInvoice", "Process Invoices", "&Invoices", 13};
 
 TFmInvoice::TFmInvoice(QWidget *owner)
     : TFmBaseChild(owner, std::make_unique<TDmInvoice>(), Preamble),
@@ -114,6 +114,9 @@ TFmInvoice::TFmInvoice(QWidget *owner)
 
     FLines->FillPickLists();
     StartNew();
+    // The calculator beside Invoice Vat comes before the lines, as it stands.
+    setTabOrder(eInvVat, bCalc);
+    setTabOrder(bCalc, gInvoiceLines);
     eInvoiceNumber->setFocus();
 }
 
@@ -135,10 +138,10 @@ void TFmInvoice::buildCommands()
 {
     pmLines = new QMenu(this);
     pmLines->setObjectName(QStringLiteral("pmLines"));
-    AddInvoiceLines1 = pmLines->addAction(tr("Add Invoice Lines"));
+    AddInvoiceLines1 = pmLines->addAction(tr("Add Invoice &Lines"));
     AddInvoiceLines1->setObjectName(QStringLiteral("AddInvoiceLines1"));
     AddInvoiceLines1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    RemoveInvoiceLine1 = pmLines->addAction(tr("Remove Invoice Line"));
+    RemoveInvoiceLine1 = pmLines->addAction(tr("&Remove Invoice Line"));
     RemoveInvoiceLine1->setObjectName(QStringLiteral("RemoveInvoiceLine1"));
     RemoveInvoiceLine1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     for (QAction *a : {AddInvoiceLines1, RemoveInvoiceLine1}) {

@@ -26,7 +26,7 @@
 #include <QToolBar>
 
 const TScreenPreamble TFmSearchInvoice::Preamble = {"FmSearchInvoice", "Search for Invoices",
-                                                    "Invoices", 14};
+                                                    "&Invoices", 14};
 
 TFmSearchInvoice::TFmSearchInvoice(QWidget *owner)
     : TFmBaseChild(owner, std::make_unique<TDmInvoice>(), Preamble),
@@ -176,10 +176,10 @@ void TFmSearchInvoice::buildCommands()
 {
     pmLines = new QMenu(this);
     pmLines->setObjectName(QStringLiteral("pmLines"));
-    AddInvoiceLines1 = pmLines->addAction(tr("Add Invoice Lines"));
+    AddInvoiceLines1 = pmLines->addAction(tr("Add Invoice &Lines"));
     AddInvoiceLines1->setObjectName(QStringLiteral("AddInvoiceLines1"));
     AddInvoiceLines1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    RemoveInvoiceLine1 = pmLines->addAction(tr("Remove Invoice Line"));
+    RemoveInvoiceLine1 = pmLines->addAction(tr("&Remove Invoice Line"));
     RemoveInvoiceLine1->setObjectName(QStringLiteral("RemoveInvoiceLine1"));
     RemoveInvoiceLine1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     for (QAction *a : {AddInvoiceLines1, RemoveInvoiceLine1}) {

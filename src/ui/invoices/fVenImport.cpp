@@ -227,7 +227,7 @@ void TVenImportModel::Refresh()
 
 // ---------------------------------------------------------------------------
 
-const TScreenPreamble TFmVenImport::Preamble = {"FmVenImport", "Import Vendors", "Import", 50};
+const TScreenPreamble TFmVenImport::Preamble = {"FmVenImport", "Import Vendors", "&Import", 50};
 
 TFmVenImport::TFmVenImport(QWidget *owner)
     : TFmBaseChild(owner, std::make_unique<TDmVendor>(), Preamble),
@@ -286,9 +286,9 @@ void TFmVenImport::buildCommands()
 {
     pmImport = new QMenu(this);
     pmImport->setObjectName(QStringLiteral("pmImport"));
-    ImportfromCSVFile1 = pmImport->addAction(tr("Import from CSV File"));
+    ImportfromCSVFile1 = pmImport->addAction(tr("&Import from CSV File"));
     ImportfromCSVFile1->setObjectName(QStringLiteral("ImportfromCSVFile1"));
-    ImportfromMSExcelFile1 = pmImport->addAction(tr("Import from MS Excel File"));
+    ImportfromMSExcelFile1 = pmImport->addAction(tr("Import from MS &Excel File"));
     ImportfromMSExcelFile1->setObjectName(QStringLiteral("ImportfromMSExcelFile1"));
     // Old spreadsheet files are not read: the command is shown, never offered.
     ImportfromMSExcelFile1->setEnabled(false);

@@ -300,6 +300,15 @@ void TDBDateEdit::startFromToday()
 
 void TDBDateEdit::keyPressEvent(QKeyEvent *event)
 {
+    // An empty editor has no day, month or year for Tab to step through, and the date
+    // editor would keep the focus: Tab goes on to the next field.
+    if (isNull() && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab &&
+                                    !(event->modifiers() & Qt::ShiftModifier));
+        event->accept();
+        return;
+    }
     if (!isReadOnly()) {
         const int key = event->key();
         if (isNull()) {

@@ -53,7 +53,7 @@ private:
 
 } // namespace
 
-const TScreenPreamble TFmAuthorise::Preamble = {"FmAuthorise", nullptr, "Authorisation", 12};
+const TScreenPreamble TFmAuthorise::Preamble = {"FmAuthorise", nullptr, "A&uthorisation", 12};
 
 TFmAuthorise::TFmAuthorise(QWidget *owner)
     : TFmBaseChild(owner, std::make_unique<TDmAuthorise>(), Preamble),

@@ -40,7 +40,7 @@ void keepHidden(QObject *screen, QAction *action)
 
 } // namespace
 
-const TScreenPreamble TFmOrder::Preamble = {"FmOrder", "Raise New Purchase Order", "Orders", 9};
+const TScreenPreamble TFmOrder::Preamble = {"FmOrder", "Raise New Purchase Order", "&Orders", 9};
 
 TFmOrder::TFmOrder(QWidget *owner)
     : TFmBaseChild(owner, std::make_unique<TDmOrder>(), Preamble),
@@ -114,7 +114,7 @@ void TFmOrder::FormClose()
 
 void TFmOrder::buildCommands()
 {
-    bPrint = new QCheckBox(tr(" Print Order"), TB97);
+    bPrint = new QCheckBox(tr(" &Print Order"), TB97);
     bPrint->setObjectName(QStringLiteral("bPrint"));
     bPrint->setToolTip(tr("Show the order before saving it when it is authorised"));
     TB97->addSeparator();
@@ -123,10 +123,10 @@ void TFmOrder::buildCommands()
 
     pmLines = new QMenu(this);
     pmLines->setObjectName(QStringLiteral("pmLines"));
-    AddOrderLineItem1 = pmLines->addAction(tr("Add Order Line Item"));
+    AddOrderLineItem1 = pmLines->addAction(tr("Add Order &Line Item"));
     AddOrderLineItem1->setObjectName(QStringLiteral("AddOrderLineItem1"));
     AddOrderLineItem1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    RemoveOrderLineItem1 = pmLines->addAction(tr("Remove Order Line Item"));
+    RemoveOrderLineItem1 = pmLines->addAction(tr("&Remove Order Line Item"));
     RemoveOrderLineItem1->setObjectName(QStringLiteral("RemoveOrderLineItem1"));
     RemoveOrderLineItem1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     for (QAction *a : {AddOrderLineItem1, RemoveOrderLineItem1}) {

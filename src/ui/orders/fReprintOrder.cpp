@@ -59,7 +59,7 @@ public:
 } // namespace
 
 const TScreenPreamble TFmRePrintOrder::Preamble = {
-    "FmReprintOrder", "Print & Reprint Purchase Orders", "Reprint Orders", 10};
+    "FmReprintOrder", "Print & Reprint Purchase Orders", "&Reprint Orders", 10};
 
 TFmRePrintOrder::TFmRePrintOrder(QWidget *owner)
     : TFmBaseChild(owner, std::make_unique<TDmReprintOrder>(), Preamble),
@@ -161,11 +161,11 @@ TDmReprintOrder *TFmRePrintOrder::DmReprintOrder() const
 
 void TFmRePrintOrder::buildCommands()
 {
-    ToolbarButton971 = new QAction(tr("Print Order"), this);
+    ToolbarButton971 = new QAction(tr("&Print Order"), this);
     ToolbarButton971->setObjectName(QStringLiteral("ToolbarButton971"));
     ToolbarButton971->setToolTip(tr("Print the orders in the reprint queue"));
     ToolbarButton971->setShortcut(QKeySequence::Print);
-    tbPSetup = new QAction(tr("Printer Setup"), this);
+    tbPSetup = new QAction(tr("Printer Se&tup"), this);
     tbPSetup->setObjectName(QStringLiteral("tbPSetup"));
     const QList<QAction *> bar = TB97->actions();
     QAction *before = bar.isEmpty() ? nullptr : bar.last();

@@ -76,7 +76,7 @@ QDateEdit *dateBox(const QString &name, QWidget *parent)
 } // namespace
 
 const TScreenPreamble TFmSearchPO::Preamble = {"FmSearchPO", "Search for Purchase Orders",
-                                               "Purchase order", 11};
+                                               "&Purchase order", 11};
 
 TFmSearchPO::TFmSearchPO(QWidget *owner, qint64 orderId)
     : TFmBaseChild(owner, std::make_unique<TDmOrder>(), Preamble),
@@ -247,10 +247,10 @@ void TFmSearchPO::buildToolbars()
 
 void TFmSearchPO::buildCommands()
 {
-    baAddLine = new QAction(tr("Add Order Line Item"), this);
+    baAddLine = new QAction(tr("Add Order &Line Item"), this);
     baAddLine->setObjectName(QStringLiteral("baAddLine"));
     baAddLine->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    baRemoveLine = new QAction(tr("Remove Order Line Item"), this);
+    baRemoveLine = new QAction(tr("&Remove Order Line Item"), this);
     baRemoveLine->setObjectName(QStringLiteral("baRemoveLine"));
     baRemoveLine->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     for (QAction *a : {baAddLine, baRemoveLine}) {
@@ -270,11 +270,14 @@ void TFmSearchPO::buildCommands()
         pmLines->popup(ui->gOrderLines->viewport()->mapToGlobal(pos));
     });
 
-    baEmailAuth = new QAction(tr("Email PO For Authorisation"), this);
+    baEmailAuth = new QAction(tr("&Email PO For Authorisation"), this);
     baEmailAuth->setObjectName(QStringLiteral("baEmailAuth"));
-    baEmailAuth->setToolTip(baEmailAuth->text());
+    baEmailAuth->setToolTip(tr("Email PO For Authorisation"));
     TB97->addSeparator();
     TB97->addAction(baEmailAuth);
+    // A toolbar button takes no focus: the menu is the keyboard's way to it.
+    MainMenu1->addSeparator();
+    MainMenu1->addAction(baEmailAuth);
     connect(baEmailAuth, &QAction::triggered, this, [this] { baEmailAuthExecute(); });
 }
 

@@ -8,7 +8,7 @@
 #include <QMenu>
 
 const TScreenPreamble TFmAccountCodes::Preamble = {"FmAccountCodes", "Account Code Maintenance",
-                                                   "Account Codes", 17};
+                                                   "A&ccount Codes", 17};
 
 TFmAccountCodes::TFmAccountCodes(QWidget *owner)
     : TFmCodesBase(owner, std::make_unique<TDmAccountCodes>(), Preamble),

@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 
-const TScreenPreamble TFmJobCodes::Preamble = {"FmJobCodes", "Job Code Maintenance", "Job Codes",
+const TScreenPreamble TFmJobCodes::Preamble = {"FmJobCodes", "Job Code Maintenance", "&Job Codes",
                                                18};
 
 TFmJobCodes::TFmJobCodes(QWidget *owner)

@@ -10,7 +10,7 @@
 #include <QLocale>
 #include <QMenu>
 
-const TScreenPreamble TFmVatRate::Preamble = {"FmVatRate", "VAT Code Maintenance", "Vat Rate", 19};
+const TScreenPreamble TFmVatRate::Preamble = {"FmVatRate", "VAT Code Maintenance", "&Vat Rate", 19};
 
 TFmVatRate::TFmVatRate(QWidget *owner)
     : TFmRefBase(owner, std::make_unique<TDmVatRate>(), Preamble),

@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 
-const TScreenPreamble TFmVendor::Preamble = {"FmVendor", "Vendor Maintenance", "Vendors", 16};
+const TScreenPreamble TFmVendor::Preamble = {"FmVendor", "Vendor Maintenance", "&Vendors", 16};
 
 TFmVendor::TFmVendor(QWidget *owner)
     : TFmRefBase(owner, std::make_unique<TDmVendor>(), Preamble),

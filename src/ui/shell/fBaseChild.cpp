@@ -8,11 +8,17 @@
 #include "kit/Help.h"
 #include "kit/Images.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -41,6 +47,35 @@ void showButton(QToolButton *button, bool visible)
             qobject_cast<QAction *>(button->property("toolbarAction").value<QObject *>()))
         action->setVisible(visible);
     button->setEnabled(enabled);
+}
+
+// A widget the user types into (or picks from by typing), as opposed to a button, a
+// check box or a list that only shows entries.
+bool takesTyping(QWidget *w)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(w))
+        return !edit->isReadOnly();
+    if (auto *spin = qobject_cast<QAbstractSpinBox *>(w))
+        return !spin->isReadOnly();
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(w))
+        return !memo->isReadOnly();
+    if (auto *text = qobject_cast<QTextEdit *>(w))
+        return !text->isReadOnly();
+    if (qobject_cast<QComboBox *>(w))
+        return true;
+    if (auto *view = qobject_cast<QAbstractItemView *>(w))
+        return view->editTriggers() != QAbstractItemView::NoEditTriggers;
+    return false;
+}
+
+// Inside a widget that takes the focus as a whole (a combo box's edit, a grid's editor).
+bool partOfAnother(QWidget *w, QWidget *screen)
+{
+    for (QWidget *p = w->parentWidget(); p && p != screen; p = p->parentWidget())
+        if (qobject_cast<QComboBox *>(p) || qobject_cast<QAbstractSpinBox *>(p) ||
+            qobject_cast<QAbstractItemView *>(p))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -94,19 +129,19 @@ TFmBaseChild::TFmBaseChild(QWidget *owner, std::unique_ptr<TDmBase> dataModule,
     lds->setObjectName(QStringLiteral("lds"));
     connect(lds, &kit::TDataSource::stateChanged, this, &TFmBaseChild::ldsStateChange);
 
-    baAdd = new QAction(tr("Add New Reocrd"), this);
+    baAdd = new QAction(tr("&Add New Reocrd"), this);
     baAdd->setObjectName(QStringLiteral("baAdd"));
     baAdd->setToolTip(tr("Add Record"));
     baAdd->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
-    baDelete = new QAction(tr("Delete Record"), this);
+    baDelete = new QAction(tr("&Delete Record"), this);
     baDelete->setObjectName(QStringLiteral("baDelete"));
     baDelete->setToolTip(tr("Delete Record"));
     baDelete->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
-    baSave = new QAction(tr("Save Changes"), this);
+    baSave = new QAction(tr("&Save Changes"), this);
     baSave->setObjectName(QStringLiteral("baSave"));
     baSave->setToolTip(tr("Save Changes"));
     baSave->setShortcut(QKeySequence(Qt::Key_F9));
-    baCancel = new QAction(tr("Cancel Changes"), this);
+    baCancel = new QAction(tr("&Cancel Changes"), this);
     baCancel->setObjectName(QStringLiteral("baCancel"));
     baCancel->setToolTip(tr("Cancel Changes"));
     baCancel->setShortcut(QKeySequence(Qt::Key_F12));
@@ -139,12 +174,17 @@ TFmBaseChild::TFmBaseChild(QWidget *owner, std::unique_ptr<TDmBase> dataModule,
     baCancel->setIcon(cancelButton->icon());
     TB97->addSeparator();
     auto *help = new QAction(tr("Help"), this);
-    help->setToolTip(tr("Help"));
+    help->setObjectName(QStringLiteral("baHelp"));
+    // F1 is the main window's contents page; this is the screen's own topic.
+    help->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
+    help->setShortcutContext(Qt::WindowShortcut);
+    help->setToolTip(tr("Help on this screen (Shift+F1)"));
+    addAction(help);
     connect(help, &QAction::triggered, this, [this] { bHelpClick(); });
     bHelp = addButton(TB97, help, QStringLiteral("bHelp"), 13);
     FToolbars << TB97;
 
-    MainMenu1 = new QMenu(tr("Object"), this);
+    MainMenu1 = new QMenu(tr("&Object"), this);
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
     MainMenu1->addAction(baAdd);
     MainMenu1->addAction(baDelete);
@@ -256,6 +296,24 @@ void TFmBaseChild::HideRecordCommands(bool saveAndCancel)
                 action->setVisible(false);
         });
     }
+}
+
+void TFmBaseChild::FocusFirstField()
+{
+    QWidget *first = nullptr;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (!isAncestorOf(w) || !w->isVisible() || !w->isEnabled() ||
+            !(w->focusPolicy() & Qt::TabFocus) || partOfAnother(w, this))
+            continue;
+        if (takesTyping(w)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+        if (!first)
+            first = w;
+    }
+    if (first)
+        first->setFocus(Qt::TabFocusReason);
 }
 
 void TFmBaseChild::bHelpClick()

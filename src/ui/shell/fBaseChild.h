@@ -84,6 +84,9 @@ public:
     bool ConfirmDiscard();
     // Frees the data module (discarding unsaved work); the screen is then destroyed.
     virtual void FormClose();
+    // Puts the focus where the user starts on the screen: the first field of its tab
+    // order that takes typing (a button or a list only when it has none).
+    virtual void FocusFirstField();
     // Checks before a save; the default accepts.
     virtual bool ValidateData() { return true; }
     // The Save command: the screen's save, and the words for a record another

@@ -288,7 +288,7 @@ void TestRoles::screenFrame()
 {
     Screen s;
     QCOMPARE(s.fm->Label1->text(), QStringLiteral("User Roles Maintenance"));
-    QCOMPARE(s.fm->MainMenu1->title(), QStringLiteral("Roles"));
+    QCOMPARE(s.fm->MainMenu1->title(), QStringLiteral("&Roles"));
     QCOMPARE(s.fm->lbRoles->headerItem()->text(0), QStringLiteral("Role Name"));
     QCOMPARE(s.fm->lbRoles->columnCount(), 1);
     // The controls are the screen's own, inside the frame's client area.

@@ -527,7 +527,7 @@ void TestExportBatchScreens::openedFromTheMainWindow()
     main.show();
     QAction *command = main.CommandAction("obExportBatch");
     QVERIFY(command);
-    QCOMPARE(command->text(), QString("Export Batch Maintenance"));
+    QCOMPARE(command->text(), QString("&Export Batch Maintenance"));
     QVERIFY(command->isEnabled());
     main.OpenScreen("obExportBatch");
     auto *screen = qobject_cast<TFmExportBatch *>(main.CurrentScreen());

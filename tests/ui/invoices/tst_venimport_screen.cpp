@@ -205,7 +205,7 @@ void TestVenImportScreen::screenFrame()
     Screen s;
     QCOMPARE(s.fm->objectName(), QStringLiteral("FmVenImport"));
     QCOMPARE(s.fm->Label1->text(), QStringLiteral("Import Vendors"));
-    QCOMPARE(s.fm->MainMenu1->title(), QStringLiteral("Import"));
+    QCOMPARE(s.fm->MainMenu1->title(), QStringLiteral("&Import"));
     QVERIFY(s.fm->GroupBox1->findChild<QTableView *>("gVendors"));
     QCOMPARE(s.fm->gVendors->model(), s.model);
     QCOMPARE(s.fm->gVendors->selectionBehavior(), QAbstractItemView::SelectRows);
@@ -224,7 +224,7 @@ void TestVenImportScreen::screenFrame()
     for (QAction *a : s.fm->pmImport->actions())
         dropDown << a->text() + (a->isEnabled() ? "" : " (disabled)");
     QCOMPARE(dropDown,
-             (QStringList{"Import from CSV File", "Import from MS Excel File (disabled)"}));
+             (QStringList{"&Import from CSV File", "Import from MS &Excel File (disabled)"}));
 
     QStringList popup;
     for (QAction *a : s.fm->pmVendors->actions())

@@ -171,7 +171,7 @@ void TestAuthorise::limitColoursAndBox()
     QVERIFY2(screen.windowTitle().startsWith(kTitle), qPrintable(screen.windowTitle()));
     QVERIFY2(screen.windowTitle().endsWith(limitText), qPrintable(screen.windowTitle()));
     QCOMPARE(screen.HelpContext(), 12);
-    QCOMPARE(screen.MainMenu1->title(), QString("Authorisation"));
+    QCOMPARE(screen.MainMenu1->title(), QString("A&uthorisation"));
     QCOMPARE(screen.lbOrders->count(), 5);
     QVERIFY(screen.lbOrders->isColumnHidden(1)); // only the number is shown
     QCOMPARE(screen.lbOrders->listModel()->headerData(0, Qt::Horizontal).toString(),

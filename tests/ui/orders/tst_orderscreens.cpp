@@ -301,25 +301,25 @@ void TestOrderScreens::entryScreenFrame()
     h.open();
     TFmOrder *fm = h.fm;
     QCOMPARE(fm->Label1->text(), QString("Raise New Purchase Order"));
-    QCOMPARE(fm->MainMenu1->title(), QString("Orders"));
+    QCOMPARE(fm->MainMenu1->title(), QString("&Orders"));
     QCOMPARE(fm->HelpContext(), 9);
     QVERIFY(!toolbarShown(fm->bRemove));
     QVERIFY(toolbarShown(fm->bAdd));
     QVERIFY(toolbarShown(fm->bSave));
-    QCOMPARE(fm->bPrint->text(), QString(" Print Order"));
+    QCOMPARE(fm->bPrint->text(), QString(" &Print Order"));
     QStringList labels;
     for (QLabel *label : fm->GroupBox1->findChildren<QLabel *>())
         labels << label->text();
-    QCOMPARE(labels, (QStringList{"Order Number", "Order Date", "Vendor", "Vendor Ref",
-                                  "Telephone No", "Ordered By", "Requisition No"}));
+    QCOMPARE(labels, (QStringList{"O&rder Number", "Order &Date", "&Vendor", "V&endor Ref",
+                                  "&Telephone No", "Ordered B&y", "Re&quisition No"}));
     QCOMPARE(h.ui()->rgVendors->title(), QString("Vendor"));
     QCOMPARE(h.ui()->rbByName->text(), QString("By &Name"));
     QCOMPARE(h.ui()->rbByCode->text(), QString("By &Code"));
     QVERIFY(h.ui()->rbByName->isChecked());
     QVERIFY(h.ui()->eOrderNumber->isReadOnly());
-    QCOMPARE(fm->AddOrderLineItem1->text(), QString("Add Order Line Item"));
+    QCOMPARE(fm->AddOrderLineItem1->text(), QString("Add Order &Line Item"));
     QCOMPARE(fm->AddOrderLineItem1->shortcut(), QKeySequence("Ctrl+A"));
-    QCOMPARE(fm->RemoveOrderLineItem1->text(), QString("Remove Order Line Item"));
+    QCOMPARE(fm->RemoveOrderLineItem1->text(), QString("&Remove Order Line Item"));
     QCOMPARE(fm->RemoveOrderLineItem1->shortcut(), QKeySequence("Ctrl+R"));
     // A new order is open at once: numbered, dated today, pending.
     QCOMPARE(h.ui()->eOrderNumber->text(), QString("PO10001"));
@@ -816,7 +816,7 @@ void TestOrderScreens::searchScreenFrame()
     h.open();
     TFmSearchPO *fm = h.fm;
     QCOMPARE(fm->Label1->text(), QString("Search for Purchase Orders"));
-    QCOMPARE(fm->MainMenu1->title(), QString("Purchase order"));
+    QCOMPARE(fm->MainMenu1->title(), QString("&Purchase order"));
     QCOMPARE(fm->HelpContext(), 11);
     QVERIFY(!toolbarShown(fm->bAdd));
     QVERIFY(!fm->baAdd->isEnabled());
@@ -833,14 +833,14 @@ void TestOrderScreens::searchScreenFrame()
              QString("Order Number"));
     QCOMPARE(h.ui()->gbHeader->title(), QString("Purchase Order Header"));
     QCOMPARE(h.ui()->gbLines->title(), QString("Purchase Order Details"));
-    QCOMPARE(fm->baEmailAuth->text(), QString("Email PO For Authorisation"));
+    QCOMPARE(fm->baEmailAuth->text(), QString("&Email PO For Authorisation"));
     QVERIFY(!fm->baEmailAuth->isEnabled());
     QStringList menu;
     for (QAction *a : fm->MainMenu1->actions())
         if (!a->isSeparator() && a->isVisible())
             menu << a->text();
-    QVERIFY(menu.contains("Add Order Line Item"));
-    QVERIFY(menu.contains("Remove Order Line Item"));
+    QVERIFY(menu.contains("Add Order &Line Item"));
+    QVERIFY(menu.contains("&Remove Order Line Item"));
     QStringList captions;
     for (int c : {TFmSearchPO::scOrderNumber, TFmSearchPO::scDateRange, TFmSearchPO::scVendor,
                   TFmSearchPO::scJobCode, TFmSearchPO::scOrderingOfficer,
@@ -1224,11 +1224,11 @@ void TestOrderScreens::mainWindowOpensBothScreens_data()
     QTest::newRow("entry") << "obPOP"
                            << "FmOrder"
                            << "Raise New Purchase Order"
-                           << "Orders";
+                           << "&Orders";
     QTest::newRow("search") << "obSearchPO"
                             << "FmSearchPO"
                             << "Search for Purchase Orders"
-                            << "Purchase order";
+                            << "&Purchase order";
 }
 
 void TestOrderScreens::mainWindowOpensBothScreens()

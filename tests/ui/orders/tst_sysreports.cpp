@@ -680,19 +680,20 @@ void TestSysReports::screenWidgets()
           "Date ranges specify period when Purchase Orders were raised",
           "Gives a list of all Standing Purchase Orders with Order amount shown against total of "
           "all Invoices",
-          "Report shows only open Standing Orders by default.", "From Date", "To Date", "Vendor"})
+          "Report shows only open Standing Orders by default.", "From Date", "To Date", "&Vendor"})
         QVERIFY2(texts.contains(text), qPrintable(text));
 
     for (QPushButton *run : {s.fm->bRunUn, s.fm->LMDExplorerButton1, s.fm->LMDExplorerButton2,
                              s.fm->LMDExplorerButton3})
-        QCOMPARE(run->text(), QStringLiteral("Run\nReport"));
+        // Each with an Alt letter of its own.
+        QCOMPARE(QString(run->text()).remove(u'&'), QStringLiteral("Run\nReport"));
     QCOMPARE(s.fm->bRunUn->objectName(), QStringLiteral("bRunUn"));
 
-    QCOMPARE(s.fm->bShow->text(), QStringLiteral("Show Closed Orders as well"));
+    QCOMPARE(s.fm->bShow->text(), QStringLiteral("&Show Closed Orders as well"));
     QVERIFY(!s.fm->bShow->isChecked());
-    QCOMPARE(s.fm->rAcc->text(), QStringLiteral("Summary By Acc Code"));
-    QCOMPARE(s.fm->rJob->text(), QStringLiteral("Summary by Job Code"));
-    QCOMPARE(s.fm->rBoth->text(), QStringLiteral("Job && Acc Code"));
+    QCOMPARE(s.fm->rAcc->text(), QStringLiteral("Summary By Acc &Code"));
+    QCOMPARE(s.fm->rJob->text(), QStringLiteral("Summary by &Job Code"));
+    QCOMPARE(s.fm->rBoth->text(), QStringLiteral("J&ob && Acc Code"));
     QVERIFY(s.fm->rAcc->isChecked());
     QCOMPARE(s.fm->AccrualsKind(), 0);
     s.fm->rJob->setChecked(true);

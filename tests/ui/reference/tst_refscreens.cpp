@@ -82,11 +82,11 @@ const Kind &kindOf(const QString &name)
           "eVendorName",
           "lbVendors",
           "Vendor Maintenance",
-          "Vendors",
+          "&Vendors",
           "Vendor Name",
           16,
-          {"Vendor Name", "Address", "Phone 1", "Phone 2", "Fax 1", "Fax 2", "Contact Name 1",
-           "Contact Name 2", "Vendor Code"},
+          {"Vendor &Name", "A&ddress", "&Phone 1", "Phone &2", "Fax &1", "Fa&x 2",
+           "&Contact Name 1", "C&ontact Name 2", "V&endor Code"},
           "",
           "insert into orders (o_id, o_vendor_id) values (1, :1)",
           "",
@@ -99,14 +99,14 @@ const Kind &kindOf(const QString &name)
           "eJobCode",
           "lbJobCodes",
           "Job Code Maintenance",
-          "Job Codes",
+          "&Job Codes",
           "Job Code",
           18,
-          {"Job Code", "Job Desc"},
+          {"Job &Code", "Job &Desc"},
           "UseJobCode",
           "insert into order_lines (ol_id, ol_job_code_id) values (1, :1)",
           "chkUseJobCode",
-          "Enable Job Codes in Tavermoss"}},
+          "&Enable Job Codes in Tavermoss"}},
         {"account",
          {"account_codes",
           "ac_id",
@@ -115,14 +115,14 @@ const Kind &kindOf(const QString &name)
           "eAccountCode",
           "lbAccountCodes",
           "Account Code Maintenance",
-          "Account Codes",
+          "A&ccount Codes",
           "Account Codes",
           17,
-          {"Account Code", "Account Desc"},
+          {"Acc&ount Code", "Account &Desc"},
           "UseAccCode",
           "insert into order_lines (ol_id, ol_account_code_id) values (1, :1)",
           "chkUseAccCode",
-          "Enable Account Codes in Tavermoss"}},
+          "&Enable Account Codes in Tavermoss"}},
         {"vat",
          {"vat_rate",
           "vr_id",
@@ -131,10 +131,10 @@ const Kind &kindOf(const QString &name)
           "eVatCode",
           "lbVatCodes",
           "VAT Code Maintenance",
-          "Vat Rate",
+          "&Vat Rate",
           "Vat Code",
           19,
-          {"Vat Code", "Vat Desc", "Rate"},
+          {"Vat &Code", "Vat &Desc", "&Rate"},
           "",
           "insert into invoice_lines (il_id, il_vate_rate_id) values (1, :1)",
           "",
@@ -147,11 +147,11 @@ const Kind &kindOf(const QString &name)
           "eName",
           "lbSites",
           "Sites Maintenance",
-          "Object",
+          "&Object",
           "Site Name",
           0,
-          {"Site Name", "Description", "Contact Name", "Contact Phone", "Contact Fax",
-           "Contact Email", "Address"},
+          {"&Site Name", "&Description", "&Contact Name", "Contact &Phone", "Co&ntact Fax",
+           "Contact &Email", "Add&ress"},
           "",
           "insert into users (u_id, u_site_id, u_user_name) values (99, :1, 'x')",
           "",
@@ -164,11 +164,11 @@ const Kind &kindOf(const QString &name)
           "LMDDBEdit1",
           "lbUsers",
           "User Maintenance",
-          "Users",
+          "&Users",
           "User Name",
           20,
-          {"User Name", "User Password", "User Role", "Person Name", "User Email",
-           "Authorisation Level", "User in Site"},
+          {"User &Name", "User &Password", "User &Role", "P&erson Name", "U&ser Email",
+           "Authorisation &Level", "User &in Site"},
           "",
           "insert into orders (o_id, o_user_id) values (1, :1)",
           "",
@@ -1445,7 +1445,7 @@ void TestRefScreens::siteOfAUserIsKeptHidden()
     QVERIFY(form);
     QWidget *label = form->labelForField(fm->cbSites);
     QVERIFY(label);
-    QCOMPARE(qobject_cast<QLabel *>(label)->text(), QStringLiteral("User in Site"));
+    QCOMPARE(qobject_cast<QLabel *>(label)->text(), QStringLiteral("User &in Site"));
     QVERIFY(!label->isVisible());
     QVERIFY(fm->LMDDBEdit1->isVisible());
     // Bound all the same: it shows the user's site, and saving keeps it.
@@ -1467,23 +1467,23 @@ void TestRefScreens::mainWindowOpensEachScreen_data()
     QTest::newRow("vendors") << "obVendors"
                              << "FmVendor"
                              << "Vendor Maintenance"
-                             << "Vendors";
+                             << "&Vendors";
     QTest::newRow("job codes") << "obJobCodes"
                                << "FmJobCodes"
                                << "Job Code Maintenance"
-                               << "Job Codes";
+                               << "&Job Codes";
     QTest::newRow("account codes") << "obAccountCodes"
                                    << "FmAccountCodes"
                                    << "Account Code Maintenance"
-                                   << "Account Codes";
+                                   << "A&ccount Codes";
     QTest::newRow("VAT codes") << "obVatRate"
                                << "FmVatRate"
                                << "VAT Code Maintenance"
-                               << "Vat Rate";
+                               << "&Vat Rate";
     QTest::newRow("users") << "obUsers"
                            << "FmUsers"
                            << "User Maintenance"
-                           << "Users";
+                           << "&Users";
 }
 
 void TestRefScreens::mainWindowOpensEachScreen()
@@ -1540,7 +1540,7 @@ void TestRefScreens::sitesEntryOpensTheSitesScreen()
                                        "obUsers", "-", "obSetup", "obSites"}));
     QAction *sites = main.CommandAction("obSites");
     QVERIFY(sites);
-    QCOMPARE(sites->text(), QStringLiteral("Sites"));
+    QCOMPARE(sites->text(), QStringLiteral("S&ites"));
     QCOMPARE(sites->toolTip(), QStringLiteral("Maintain Sites"));
     QVERIFY(sites->isEnabled());
 
@@ -1558,7 +1558,7 @@ void TestRefScreens::sitesEntryOpensTheSitesScreen()
     QCOMPARE(main.CurrentFormName(), QStringLiteral("FmSites"));
     QCOMPARE(screen->Label1->text(), QStringLiteral("Sites Maintenance"));
     QCOMPARE(screen->FPermissionName, QStringLiteral("obSetup"));
-    QCOMPARE(screen->MainMenu1->title(), QStringLiteral("Object"));
+    QCOMPARE(screen->MainMenu1->title(), QStringLiteral("&Object"));
     const bool modify = update == "T";
     QCOMPARE(screen->baAdd->isVisible(), modify);
     QCOMPARE(screen->baDelete->isVisible(), modify);
