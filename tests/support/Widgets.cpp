@@ -19,3 +19,26 @@ void clickRow(QAbstractItemView *view, int row, int column)
     view->scrollTo(index);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
 }
+
+namespace {
+
+QWidget *keyboardFocus()
+{
+    QWidget *target = QApplication::focusWidget();
+    if (!target)
+        qFatal("No widget has the keyboard focus");
+    return target;
+}
+
+} // namespace
+
+void typeKeys(const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(keyboardFocus(), c.toLatin1());
+}
+
+void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(keyboardFocus(), key, modifiers);
+}

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <Qt>
 
 class QAbstractItemView;
 class QTextBrowser;
@@ -22,3 +23,8 @@ QTextBrowser *helpWindow();
 
 // Clicks the middle of a row of a list or grid with the mouse, as a user picks it.
 void clickRow(QAbstractItemView *view, int row, int column = 0);
+
+// Keys as someone at the keyboard types them: each goes to the widget that has the
+// focus when it is pressed (a grid, then the cell editor its first key opened).
+void typeKeys(const QString &text);
+void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

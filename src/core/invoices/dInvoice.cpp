@@ -103,7 +103,10 @@ double TDmInvoice::RecalcInvoiceTotals()
             data->FieldByName(QStringLiteral("il_invoice_id")).IsNull() ||
             data->FieldByName(QStringLiteral("il_vate_rate_id")).IsNull())
             return 0;
-        lines.Save();
+        // A line is typed cell by cell, its VAT code before its account and job codes:
+        // the codes it still lacks are asked for when the next line is added or the
+        // invoice is saved, not while the user is on the way to their cells.
+        lines.SaveAwaitingCodes();
         const qint64 invoiceId = lines.LineInvoiceId();
         const double net = lines.LinesNetSum(invoiceId);
         FInvoice.SetNetTotal(net);

@@ -8,6 +8,7 @@
 #include <QDoubleSpinBox>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
@@ -746,6 +747,24 @@ void TGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
         model->setData(index, value);
 }
 
+bool TGridDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    auto *memo = qobject_cast<QPlainTextEdit *>(object);
+    if (memo && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) {
+                memo->insertPlainText(QStringLiteral("\n"));
+            } else {
+                emit commitData(memo);
+                emit closeEditor(memo, QAbstractItemDelegate::SubmitModelCache);
+            }
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
 void TGridDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                                          const QModelIndex &index) const
 {
@@ -815,6 +834,44 @@ void TDBGrid::commitData(QWidget *editor)
     if (FFollowing)
         return;
     QTableView::commitData(editor);
+}
+
+QModelIndex TDBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex next = QTableView::moveCursor(action, modifiers);
+    if ((action != MoveNext && action != MovePrevious) || !next.isValid())
+        return next;
+    const auto fillable = [](const QModelIndex &index) {
+        return bool(index.flags() & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable));
+    };
+    if (fillable(next))
+        return next;
+    const QHeaderView *header = horizontalHeader();
+    const int columns = header->count();
+    const int step = action == MoveNext ? 1 : -1;
+    int row = next.row();
+    int visual = header->visualIndex(next.column());
+    // At most the rest of this row and the whole of the next: a grid with no cell to
+    // fill in keeps the plain step.
+    for (int tries = 0; tries < 2 * columns; ++tries) {
+        visual += step;
+        if (visual >= columns) {
+            visual = 0;
+            ++row;
+        } else if (visual < 0) {
+            visual = columns - 1;
+            --row;
+        }
+        if (row < 0 || row >= FModel->rowCount())
+            break;
+        const int column = header->logicalIndex(visual);
+        if (isColumnHidden(column))
+            continue;
+        const QModelIndex candidate = FModel->index(row, column);
+        if (fillable(candidate))
+            return candidate;
+    }
+    return next;
 }
 
 int TDBGrid::sizeHintForColumn(int column) const

@@ -200,6 +200,11 @@ public:
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const override;
 
+protected:
+    // In a multi-line cell Enter ends the edit, as in every other cell; Shift+Enter
+    // and Ctrl+Enter start a new line of the text.
+    bool eventFilter(QObject *object, QEvent *event) override;
+
 private:
     TGridModel *FModel;
 };
@@ -224,6 +229,9 @@ public:
 protected:
     void updateGeometries() override;
     void commitData(QWidget *editor) override;
+    // Tab and Shift+Tab go to the next or previous cell the user fills in, past the
+    // cells worked out for him; in a grid with nothing to fill in, cell by cell.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     // A column sized to its contents also makes room for its footer sum.
     int sizeHintForColumn(int column) const override;
 

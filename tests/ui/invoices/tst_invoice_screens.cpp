@@ -31,6 +31,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <optional>
 
 using kit::MsgType;
 
@@ -157,6 +158,39 @@ void startInvoice(Entry &s, const QString &number, int order)
     choose(s.fm->cbOrders, order);
 }
 
+// Types a new invoice line into the screen's grid by keys alone, and saves it: Ctrl+A
+// for the line, each cell's text and Tab to the next, Enter to end, F9 to save.
+template <typename Screen> void typeLineAndSave(Fixture<Screen> &s, bool withItemCode)
+{
+    s.fm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(s.fm));
+    kit::TDBGrid *grid = s.fm->gInvoiceLines;
+    grid->setFocus();
+    const int rows = grid->gridModel()->rowCount();
+    pressKey(Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(grid->gridModel()->rowCount(), rows + 1);
+    typeKeys("Desk lamp");
+    pressKey(Qt::Key_Tab);
+    if (withItemCode) {
+        typeKeys("DL-1");
+        pressKey(Qt::Key_Tab);
+    }
+    typeKeys("37.5");
+    pressKey(Qt::Key_Tab);
+    typeKeys("ZR");
+    pressKey(Qt::Key_Tab);
+    typeKeys("JC2");
+    pressKey(Qt::Key_Return);
+    QCoreApplication::processEvents(); // the grid takes the entry once the key is handled
+    // The edit is over: the keys go to the grid again, not into a cell.
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(grid));
+    QCOMPARE(grid->currentIndex().column(), int(TInvoiceLinesGrid::cJobCode));
+    CloseAnswers answers;
+    answers.partial = true;
+    pressKey(Qt::Key_F9);
+    QCOMPARE(answers.asked, 1);
+}
+
 // Sets a cell as the user's editor does.
 void setCell(kit::TDBGrid *grid, int row, int column, const QVariant &value)
 {
@@ -186,6 +220,8 @@ private slots:
     void cancelledCloseQuestion();
     void recomputedVatReplacesTypedVat();
     void linesFromTheGrid();
+    void lineTypedByKeysAlone_data();
+    void lineTypedByKeysAlone();
     void ctrlK_data();
     void ctrlK();
     void orderClosedMeanwhile();
@@ -578,6 +614,50 @@ void TestInvoiceScreens::linesFromTheGrid()
     QCOMPARE(answers.message, QString("Invoice and Order Total Do Not Match!"));
     QCOMPARE(count(s.f, "select count(*) from invoice_lines where il_vate_rate_id = 2 and "
                         "il_hold = 'ZR' and il_amount = 20"),
+             1);
+}
+
+void TestInvoiceScreens::lineTypedByKeysAlone_data()
+{
+    QTest::addColumn<bool>("search");
+    QTest::newRow("Process Invoices") << false;
+    QTest::newRow("Search for Invoices") << true;
+}
+
+void TestInvoiceScreens::lineTypedByKeysAlone()
+{
+    QFETCH(bool, search);
+    const auto prepare = [](DmFixture &f) {
+        DM->UseJobCode = true;
+        addOrder(f, 1, 100);
+        exec(f, "update orders set o_partial = 'T' where o_id = 1");
+        addInvoice(f, 1, "INV-1", QDateTime::currentDateTime());
+        exec(f, "update invoice_lines set il_job_code_id = 1, il_hold3 = 'JC1'");
+    };
+    std::optional<Entry> entry;
+    std::optional<Search> found;
+    DmFixture *f = nullptr;
+    ScriptedSeam *seam = nullptr;
+    if (search) {
+        found.emplace(prepare);
+        f = &found->f;
+        seam = &found->seam;
+        found->fm->esOrderNumber->setText("INV-1");
+        emit found->fm->esOrderNumber->returnPressed();
+        typeLineAndSave(*found, false);
+    } else {
+        entry.emplace(prepare);
+        f = &entry->f;
+        seam = &entry->seam;
+        startInvoice(*entry, "INV-2", 1);
+        typeLineAndSave(*entry, true);
+    }
+    QVERIFY(seam->shown().empty());
+    QCOMPARE(count(*f, QString("select count(*) from invoice_lines where il_desc = 'Desk lamp' "
+                               "and il_amount = 37.5 and il_hold = 'ZR' and "
+                               "il_vate_rate_id = 2 and il_hold3 = 'JC2' and "
+                               "il_job_code_id = 2 and il_item_code %1")
+                           .arg(search ? "is null" : "= 'DL-1'")),
              1);
 }
 

@@ -41,6 +41,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <optional>
+
 using kit::MsgButton;
 using kit::MsgType;
 
@@ -273,6 +275,8 @@ private slots:
     void incompleteLineIsRefused_data();
     void incompleteLineIsRefused();
     void incompleteLineIsRefusedOnTheSearchScreen();
+    void lineTypedByKeysAlone_data();
+    void lineTypedByKeysAlone();
     void printChoiceIsRemembered();
     void addLineWithoutHeaderSaysSo();
     void pastedHeaderFieldsKeepToOneLine();
@@ -733,6 +737,86 @@ void TestOrderScreens::incompleteLineIsRefusedOnTheSearchScreen()
     QCOMPARE(h.grid()->gridModel()->index(1, TOrderLineGrid::cUnitPrice).data(Qt::BackgroundRole),
              QVariant(QColor(Qt::yellow)));
     QVERIFY(h.fm->FModified);
+}
+
+void TestOrderScreens::lineTypedByKeysAlone_data()
+{
+    QTest::addColumn<bool>("search");
+    QTest::addColumn<int>("newLine"); // the modifier that makes Enter start a new line
+    QTest::newRow("order entry, Shift+Enter") << false << int(Qt::ShiftModifier);
+    QTest::newRow("order search, Ctrl+Enter") << true << int(Qt::ControlModifier);
+}
+
+// An order line typed as someone at the keyboard types it: Ctrl+A for the line, each
+// cell's text and Tab to the next cell (past the net cost, which is worked out), Shift
+// or Ctrl with Enter for a second line of description, and Enter to end an edit.
+void TestOrderScreens::lineTypedByKeysAlone()
+{
+    QFETCH(bool, search);
+    QFETCH(int, newLine);
+    std::optional<EntryHarness> entry;
+    std::optional<SearchHarness> found;
+    TFmBaseChild *screen = nullptr;
+    kit::TDBGrid *grid = nullptr;
+    DmFixture *f = nullptr;
+    ScriptedSeam *seam = nullptr;
+    if (search) {
+        found.emplace();
+        f = &found->f;
+        seam = &found->seam;
+        exec(*f, "update users set u_authorisation_level = 1000 where u_id = 1");
+        insertOrder(*f, 1, "PO-A", 80);
+        found->open(1);
+        screen = found->fm;
+        grid = found->grid();
+    } else {
+        entry.emplace();
+        f = &entry->f;
+        seam = &entry->seam;
+        entry->open();
+        entry->chooseHeader();
+        screen = entry->fm;
+        grid = entry->grid();
+    }
+    screen->resize(1200, 700);
+    screen->show();
+    screen->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(screen));
+    grid->setFocus();
+    const int rows = grid->gridModel()->rowCount();
+    pressKey(Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(grid->gridModel()->rowCount(), rows + 1);
+
+    typeKeys("Desk lamp");
+    pressKey(Qt::Key_Return, Qt::KeyboardModifiers(newLine));
+    typeKeys("with bulb");
+    // Enter ends the description's edit; Tab then goes on from the cell.
+    pressKey(Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(grid));
+    pressKey(Qt::Key_Tab);
+    typeKeys("DL-1");
+    pressKey(Qt::Key_Tab);
+    typeKeys("12.5");
+    pressKey(Qt::Key_Tab);
+    typeKeys("3");
+    pressKey(Qt::Key_Tab);
+    typeKeys("AC2");
+    pressKey(Qt::Key_Tab);
+    typeKeys("JOB8");
+    pressKey(Qt::Key_Return);
+    QCoreApplication::processEvents(); // the grid takes the entry once the key is handled
+    // The edit is over: the keys go to the grid again, not into a cell.
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(grid));
+    QCOMPARE(grid->currentIndex().column(), int(TOrderLineGrid::cJobCode));
+
+    pressKey(Qt::Key_F9);
+    QVERIFY(seam->shown().empty());
+    QCOMPARE(f->count("select count(*) from order_lines where ol_item_code = 'DL-1' and "
+                      "ol_item_desc = 'Desk lamp' || ascii_char(10) || 'with bulb' and "
+                      "ol_unit_price = 12.5 and ol_quantity = 3 and ol_price = 37.5 and "
+                      "ol_hold = 'AC200' and ol_account_code_id = 2 and "
+                      "ol_hold2 = 'JOB8' and ol_job_code_id = 2"),
+             1);
 }
 
 void TestOrderScreens::printChoiceIsRemembered()
