@@ -181,6 +181,10 @@ void TFmInvoice::FillOrderList()
 {
     TPList orders;
     DmInvoice()->OpenOrderList(orders);
+    // Each order's amount reads as money, as the amounts beside the list do.
+    for (TPListItem &order : orders)
+        if (order.Texts.size() > 1 && !order.Texts[1].isEmpty())
+            order.Texts[1] = formatFloat(FPriceFormat, order.Texts[1].toDouble());
     kit::FillComboGrid(cbOrders, orders, {tr("Order Number"), tr("Order Amt")});
 }
 

@@ -15,6 +15,7 @@
 #include "kit/DataControls.h"
 #include "kit/DialogRunner.h"
 #include "kit/GridModel.h"
+#include "kit/LookupCombo.h"
 #include "support/DmFixture.h"
 #include "support/ScriptedSeam.h"
 #include "support/Widgets.h"
@@ -211,6 +212,8 @@ private slots:
     void calculatorDialog();
     void orderListFollowsTheNumber();
     void noOpenOrders();
+    void orderListShowsAmountsAsMoney_data();
+    void orderListShowsAmountsAsMoney();
     void importOffered();
     void importWithCodesNamesTheLinesToPick();
     void screenChecks_data();
@@ -396,6 +399,33 @@ void TestInvoiceScreens::noOpenOrders()
 }
 
 // The import is offered for an invoice without lines once its order is chosen.
+void TestInvoiceScreens::orderListShowsAmountsAsMoney_data()
+{
+    QTest::addColumn<double>("total");
+    QTest::addColumn<QString>("digits"); // what the shown amount holds beside its symbol
+    QTest::newRow("whole") << 1496.0 << "1,496.00";
+    QTest::newRow("four decimals") << 226.9442 << "226.94";
+    QTest::newRow("millions") << 1234567.5 << "1,234,567.50";
+}
+
+// The order drop-down shows each order's amount as the screen's other amounts show
+// money, not as the number stored.
+void TestInvoiceScreens::orderListShowsAmountsAsMoney()
+{
+    QFETCH(double, total);
+    QFETCH(QString, digits);
+    Entry s([total](DmFixture &f) { addOrder(f, 1, total); });
+    kit::TLookupModel *model = s.fm->cbOrders->lookupModel();
+    int amountColumn = -1;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->headerData(c, Qt::Horizontal).toString() == "Order Amt")
+            amountColumn = c;
+    QVERIFY(amountColumn >= 0);
+    const QString shown = model->index(model->rowOfKey(1), amountColumn).data().toString();
+    QCOMPARE(shown, formatFloat(s.fm->DmInvoice()->PriceFormat(), total));
+    QVERIFY2(shown.contains(digits), qPrintable(shown));
+}
+
 void TestInvoiceScreens::importOffered()
 {
     Entry s([](DmFixture &f) {
