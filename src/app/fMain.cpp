@@ -502,7 +502,9 @@ void TFmMain::OpenScreen(const Command &command)
 
 void TFmMain::bindStatusPane(TFmBaseChild *screen)
 {
+    RzStatusPane->setText(screen ? screen->StatusText() : QString());
     if (screen) {
+        connect(screen, &TFmBaseChild::statusTextChanged, RzStatusPane, &QLabel::setText);
         connect(screen->GetDataSource(), &kit::TDataSource::stateChanged, this,
                 &TFmMain::showStatus);
         connect(screen->GetDataSource(), &kit::TDataSource::currentChanged, this,

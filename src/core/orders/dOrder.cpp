@@ -292,7 +292,7 @@ TIncompleteLine TDmOrder::FirstIncompleteLine()
     return found;
 }
 
-void TDmOrder::SaveNewOrder(bool preview)
+bool TDmOrder::SaveNewOrder(bool preview)
 {
     if (const TIncompleteLine line = FirstIncompleteLine(); line.Row >= 0)
         throw Failure(line.Message());
@@ -301,9 +301,11 @@ void TDmOrder::SaveNewOrder(bool preview)
     if (PONumOrder() == 1 && FOrder.OrderNumber().isEmpty())
         FOrder.AssignOrderNumber();
     RecalcOrderTotal();
-    if (AuthoriseIfAllowed() && preview)
+    const bool authorised = AuthoriseIfAllowed();
+    if (authorised && preview)
         PreviewOrder();
     SaveOrder();
+    return authorised;
 }
 
 bool TDmOrder::SaveEditedOrder()

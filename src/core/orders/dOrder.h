@@ -92,7 +92,8 @@ public:
     // The save of a new order: numbered now when numbers are made on saving, totalled,
     // authorised when the user's level covers it (and then previewed when preview is
     // set, before the commit), and committed.
-    void SaveNewOrder(bool preview);
+    // Returns whether the order was authorised as it was saved.
+    bool SaveNewOrder(bool preview);
     // The save of a corrected order: committed only when the user's level covers the
     // new total (the order is then authorised by the user); false, with nothing
     // committed and the changes still pending, when it does not.

@@ -2,6 +2,7 @@
 
 #include "OrderLineGrid.h"
 #include "base/Failure.h"
+#include "base/FormatFloat.h"
 #include "base/Seam.h"
 #include "data/data.h"
 #include "fb/FbError.h"
@@ -73,6 +74,9 @@ TFmOrder::TFmOrder(QWidget *owner)
     ui->LMDDBEdit1->setDataSource(lds);
     ui->LMDDBEdit1->setDataField(QStringLiteral("o_requisition_number"));
     lds->SetDataSet(dm->Order().Data());
+    // The header is being inserted from the start: its first change is what makes the
+    // order a change to save.
+    connect(lds, &kit::TDataSource::dataChanged, this, [this] { FModified = true; });
 
     StartNewOrder();
 
@@ -153,8 +157,10 @@ void TFmOrder::StartNewOrder()
     TDmOrder *dm = DmOrder();
     dm->StartNewOrder();
     FLineGrid->Bind();
-    FModified = true;
+    // The blank order is open for typing, so Save and Cancel are offered; but until
+    // something is typed into it there is nothing to lose, and leaving it asks nothing.
     SetEditState(true);
+    FModified = false;
 }
 
 void TFmOrder::fillPeople()
@@ -230,14 +236,26 @@ void TFmOrder::bSaveClick()
     if (!ValidateData())
         return;
     TFmBaseChild::bSaveClick();
+    TDmOrder *dm = DmOrder();
+    bool authorised = false;
     try {
-        DmOrder()->SaveNewOrder(bPrint->isChecked());
+        authorised = dm->SaveNewOrder(bPrint->isChecked());
     } catch (...) {
         // What was posted stays in the transaction, to be corrected or cancelled.
         FModified = true;
         SetEditState(true);
         throw;
     }
+    // An order beyond the user's level is saved all the same; the user learns that it
+    // now waits for someone allowed to authorise it.
+    TOrder &order = dm->Order();
+    if (authorised)
+        ShowStatusText(tr("Order %1 was saved and authorised.").arg(order.OrderNumber()));
+    else
+        ShowStatusText(
+            tr("Order %1 was saved and waits for authorisation by a user whose "
+               "authorisation level is at least %2.")
+                .arg(order.OrderNumber(), formatFloat(dm->PriceFormat(), order.TotalAmount())));
     StartNewOrder();
 }
 

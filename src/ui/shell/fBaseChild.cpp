@@ -321,6 +321,12 @@ void TFmBaseChild::bHelpClick()
     Help::show(FHelpContext);
 }
 
+void TFmBaseChild::ShowStatusText(const QString &text)
+{
+    FStatusText = text;
+    emit statusTextChanged(text);
+}
+
 bool TFmBaseChild::FormCloseQuery()
 {
     if (!FModified)

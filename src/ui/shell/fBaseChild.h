@@ -92,6 +92,11 @@ public:
     // The Save command: the screen's save, and the words for a record another
     // workstation changed or deleted meanwhile.
     void SaveCommand();
+    // What the screen last said in the main window's status bar; empty for nothing.
+    const QString &StatusText() const { return FStatusText; }
+
+signals:
+    void statusTextChanged(const QString &text);
 
 public slots:
     virtual void bAddClick();
@@ -115,6 +120,9 @@ protected:
     // The user chose to see the stored record instead of the edits that clashed
     // with another workstation's; the default is the screen's Cancel.
     virtual void ReloadAfterConflict() { bCancelClick(); }
+    // Says something in the main window's status bar, where it stays until the screen
+    // says something else.
+    void ShowStatusText(const QString &text);
     std::unique_ptr<TDmBase> FDataModule;
 
 private:
@@ -128,4 +136,5 @@ private:
     bool FCanDelete = true;
     int FHelpContext = 0;
     QList<QToolBar *> FToolbars;
+    QString FStatusText;
 };

@@ -266,6 +266,10 @@ private slots:
     void saveStartsTheNextOrder_data();
     void saveStartsTheNextOrder();
     void cancelStartsABlankOrderAndDropsNewPeople();
+    void leavingTheNewOrder_data();
+    void leavingTheNewOrder();
+    void saveSaysWhetherTheOrderWaits_data();
+    void saveSaysWhetherTheOrderWaits();
     void pickedCodesSetTheirIds();
     void typedAmounts_data();
     void typedAmounts();
@@ -325,11 +329,12 @@ void TestOrderScreens::entryScreenFrame()
     QCOMPARE(fm->AddOrderLineItem1->shortcut(), QKeySequence("Ctrl+A"));
     QCOMPARE(fm->RemoveOrderLineItem1->text(), QString("&Remove Order Line Item"));
     QCOMPARE(fm->RemoveOrderLineItem1->shortcut(), QKeySequence("Ctrl+R"));
-    // A new order is open at once: numbered, dated today, pending.
+    // A new order is open at once: numbered, dated today, ready to save; nothing is
+    // typed into it yet, so there is nothing to lose.
     QCOMPARE(h.ui()->eOrderNumber->text(), QString("PO10001"));
     QCOMPARE(h.ui()->DBDateEdit1->date(), QDate::currentDate());
     QVERIFY(fm->bSave->isEnabled());
-    QVERIFY(fm->FModified);
+    QVERIFY(!fm->FModified);
     QCOMPARE(h.ui()->cbPerson->lookupModel()->headerData(1, Qt::Horizontal).toString(),
              QString("Person Name"));
     kit::TGridModel *model = h.grid()->gridModel();
@@ -490,6 +495,115 @@ void TestOrderScreens::cancelStartsABlankOrderAndDropsNewPeople()
     h.fm->SaveCommand();
     QCOMPARE(h.f.count("select count(*) from order_lines where ol_order_id = 900"), 1);
     QCOMPARE(h.f.count("select count(*) from orders"), 2);
+}
+
+void TestOrderScreens::leavingTheNewOrder_data()
+{
+    QTest::addColumn<QString>("poNumOrder");
+    QTest::addColumn<QString>("done"); // what the user did before leaving
+    QTest::addColumn<bool>("asked");
+    for (const QString numbered : {"0", "1"}) {
+        const QString when = numbered == "0" ? "numbered on starting" : "numbered on saving";
+        QTest::addRow("untouched, %s", qPrintable(when)) << numbered << "nothing" << false;
+        QTest::addRow("reference typed, %s", qPrintable(when)) << numbered << "reference" << true;
+        QTest::addRow("line added, %s", qPrintable(when)) << numbered << "line" << true;
+        QTest::addRow("saved, next untouched, %s", qPrintable(when))
+            << numbered << "saved" << false;
+        QTest::addRow("cancelled, %s", qPrintable(when)) << numbered << "cancelled" << false;
+    }
+}
+
+// A new order nobody has typed into holds nothing to lose: leaving it asks nothing.
+// Anything typed into it, a line added, is asked about first.
+void TestOrderScreens::leavingTheNewOrder()
+{
+    QFETCH(QString, poNumOrder);
+    QFETCH(QString, done);
+    QFETCH(bool, asked);
+    EntryHarness h;
+    setSetting(h.f, "PONumOrder", poNumOrder);
+    h.open();
+    h.fm->resize(1200, 700);
+    h.fm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.fm));
+    if (done == "reference") {
+        h.ui()->LMDDBEdit2->setFocus();
+        QTest::keyClicks(h.ui()->LMDDBEdit2, "R-7");
+    } else if (done == "line") {
+        h.chooseHeader();
+        h.fm->AddOrderLineItem1Click();
+    } else if (done == "saved") {
+        h.chooseHeader();
+        h.addLine("1", "2");
+        h.fm->SaveCommand();
+        QCOMPARE(h.f.count("select count(*) from orders"), 1);
+    } else if (done == "cancelled") {
+        h.chooseHeader();
+        h.fm->bCancelClick();
+    }
+    // Save stays offered for the order being raised.
+    QVERIFY(h.fm->bSave->isEnabled());
+    if (asked)
+        h.seam.expect(MsgType::Confirmation, kCloseQuestion, MsgButton::Cancel);
+    QCOMPARE(h.fm->FormCloseQuery(), !asked);
+    QVERIFY(h.seam.allExpectedShown());
+    QVERIFY(h.seam.shown().size() == (asked ? 1u : 0u));
+}
+
+void TestOrderScreens::saveSaysWhetherTheOrderWaits_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("price"); // of the one line, quantity 1
+    QTest::addColumn<bool>("waits");
+    QTest::newRow("within the level") << 1000 << "999.99" << false;
+    QTest::newRow("at the level") << 1000 << "1000" << false;
+    QTest::newRow("above the level") << 1000 << "1496" << true;
+    QTest::newRow("no level at all") << -1 << "2.5" << true;
+}
+
+// Saved above the user's level, the order is saved all the same; the status bar says
+// that it waits for authorisation and by what level.
+void TestOrderScreens::saveSaysWhetherTheOrderWaits()
+{
+    QFETCH(int, level);
+    QFETCH(QString, price);
+    QFETCH(bool, waits);
+    DmFixture f;
+    ScriptedSeam seam;
+    addReferenceRows(f);
+    setSetting(f, "OrderPrefix", "PO");
+    if (level >= 0)
+        exec(f, "update users set u_authorisation_level = ? where u_id = 1", {level});
+    else
+        exec(f, "update users set u_authorisation_level = null where u_id = 1");
+    TFmMain main;
+    main.show();
+    main.CommandAction("obPOP")->trigger();
+    auto *fm = qobject_cast<TFmOrder *>(main.CurrentScreen());
+    QVERIFY(fm);
+    EntryControls ui(fm);
+    ui.cbVendors->setCurrentIndex(ui.cbVendors->lookupModel()->rowOfKey(1));
+    emit ui.cbVendors->activated(ui.cbVendors->currentIndex());
+    ui.cbPerson->setCurrentIndex(0);
+    emit ui.cbPerson->activated(0);
+    fm->AddOrderLineItem1Click();
+    QVERIFY(typeInto(ui.gOrderLines, TOrderLineGrid::cItemDesc, "Paper"));
+    QVERIFY(typeInto(ui.gOrderLines, TOrderLineGrid::cQuantity, "1"));
+    QVERIFY(typeInto(ui.gOrderLines, TOrderLineGrid::cUnitPrice, price));
+    auto *status = child<QLabel>(main, "RzStatusPane");
+    QVERIFY(status->text().isEmpty());
+    fm->SaveCommand();
+    QVERIFY(seam.shown().empty());
+    QCOMPARE(value(f, "select o_authorised from orders").toString(), waits ? "F" : "T");
+    const QString total = formatFloat(fm->DmOrder()->PriceFormat(), price.toDouble());
+    QCOMPARE(status->text(),
+             waits ? "Order PO10001 was saved and waits for authorisation by a user whose "
+                     "authorisation level is at least " +
+                         total + "."
+                   : QString("Order PO10001 was saved and authorised."));
+    // The words belong to the screen: another screen shown, they go.
+    QVERIFY(main.CanShowScreen(QStringLiteral("FmVendor")));
+    QVERIFY(status->text().isEmpty());
 }
 
 void TestOrderScreens::pickedCodesSetTheirIds()
@@ -1345,9 +1459,7 @@ void TestOrderScreens::mainWindowOpensBothScreens()
         shown += bar->isHidden() ? 0 : 1;
     }
     QCOMPARE(shown, 1);
-    // Leaving the new, untouched order asks first: it is pending from the start.
-    if (command == "obPOP")
-        seam.expect(MsgType::Confirmation, kCloseQuestion, MsgButton::Ok);
+    // Leaving the new order untouched asks nothing: nothing was typed into it.
     QVERIFY(main.CanShowScreen(QStringLiteral("FmVendor")));
     QVERIFY(seam.allExpectedShown());
     QVERIFY(!main.CurrentScreen());
