@@ -1,6 +1,7 @@
 #include "fVenSORep.h"
 
 #include "base/OrderNumber.h"
+#include "data/data.h"
 
 using namespace kit::report;
 
@@ -20,13 +21,34 @@ TFmVenSORep::TFmVenSORep(const QDate &from, const QDate &to, int vendorId)
     orders.setParam(QStringLiteral("from"), RangeStart(from));
     orders.setParam(QStringLiteral("to"), RangeEnd(to));
     AddDetails(orders);
-    if (orders.first())
+    const bool any = orders.first();
+    if (any)
         FVendorName = orders.value(QStringLiteral("V_NAME")).toString();
+    else
+        FVendorName = vendorName(vendorId);
 
     const QString format = QStringLiteral("dd/MM/yyyy");
     StartLayout(QStringLiteral("Standing Order Report"), QStringLiteral("Standing Order Report"),
                 {QStringLiteral("Orders Raised between ") + from.toString(format) +
                      QStringLiteral(" and ") + to.toString(format),
                  FVendorName});
-    AddBody(QString(), false);
+    if (any) {
+        AddBody(QString(), false);
+        return;
+    }
+    // A page of totals without a word would leave the reader wondering whether the
+    // report ran at all: it says there was nothing to report.
+    Band none = makeBand(BandKind::Summary, 2 * sysreport::RowHeight);
+    none.elements.push_back(
+        sysreport::Label(QStringLiteral("lNoOrders"), QStringLiteral("No standing orders"), 0,
+                         sysreport::RowHeight, FLayout.page.bodyWidth(), Qt::AlignHCenter));
+    AddBand(std::move(none));
+}
+
+QString TFmVenSORep::vendorName(int vendorId)
+{
+    QueryData vendor(DM->DB, Transaction(),
+                     QStringLiteral("select v_name from vendors where v_id = :vendor"));
+    vendor.setParam(QStringLiteral("vendor"), vendorId);
+    return vendor.first() ? vendor.value(QStringLiteral("V_NAME")).toString() : QString();
 }

@@ -627,11 +627,12 @@ void TestSysReports::vendorReport()
 void TestSysReports::vendorReportWithoutOrders()
 {
     seedStandingOrders();
-    // Brick's only standing order started in January.
+    // Brick's only standing order started in January. The report still names the
+    // vendor, and says that there is nothing to show rather than printing bare totals.
     TFmVenSORep report(QDate(2026, 2, 1), QDate(2026, 2, 28), 2);
-    QCOMPARE(report.VendorName(), QString());
+    QCOMPARE(report.VendorName(), QStringLiteral("Brick & Stone Ltd"));
     QCOMPARE(report.Subtitles(),
-             (QStringList{"Orders Raised between 01/02/2026 and 28/02/2026", QString()}));
+             (QStringList{"Orders Raised between 01/02/2026 and 28/02/2026", "Brick & Stone Ltd"}));
     QVERIFY(!report.Data().first());
     compareGolden(renderedText(report, *dir), QStringLiteral("vendor_empty.txt"));
 }
