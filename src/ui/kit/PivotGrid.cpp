@@ -8,10 +8,13 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLocale>
 #include <QProgressBar>
 #include <QSaveFile>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <limits>
 
 namespace kit {
 
@@ -24,7 +27,6 @@ TPivotGrid::TPivotGrid(PivotCube &cube, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     pbBuild = new QProgressBar(this);
     pbBuild->setObjectName(QStringLiteral("pbBuild"));
-    pbBuild->setRange(0, 0);
     pbBuild->setTextVisible(true);
     pbBuild->hide();
     layout->addWidget(pbBuild);
@@ -93,6 +95,10 @@ void TPivotGrid::refresh()
 
 void TPivotGrid::beginBuild()
 {
+    // A bar of unknown length would show no words at all: this one has a length, so
+    // that its text is shown.
+    pbBuild->setRange(0, 1);
+    pbBuild->setValue(0);
     pbBuild->setFormat(tr("Building the summary..."));
     pbBuild->show();
     pbBuild->repaint();
@@ -100,7 +106,12 @@ void TPivotGrid::beginBuild()
 
 void TPivotGrid::buildProgress(qint64 rows)
 {
-    pbBuild->setFormat(tr("%1 rows read").arg(rows));
+    // How many rows the query gives is known only once they are all read: the bar is
+    // full at every count, and its text says how many.
+    const int shown = int(std::min<qint64>(rows, std::numeric_limits<int>::max()));
+    pbBuild->setRange(0, std::max(shown, 1));
+    pbBuild->setValue(shown);
+    pbBuild->setFormat(tr("%1 rows read").arg(QLocale().toString(rows)));
     // The cube is built on this thread: paint now, the event loop is not running.
     pbBuild->repaint();
 }

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,6 +69,24 @@ void addInvoices(DmFixture &f)
     addLine(f, 4, 2, none, none, 7.00);
 }
 
+// Records the text of a progress bar each time it is painted: what the user saw.
+class PaintedTexts : public QObject {
+public:
+    explicit PaintedTexts(QProgressBar *bar) : FBar(bar) { bar->installEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (object == FBar && event->type() == QEvent::Paint)
+            texts << FBar->text();
+        return false;
+    }
+
+private:
+    QProgressBar *FBar;
+};
+
 struct Screen {
     DmFixture f;
     ScriptedSeam seam;
@@ -110,6 +129,7 @@ class TestInvoiceRep : public QObject {
 
 private slots:
     void theGroupedQuery();
+    void progressSaysTheRowsRead();
     void arrangements_data();
     void arrangements();
     void moveByKeysAndMenu();
@@ -146,6 +166,34 @@ void TestInvoiceRep::theGroupedQuery()
                      "Acme Supplies|NULL|AC1|ZR|2.50|1|1", "Brook Paper|JC1|AC1|SR|0.30|2|2",
                      "Comma, Quote \"Co\"|NULL|NULL|ZR|7.00|0|1"}));
     QCOMPARE(s.fm->pbSummary->cbSummary->currentText(), QString("Invoice Sum"));
+}
+
+// While the summary is read the bar says so, then how many rows were read; a bar of
+// unknown length would show no text at all.
+void TestInvoiceRep::progressSaysTheRowsRead()
+{
+    DmFixture f;
+    ScriptedSeam seam;
+    addInvoices(f);
+    // Shown in a window already on the screen, as in the main window: the bar is
+    // painted as the rows are read.
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *fm = new TFmInvoiceRep(&window);
+    const auto closed = qScopeGuard([fm] {
+        fm->FormClose();
+        delete fm;
+    });
+    PaintedTexts painted(fm->gSummary->pbBuild);
+    fm->resize(1000, 700);
+    fm->show();
+    QTRY_VERIFY(fm->SummaryOpen());
+    QVERIFY(!fm->gSummary->pbBuild->isVisible());
+    painted.texts.removeDuplicates();
+    // Five groups: see theGroupedQuery.
+    QCOMPARE(painted.texts, (QStringList{"Building the summary...", "5 rows read"}));
 }
 
 void TestInvoiceRep::arrangements_data()
