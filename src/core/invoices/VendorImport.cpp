@@ -31,6 +31,9 @@ void TVendorImport::ImportCsv(const QString &path,
                 row.v_address[i] = cut(2 + i);
             row.v_phone = cut(7);
             row.v_fax = cut(8);
+            row.v_fields = int(fields.size());
+            while (row.v_fields > 0 && fields[row.v_fields - 1].trimmed().isEmpty())
+                --row.v_fields;
             rows.push_back(std::move(row));
             if (progress && rows.size() % 1024 == 0 && !progress(reader.bytesRead(), size))
                 break;
@@ -59,6 +62,12 @@ void TVendorImport::MarkNotLoadable(int nameSize)
             row.v_reason = QStringLiteral("No vendor name");
         else if (nameSize > 0 && row.v_name.size() > nameSize)
             row.v_reason = QStringLiteral("Vendor name longer than %1 characters").arg(nameSize);
+        else if (row.v_fields > FieldCount)
+            row.v_reason =
+                QStringLiteral("%1 fields where a vendor has %2: the last %3 would be lost")
+                    .arg(row.v_fields)
+                    .arg(FieldCount)
+                    .arg(row.v_fields - FieldCount);
         else
             row.v_reason.clear();
         if (!row.isLoadable())

@@ -23,6 +23,8 @@ struct TImportRow {
     QString v_reason;
     // The file line the row was read from (from 1).
     qint64 v_line = 0;
+    // The fields the line holds, up to its last one that is not empty.
+    int v_fields = 0;
 
     bool isDuplicate() const { return v_dup == u'Y'; }
     bool isLoadable() const { return v_reason.isEmpty(); }
@@ -59,14 +61,17 @@ private:
 class TVendorImport {
 public:
     static constexpr int MaxText = 250;
+    // The fields of a vendor's line: name, contact, five address lines, phone, fax.
+    static constexpr int FieldCount = 9;
 
     void Clear() { FRows.clear(); }
     // Reads a comma-separated file into the preview (replacing it). progress gets
     // the bytes read and the file size, and may return false to stop. Fails with
     // a message naming the line when the file cannot be read as text.
     void ImportCsv(const QString &path, const std::function<bool(qint64, qint64)> &progress = {});
-    // Unticks the rows the database would refuse (no name, or a name longer than
-    // nameSize characters) and gives each its reason.
+    // Unticks the rows that cannot be loaded as they stand (no name, a name longer
+    // than nameSize characters, or more fields than a vendor has, which would be lost)
+    // and gives each its reason.
     void MarkNotLoadable(int nameSize);
     // Marks rows whose name exists among the vendors (id, name) exactly.
     void MarkDuplicates(const TPList &vendors);

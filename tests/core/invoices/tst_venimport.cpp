@@ -54,6 +54,8 @@ private slots:
     void duplicateRule();
     void notLoadableRows_data();
     void notLoadableRows();
+    void rowsWithMoreFieldsThanAVendorHas_data();
+    void rowsWithMoreFieldsThanAVendorHas();
     void saveCreatesAndUpdates();
     void failedSaveCommitsNothingAndNamesTheRow();
     void stoppedSaveCommitsNothing();
@@ -278,6 +280,49 @@ void TestVenImport::notLoadableRows()
     QCOMPARE(saved.created, reason.isEmpty() ? 2 : 1);
     QCOMPARE(f.count("select count(*) from vendors"), reason.isEmpty() ? 2 : 1);
     QCOMPARE(f.count("select count(*) from vendors where v_name = 'Alpha'"), 1);
+}
+
+void TestVenImport::rowsWithMoreFieldsThanAVendorHas_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("reason"); // empty: loadable
+    const QByteArray nine = "Beta,Ann,1 High St,Town,,,,0111,0222";
+    QTest::newRow("nine fields") << nine << "";
+    QTest::newRow("nine fields and empty ones after them") << nine + ",,, ,"
+                                                           << "";
+    QTest::newRow("ten fields") << nine + ",Extra"
+                                << "10 fields where a vendor has 9: the last 1 would be lost";
+    QTest::newRow("fourteen fields") << nine + ",a,b,c,d,e"
+                                     << "14 fields where a vendor has 9: the last 5 would be lost";
+    QTest::newRow("a field after empty ones")
+        << nine + ",,\"quoted, with a comma\""
+        << "11 fields where a vendor has 9: the last 2 would be lost";
+}
+
+// A line with more fields than a vendor has would lose the rest without a word: like a
+// name the database would refuse, it is marked with the reason and is not loaded.
+void TestVenImport::rowsWithMoreFieldsThanAVendorHas()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, reason);
+    DmFixture f;
+    TDmVendor module;
+    QTemporaryDir dir;
+    TVendorImport import;
+    import.ImportCsv(writeFile(dir, "Alpha\r\n" + line + "\r\n"));
+    import.MarkNotLoadable(module.Vendor.NameSize());
+    import.MarkDuplicates(module.ListVendors());
+    QCOMPARE(import.Count(), 2);
+    const TImportRow &row = import.Rows()[1];
+    QCOMPARE(row.v_name, QStringLiteral("Beta"));
+    QCOMPARE(row.v_reason, reason);
+    QCOMPARE(row.v_add, reason.isEmpty());
+    QCOMPARE(import.Counts().notLoadable, reason.isEmpty() ? 0 : 1);
+    import.SetAll(true);
+    const TImportSaved saved = import.Save(module);
+    QCOMPARE(saved.created, reason.isEmpty() ? 2 : 1);
+    QCOMPARE(f.count("select count(*) from vendors where v_name = 'Beta'"),
+             reason.isEmpty() ? 1 : 0);
 }
 
 void TestVenImport::failedSaveCommitsNothingAndNamesTheRow()
