@@ -1399,8 +1399,20 @@ void TestOrderScreens::mailProgramThatCannotOpenIsSaid()
     // Only the folder: the system's own xdg-email, if any, is out of reach.
     qputenv("PATH", bin.path().toUtf8());
     const auto restore = qScopeGuard([&path] { qputenv("PATH", path); });
+    // The attachment goes to a temporary folder of this test's own: another test run
+    // at the same time mails orders of the same number.
+    QTemporaryDir temp;
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toUtf8());
+    const auto restoreTemp = qScopeGuard([&tmpdir] {
+        if (tmpdir.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", tmpdir);
+    });
     h.open(1);
     const QString pdf = TOrderMail(*h.fm->DmOrder()).AttachmentPath();
+    QVERIFY2(pdf.startsWith(temp.path()), qPrintable(pdf));
     QFile::remove(pdf);
     h.seam.expect(MsgType::Error, "The mail program could not be opened: " + why +
                                       ".\nThe order was written to\n" + pdf +
