@@ -16,8 +16,10 @@
 #include "support/ScriptedSeam.h"
 #include "support/Widgets.h"
 
+#include <QClipboard>
 #include <QFile>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -186,6 +188,9 @@ private slots:
     void sameNameTakesTheRowWhosePasswordVerified_data();
     void sameNameTakesTheRowWhosePasswordVerified();
     void logonThroughTheDataModule();
+    void hostileTextIsRefusedCleanly_data();
+    void hostileTextIsRefusedCleanly();
+    void threeFailuresEndTheStart();
     void startUpWithTheRealDialogs();
 };
 
@@ -629,6 +634,95 @@ void TestLogon::logonThroughTheDataModule()
         QCOMPARE(f.dm->UserId, 2);
     }
     QVERIFY(seam.allExpectedShown());
+}
+
+// Text a user may paste into the logon fields: what looks like SQL, a whole page,
+// control characters, and what broken UTF-8 and lone surrogates become.
+void TestLogon::hostileTextIsRefusedCleanly_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    const QString right = SuperPw;
+    QTest::newRow("SQL in the user name") << "Super' or '1'='1"
+                                          << "x";
+    QTest::newRow("SQL comment after the name") << "Super'; --" << right;
+    QTest::newRow("SQL in the password") << "Super"
+                                         << "' or u_password <> '' or '1'='1";
+    QTest::newRow("statement in both") << "x'; delete from users; --"
+                                       << "'); drop table users; --";
+    QTest::newRow("10,000-character user name") << QString(10000, u'S') << right;
+    QTest::newRow("10,000-character password") << "Super" << QString(10000, u'p');
+    QTest::newRow("control characters") << QString("Su\tper\x01\x1b") << QString("\r\n\x7f");
+    QTest::newRow("invalid UTF-8") << QString::fromUtf8("Super\xff\xfe\xc0\xaf")
+                                   << QString::fromUtf8("\xed\xa0\x80\xf8\x88\x80\x80\x80");
+    QTest::newRow("lone surrogates")
+        << QString("Super") + QChar(0xD800) << QString(QChar(0xDC00)) + right;
+    QTest::newRow("name of 31 ideographs") << QString(31, QChar(0x4E2D)) << right;
+}
+
+// Pasted with Ctrl+V, as such text arrives; refused with the usual words, the dialog
+// stays open, and nothing is written.
+void TestLogon::hostileTextIsRefusedCleanly()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    DmFixture f;
+    addClerk(f.database);
+    const QString superStored = storedPassword(f.database, "Super");
+    const qint64 users = count(f, "select count(*) from users");
+    Config().SetLastLogin(QStringLiteral("clerk"));
+    ScriptedSeam seam;
+    seam.expect(MsgType::Error, Invalid);
+    bool openAfterOk = false;
+    kit::setDialogRunner([&](QDialog &dialog) {
+        dialog.show();
+        const auto paste = [&](const char *name, const QString &text) {
+            auto *edit = child<QLineEdit>(dialog, name);
+            edit->setFocus();
+            edit->selectAll();
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        };
+        paste("eUserName", user);
+        paste("ePassword", password);
+        QTest::mouseClick(child<QPushButton>(dialog, "bOK"), Qt::LeftButton);
+        openAfterOk = dialog.isVisible();
+        QTest::mouseClick(child<QPushButton>(dialog, "Button2"), Qt::LeftButton);
+        return dialog.result();
+    });
+    qint64 id = -7;
+    QVERIFY(!RunLogonDialog(true, id));
+    QVERIFY(openAfterOk);
+    QCOMPARE(id, qint64(-7));
+    QVERIFY(seam.allExpectedShown());
+    QCOMPARE(seam.shown().size(), size_t(1));
+    QCOMPARE(Config().LastLogin(), QStringLiteral("clerk"));
+    QCOMPARE(count(f, "select count(*) from users"), users);
+    QCOMPARE(storedPassword(f.database, "Super"), superStored);
+}
+
+// Three wrong entries at start-up end the program before its window is shown.
+void TestLogon::threeFailuresEndTheStart()
+{
+    DmFixture f;
+    f.dm->DB.disconnect();
+    f.dm->UserId = 0;
+    Config().SetDBPath(f.database.path());
+    LocalMode mode;
+    f.dm->LogonDialog = [](bool changed, qint64 &id) { return RunLogonDialog(changed, id); };
+    ScriptedSeam seam;
+    for (int i = 0; i < 3; ++i)
+        seam.expect(MsgType::Error, Invalid);
+    LogonPlayer player(
+        entries({"Super", "Super", "nobody", "Super"}, {"wrong", "Wrong-Again", SuperPw, SuperPw}));
+    TFmMain main;
+    QVERIFY(!main.Start());
+    QCOMPARE(player.presses, 3);
+    QCOMPARE(player.dialogs, 1);
+    QVERIFY(seam.allExpectedShown());
+    QCOMPARE(f.dm->UserId, 0);
+    QVERIFY(!main.isVisible());
+    QVERIFY(Config().LastLogin().isEmpty());
 }
 
 void TestLogon::startUpWithTheRealDialogs()

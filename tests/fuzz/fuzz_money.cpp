@@ -34,8 +34,10 @@ void checkDecimalDigits(double value)
         FUZZ_CHECK(c >= '0' && c <= '9');
     const std::string text = std::string(d.negative ? "-0." : "0.") + d.digits.constData() + "e" +
                              std::to_string(d.pointPos);
-    const double back = std::strtod(text.c_str(), nullptr);
-    FUZZ_CHECK(std::fabs(back - value) <= std::max(std::fabs(value) * 1e-14, 1e-320));
+    // Read back wider than a double: the 15 digits of the largest doubles round up beyond
+    // the largest double.
+    const long double back = std::strtold(text.c_str(), nullptr);
+    FUZZ_CHECK(std::fabs(back - value) <= std::max(std::fabs(value) * 1e-14L, 1e-320L));
 }
 
 void checkCurrency(double value)

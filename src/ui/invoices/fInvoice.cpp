@@ -259,6 +259,9 @@ bool TFmInvoice::ValidateData()
 
 void TFmInvoice::bSaveClick()
 {
+    // Every invoice this screen saves is a new one, which only the right to add allows.
+    if (!CanAdd())
+        return;
     if (!ValidateData())
         return;
     TDmInvoice *dm = DmInvoice();

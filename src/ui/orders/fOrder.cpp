@@ -147,9 +147,11 @@ void TFmOrder::buildCommands()
 
 void TFmOrder::RightsApplied()
 {
-    FLineGrid->SetEditable(CanModify());
-    AddOrderLineItem1->setEnabled(CanModify());
-    RemoveOrderLineItem1->setEnabled(CanModify());
+    // Every order this screen saves is a new one: without the right to add, its lines
+    // stay closed as its header does.
+    FLineGrid->SetEditable(CanAdd());
+    AddOrderLineItem1->setEnabled(CanAdd());
+    RemoveOrderLineItem1->setEnabled(CanAdd());
 }
 
 void TFmOrder::StartNewOrder()
@@ -233,6 +235,8 @@ bool TFmOrder::ValidateData()
 
 void TFmOrder::bSaveClick()
 {
+    if (!CanAdd())
+        return;
     if (!ValidateData())
         return;
     TFmBaseChild::bSaveClick();
