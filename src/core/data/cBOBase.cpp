@@ -147,3 +147,9 @@ void TCBOBase::Set(const QString &field, const QVariant &value)
     }
     FData->FieldByName(field).SetValue(value);
 }
+
+bool FitsColumn(const QString &text, int width)
+{
+    // The server counts characters, not the UTF-16 units of a QString.
+    return text.size() <= width || text.toUcs4().size() <= width;
+}

@@ -13,6 +13,11 @@ class Attachment;
 class Transaction;
 } // namespace fb
 
+// True when the text has no more characters than a column of that width holds. A longer
+// search text is found in no such column, and the server refuses to compare it with one
+// ("string right truncation"), so searches answer "not found" without asking.
+bool FitsColumn(const QString &text, int width);
+
 // The base of every business object: one TData over the object's table, tied to
 // a database and a transaction, with the common protocol (load, new, edit, save,
 // delete) and plain statements run in the same transaction.

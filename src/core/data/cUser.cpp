@@ -6,6 +6,8 @@
 
 namespace {
 
+const int UserNameWidth = 30;
+
 bool passwordMatches(const QString &stored, const QString &password, bool &plain)
 {
     plain = !PasswordHash::isHashed(stored);
@@ -25,6 +27,8 @@ bool TUser::CheckLogon(const QString &userName, const QString &password)
 {
     FPlainPasswordFound = false;
     FVerifiedUserId = -1;
+    if (!FitsColumn(userName, UserNameWidth))
+        return false;
     std::unique_ptr<TSimpleData> query = OpenQuery(
         QStringLiteral("select u_user_name, u_password, u_id from users where u_user_name = :1"),
         {userName}, {"s"});
@@ -46,6 +50,8 @@ bool TUser::CheckLogon(const QString &userName, const QString &password)
 
 qint64 TUser::GetUserId(const QString &userName)
 {
+    if (!FitsColumn(userName, UserNameWidth))
+        return -1;
     std::unique_ptr<TSimpleData> query =
         OpenQuery(QStringLiteral("select u_id, u_user_name from users where u_user_name = :1"),
                   {userName}, {"s"});

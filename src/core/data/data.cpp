@@ -369,10 +369,10 @@ void TDM::OrderListByDate(TPList &list, fb::Transaction &tr, const QDateTime &fr
 void TDM::OrderListByItemCode(TPList &list, fb::Transaction &tr, const QString &itemCode)
 {
     FillOrderList(QStringLiteral("select o_id, o_order_number from orders where o_id in "
-                                 "(select ol_order_id from order_lines where ol_item_code like :1) "
-                                 "order by ") +
+                                 "(select ol_order_id from order_lines "
+                                 "where ol_item_code starting with :1) order by ") +
                       OrderNumber::sqlOrder(QStringLiteral("o_order_number")),
-                  list, tr, {QStringLiteral("s")}, {itemCode + u'%'});
+                  list, tr, {QStringLiteral("s")}, {itemCode});
 }
 
 void TDM::OrderListByVendor(TPList &list, fb::Transaction &tr, const QVariant &vendorId)

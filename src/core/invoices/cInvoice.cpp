@@ -342,6 +342,8 @@ void TInvoice::LoadInvoice(qint64 invoiceId)
 
 bool TInvoice::FindInvoiceByNumber(const QString &number)
 {
+    if (!FitsColumn(number, 30))
+        return false;
     const std::optional<QVariant> found = FindValue(
         QStringLiteral("select * from invoices where i_invoice_number = :1"), {number}, {"s"});
     if (!found)

@@ -244,6 +244,9 @@ void TOrder::LoadOrder(qint64 orderId)
 
 bool TOrder::findBy(const QString &sql, const QString &value)
 {
+    // Order and requisition numbers are both 30 characters wide.
+    if (!FitsColumn(value, 30))
+        return false;
     const std::optional<QVariant> found = FindValue(sql, {value}, {"s"});
     if (!found)
         return false;

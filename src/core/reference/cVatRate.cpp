@@ -14,6 +14,8 @@ void TVatRate::LoadVatRate(qint64 vatRateId)
 
 qint64 TVatRate::VatRateIdByCode(const QString &code)
 {
+    if (!FitsColumn(code, 15))
+        return 0;
     return SelectValue(QStringLiteral("select vr_id from vat_rate where vr_code = :1"), {code},
                        {"s"})
         .toLongLong();
