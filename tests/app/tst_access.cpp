@@ -219,12 +219,18 @@ class TestAccess : public QObject {
     Q_OBJECT
 
 private slots:
+    // One database for all rows: no row may change it, which each row checks.
+    void initTestCase() { FFixture = std::make_unique<AccessFixture>(); }
+    void cleanupTestCase() { FFixture.reset(); }
     void withoutViewNoScreen_data();
     void withoutViewNoScreen();
     void withoutRecordRightsNothingChanges_data();
     void withoutRecordRightsNothingChanges();
     void withTheRightsTheKeysAct_data();
     void withTheRightsTheKeysAct();
+
+private:
+    std::unique_ptr<AccessFixture> FFixture;
 };
 
 void TestAccess::withoutViewNoScreen_data()
@@ -251,7 +257,7 @@ void TestAccess::withoutViewNoScreen()
     QFETCH(QString, name);
     QFETCH(Way, way);
     QFETCH(QString, view);
-    AccessFixture a;
+    AccessFixture &a = *FFixture;
     a.setRights(rightOf(name), view, "T", "T", "T");
     const QStringList before = fingerprint(a.f.database.db());
     ScriptedSeam seam;
@@ -318,7 +324,7 @@ void TestAccess::withoutRecordRightsNothingChanges()
     QFETCH(QString, insert);
     QFETCH(QString, del);
     QFETCH(QList<QKeySequence>, keys);
-    AccessFixture a;
+    AccessFixture &a = *FFixture;
     a.setRights(rightOf(name), "T", update, insert, del);
     const QStringList before = fingerprint(a.f.database.db());
     ScriptedSeam seam;
@@ -369,7 +375,7 @@ void TestAccess::withTheRightsTheKeysAct()
 {
     QFETCH(QString, name);
     QFETCH(QKeySequence, key);
-    AccessFixture a;
+    AccessFixture &a = *FFixture;
     a.setRights(rightOf(name), "T", "T", "T", "T");
     ScriptedSeam seam;
     TFmMain main;
