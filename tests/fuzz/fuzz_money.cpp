@@ -55,7 +55,12 @@ void checkCurrency(double value)
     if (std::fabs(value) >= 9.2e14)
         return; // near the limit either answer is right
     const Currency c = Currency::fromDouble(value);
-    FUZZ_CHECK(std::fabs(c.toDouble() - value) <= 0.00005 + std::fabs(value) * 4e-15);
+    // Rounded from the value's 15 significant digits: above 10^11 the last of them lies
+    // before the fourth decimal.
+    const double fifteenth =
+        value == 0 ? 0 : std::pow(10.0, std::floor(std::log10(std::fabs(value))) - 14);
+    FUZZ_CHECK(std::fabs(c.toDouble() - value) <=
+               0.00005 + fifteenth / 2 + std::fabs(value) * 4e-15);
 
     // The text is the count of ten-thousandths, with its point put in.
     const QString text = c.toString();
