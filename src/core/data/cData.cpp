@@ -259,6 +259,11 @@ qint64 TData::takeKeys(const QString &generator, qint64 count)
         if (FSeq)
             FSeq->closeCursor();
         throw;
+    } catch (const fb::ConnectionLost &) {
+        // So is a lost connection.
+        if (FSeq)
+            FSeq->closeCursor();
+        throw;
     } catch (const Failure &) {
         if (FSeq)
             FSeq->closeCursor();

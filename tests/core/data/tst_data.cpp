@@ -164,6 +164,7 @@ private slots:
     void deleteRefusedByForeignKeyKeepsRow();
     void getSeqFailures_data();
     void getSeqFailures();
+    void lostConnectionIsNotBlamedOnTheKey();
     void rowsAreFetchedOnDemand();
     void fetchedValuesReadAsTheClientGaveThem();
     void dateTimeTextAsTheFormatGivesIt_data();
@@ -513,6 +514,33 @@ void TestData::getSeqFailures()
     QVERIFY(seam.allExpectedShown());
     QCOMPARE(data->GetState(), TData::State::Browse);
     QVERIFY(data->IsEmpty());
+}
+
+// The connection goes (here: another workstation's administrator ends it) just as a row
+// is appended: the failure reaches the application as a lost connection, which says so in
+// words, with no box of its own naming the key's generator first.
+void TestData::lostConnectionIsNotBlamedOnTheKey()
+{
+    DmFixture f;
+    ScriptedSeam seam;
+    const QVariant mine = [&] {
+        fb::TransactionScope scope(f.dm->DB);
+        fb::Statement s(f.dm->DB, "select current_connection from rdb$database");
+        s.openCursor(scope.transaction());
+        s.fetchNext();
+        return s.column(0).toVariant();
+    }();
+    fb::Transaction tr(f.dm->DB);
+    tr.start();
+    auto data = vendorData(f, tr);
+    data->Open();
+    exec(f, "delete from mon$attachments where mon$attachment_id = ?", {mine});
+    try {
+        data->Append();
+        QFAIL("the append succeeded without a connection");
+    } catch (const fb::ConnectionLost &) {
+    }
+    QVERIFY2(seam.shown().empty(), qPrintable(seam.texts().join(u'|')));
 }
 
 // Every column of every row read through TData, current or by row, as TSimpleData
