@@ -57,3 +57,17 @@ qint64 count(DmFixture &f, const QString &sql, const QVariantList &values)
 {
     return value(f, sql, values).toLongLong();
 }
+
+void endDataModuleConnection(DmFixture &f)
+{
+    QVariant mine;
+    {
+        fb::TransactionScope scope(f.dm->DB);
+        fb::Statement s(f.dm->DB, QStringLiteral("select current_connection from rdb$database"));
+        s.openCursor(scope.transaction());
+        if (s.fetchNext())
+            mine = s.column(0).toVariant();
+        s.closeCursor();
+    }
+    exec(f, QStringLiteral("delete from mon$attachments where mon$attachment_id = ?"), {mine});
+}

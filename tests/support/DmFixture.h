@@ -31,5 +31,9 @@ void exec(DmFixture &f, const QString &sql, const QVariantList &values = {});
 QVariant value(DmFixture &f, const QString &sql, const QVariantList &values = {});
 qint64 count(DmFixture &f, const QString &sql, const QVariantList &values = {});
 
+// Ends the data module's connection from the test's own, as a database administrator
+// (or a server going down) would: the data module's next call fails as a lost connection.
+void endDataModuleConnection(DmFixture &f);
+
 // Points the configuration at a fresh folder (and drops any earlier instance).
 void useFreshConfig(const QTemporaryDir &dir);

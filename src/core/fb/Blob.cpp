@@ -13,9 +13,10 @@ namespace {
 // Closes (or, when the server refuses, releases) a blob handle on every path.
 struct BlobHandle {
     Firebird::IBlob *ptr = nullptr;
+    Attachment *db = nullptr;
     ~BlobHandle()
     {
-        if (!ptr)
+        if (!ptr || (db && db->lost()))
             return;
         // Abandoned on a failure: a half-written blob is dropped, not stored.
         Status st;
@@ -25,7 +26,7 @@ struct BlobHandle {
     }
     void close()
     {
-        Status st;
+        Status st(*db);
         ptr->close(&st);
         if (st.failed()) {
             ptr->release();
@@ -48,9 +49,11 @@ ISC_QUAD toQuad(BlobId id)
 QByteArray readBlob(Attachment &db, Transaction &tr, BlobId id)
 {
     static_assert(sizeof(ISC_QUAD) == sizeof(BlobId));
-    Status st;
+    db.requireLive();
+    Status st(db);
     ISC_QUAD quad = toQuad(id);
     BlobHandle blob;
+    blob.db = &db;
     blob.ptr = db.handle()->openBlob(&st, tr.handle(), &quad, 0, nullptr);
     st.check();
     QByteArray result;
@@ -73,9 +76,11 @@ QByteArray readBlob(Attachment &db, Transaction &tr, BlobId id)
 
 BlobId writeBlob(Attachment &db, Transaction &tr, const QByteArray &data)
 {
-    Status st;
+    db.requireLive();
+    Status st(db);
     ISC_QUAD quad{};
     BlobHandle blob;
+    blob.db = &db;
     blob.ptr = db.handle()->createBlob(&st, tr.handle(), &quad, 0, nullptr);
     st.check();
     constexpr qsizetype segment = 32768;

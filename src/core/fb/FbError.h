@@ -50,14 +50,18 @@ public:
 // still work; whatever was to be saved stays unsaved.
 class DatabaseNotWritable : public FbError {
 public:
-    DatabaseNotWritable(const QString &message, long gdsCode, int sqlCode, bool setReadOnly)
-        : FbError(message, gdsCode, sqlCode), FSetReadOnly(setReadOnly)
+    DatabaseNotWritable(const QString &message, long gdsCode, int sqlCode, bool setReadOnly,
+                        bool diskFull = false)
+        : FbError(message, gdsCode, sqlCode), FSetReadOnly(setReadOnly), FDiskFull(diskFull)
     {}
     // The database itself is marked read-only, rather than its file refusing the write.
     bool setReadOnly() const noexcept { return FSetReadOnly; }
+    // The disk holding the database file has no room left for it.
+    bool diskFull() const noexcept { return FDiskFull; }
 
 private:
     bool FSetReadOnly;
+    bool FDiskFull;
 };
 
 } // namespace fb

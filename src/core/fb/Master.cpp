@@ -1,10 +1,12 @@
 #include "Master.h"
 
+#include "Attachment.h"
 #include "FbError.h"
 
 #include <QString>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <initializer_list>
 
@@ -30,6 +32,11 @@ Firebird::IUtil *util()
 
 Status::Status() : FStatus(master()->getStatus()), FWrapper(FStatus) {}
 
+Status::Status(Attachment &db) : Status()
+{
+    FDb = &db;
+}
+
 Status::~Status()
 {
     FStatus->dispose();
@@ -42,8 +49,15 @@ bool Status::failed() const
 
 void Status::check()
 {
-    if (failed())
+    if (!failed())
+        return;
+    try {
         raise(&FWrapper);
+    } catch (const ConnectionLost &) {
+        if (FDb)
+            FDb->markLost();
+        throw;
+    }
 }
 
 void Status::clear()
@@ -82,6 +96,17 @@ bool saysNotADatabase(const intptr_t *errors)
     return false;
 }
 
+// Whether the operating system's error behind the failure is `code` (an errno value).
+bool holdsSystemError(const intptr_t *errors, intptr_t code)
+{
+    for (const intptr_t *p = errors; p && *p != isc_arg_end;) {
+        if (p[0] == isc_arg_unix && p[1] == code)
+            return true;
+        p += p[0] == isc_arg_cstring ? 3 : 2;
+    }
+    return false;
+}
+
 } // namespace
 
 void raise(Firebird::IStatus *status)
@@ -101,7 +126,8 @@ void raise(Firebird::IStatus *status)
                        isc_lost_db_connection, isc_conn_lost, isc_att_shutdown, isc_shutdown});
     const bool notADatabase = saysNotADatabase(errors);
     const bool setReadOnly = holds(errors, {isc_read_only_database});
-    const bool notWritable = setReadOnly || holds(errors, {isc_io_write_err});
+    const bool diskFull = holdsSystemError(errors, ENOSPC);
+    const bool notWritable = setReadOnly || diskFull || holds(errors, {isc_io_write_err});
     status->init();
     if (text.isEmpty())
         text = QStringLiteral("Unknown database error");
@@ -110,7 +136,7 @@ void raise(Firebird::IStatus *status)
     if (notADatabase)
         throw NotADatabase(text, gds, sqlCode);
     if (notWritable)
-        throw DatabaseNotWritable(text, gds, sqlCode, setReadOnly);
+        throw DatabaseNotWritable(text, gds, sqlCode, setReadOnly, diskFull);
     throw FbError(text, gds, sqlCode);
 }
 

@@ -67,7 +67,10 @@ void Statement::unprepare() noexcept
     releaseInputMeta();
     // The columns stay described, for a row already fetched.
     const std::shared_ptr<const RowLayout> layout = FPrepared.layout;
-    FPrepared.free();
+    if (FDb.lost())
+        FPrepared = Prepared(); // gone with the connection
+    else
+        FPrepared.free();
     FPrepared.layout = layout;
 }
 
@@ -212,11 +215,12 @@ void Statement::prepare(Transaction &tr)
     FLastTr = &tr;
     if (FPrepared.handle)
         return;
+    FDb.requireLive();
     if (Prepared kept = tr.prepared().take(FParsed.text); kept.handle) {
         FPrepared = kept;
         return;
     }
-    Status st;
+    Status st(FDb);
     Firebird::IStatement *handle =
         FDb.handle()->prepare(&st, tr.handle(), 0, FParsed.text.constData(), 3,
                               Firebird::IStatement::PREPARE_PREFETCH_METADATA);
@@ -276,7 +280,7 @@ void Statement::buildInput(Transaction &tr)
 
 std::vector<Statement::InputSlot> Statement::inputSlots(Transaction &tr, std::vector<BlobId> &blobs)
 {
-    Status st;
+    Status st(FDb);
     std::vector<InputSlot> inputs(FParams.size());
     for (unsigned i = 0; i < inputs.size(); ++i) {
         const Param &p = FParams[i];
@@ -305,7 +309,7 @@ std::vector<Statement::InputSlot> Statement::inputSlots(Transaction &tr, std::ve
 void Statement::describeInput(const std::vector<InputSlot> &inputs)
 {
     releaseInputMeta();
-    Status st;
+    Status st(FDb);
     Builder builder;
     builder.ptr = FPrepared.described->getBuilder(&st);
     st.check();
@@ -359,7 +363,7 @@ void Statement::describeInput(const std::vector<InputSlot> &inputs)
 
 void Statement::fillInput(const std::vector<InputSlot> &inputs, const std::vector<BlobId> &blobs)
 {
-    Status st;
+    Status st(FDb);
     char *buffer = reinterpret_cast<char *>(FInBuffer.data());
     for (unsigned i = 0; i < inputs.size(); ++i) {
         const Param &p = FParams[i];
@@ -401,10 +405,11 @@ void Statement::fillInput(const std::vector<InputSlot> &inputs, const std::vecto
 
 void Statement::execute(Transaction &tr)
 {
+    FDb.requireLive();
     prepare(tr);
     closeCursor();
     buildInput(tr);
-    Status st;
+    Status st(FDb);
     if (FPrepared.type == isc_info_sql_stmt_select ||
         FPrepared.type == isc_info_sql_stmt_select_for_upd) {
         // A select run for its effect only: open and close the cursor.
@@ -425,7 +430,7 @@ quint64 Statement::affectedRecords()
 {
     if (!FPrepared.handle)
         return 0;
-    Status st;
+    Status st(FDb);
     const quint64 count = FPrepared.handle->getAffectedRecords(&st);
     st.check();
     return count;
@@ -433,10 +438,11 @@ quint64 Statement::affectedRecords()
 
 void Statement::openCursor(Transaction &tr)
 {
+    FDb.requireLive();
     prepare(tr);
     closeCursor();
     buildInput(tr);
-    Status st;
+    Status st(FDb);
     Firebird::IResultSet *cursor = FPrepared.handle->openCursor(
         &st, tr.handle(), FInMeta, FInBuffer.data(), FPrepared.output, 0);
     if (st.failed()) {
@@ -454,8 +460,9 @@ bool Statement::fetchNext()
 {
     if (!FCursor)
         return false;
+    FDb.requireLive();
     if (!FFetchStatus)
-        FFetchStatus = std::make_unique<Status>();
+        FFetchStatus = std::make_unique<Status>(FDb);
     Status &st = *FFetchStatus;
     const int rc = FCursor->fetchNext(&st, FRow.data());
     if (rc == Firebird::IStatus::RESULT_OK)
@@ -476,7 +483,15 @@ void Statement::closeCursor() noexcept
 {
     if (!FCursor)
         return;
-    Status st;
+    if (FDb.lost()) {
+        // Gone with the connection; nothing is asked of it.
+        FCursor = nullptr;
+        if (FCursorTr)
+            FCursorTr->removeClient(this);
+        FCursorTr = nullptr;
+        return;
+    }
+    Status st(FDb);
     FCursor->close(&st);
     if (st.failed())
         FCursor->release();

@@ -42,7 +42,8 @@ void Transaction::start()
     const unsigned char tpb[] = {
         isc_tpb_version3,     access, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait,
         isc_tpb_lock_timeout, 1,      kLockTimeoutSeconds};
-    Status st;
+    FDb.requireLive();
+    Status st(FDb);
     Firebird::ITransaction *handle = FDb.handle()->startTransaction(&st, sizeof tpb, tpb);
     if (st.failed()) {
         if (handle)
@@ -56,8 +57,9 @@ void Transaction::commit()
 {
     if (!FHandle)
         throw Failure(QStringLiteral("The transaction is not active."));
+    FDb.requireLive();
     closeClients();
-    Status st;
+    Status st(FDb);
     FHandle->commit(&st);
     st.check(); // a failed commit leaves the transaction active for rollback
     FHandle = nullptr;
@@ -66,7 +68,8 @@ void Transaction::commit()
 
 void Transaction::commitRetaining()
 {
-    Status st;
+    FDb.requireLive();
+    Status st(FDb);
     handle()->commitRetaining(&st);
     st.check();
 }
@@ -76,8 +79,14 @@ void Transaction::rollback()
     if (!FHandle)
         return;
     closeClients();
+    if (FDb.lost()) {
+        // Gone with the connection; nothing is asked of it.
+        FPrepared.abandon();
+        FHandle = nullptr;
+        return;
+    }
     FPrepared.clear();
-    Status st;
+    Status st(FDb);
     FHandle->rollback(&st);
     if (st.failed()) {
         // The server refused (a lost connection, say): the handle is ours to free

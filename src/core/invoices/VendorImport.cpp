@@ -2,6 +2,7 @@
 
 #include "base/CsvReader.h"
 #include "base/Failure.h"
+#include "data/FailureWords.h"
 #include "reference/dVendor.h"
 
 #include <QFile>
@@ -184,6 +185,10 @@ TImportSaved TVendorImport::Save(TDmVendor &module, const std::function<bool(int
             } catch (const TImportRowRefused &) {
                 throw;
             } catch (const Failure &e) {
+                // A lost connection or a full disk is no fault of the row: it is said in
+                // words where it is handled.
+                if (!FailureWords::knownCause(e).isEmpty())
+                    throw;
                 throw TImportRowRefused(
                     int(i), QStringLiteral("Vendor \"%1\" (row %2 of the preview, line %3 of the "
                                            "file) was refused by the database:\n%4\nNothing "

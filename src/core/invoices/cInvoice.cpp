@@ -3,6 +3,7 @@
 #include "base/Currency.h"
 #include "base/Failure.h"
 #include "base/Seam.h"
+#include "data/FailureWords.h"
 #include "data/cSetup.h"
 #include "fb/FbError.h"
 #include "fb/Statement.h"
@@ -502,6 +503,9 @@ bool TInvoice::CopyOrderLines(qint64 orderId)
         // The line that failed was never posted: it does not stay behind on screen.
         if (lines.IsEditing())
             lines.Data()->Cancel();
+        // Said by the caller, which then asks nothing more of the connection.
+        if (dynamic_cast<const fb::ConnectionLost *>(&e))
+            throw;
         const auto *refused = dynamic_cast<const fb::FbError *>(&e);
         const bool duplicate =
             dynamic_cast<const EDuplicateInvoiceNumber *>(&e) ||
@@ -510,7 +514,7 @@ bool TInvoice::CopyOrderLines(qint64 orderId)
         kit::showError((duplicate ? QStringLiteral("Failed to save. You might have a duplicate "
                                                    "invoice number for this vendor.\n")
                                   : QStringLiteral("The order's lines could not be imported.\n")) +
-                       e.message());
+                       FailureWords::text(e));
         return false;
     }
     const QStringList missing = Lines().LinesMissingCodes();

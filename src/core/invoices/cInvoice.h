@@ -107,6 +107,7 @@ public:
     // VAT code "SR". Lines without a code the organisation requires are copied too
     // and named in a message, for the user to pick their codes. A failure is shown in
     // a message box and ends the copy (lines posted before it stay posted); false then.
+    // A lost connection is not shown here: fb::ConnectionLost is thrown on.
     bool CopyOrderLines(qint64 orderId);
     // The net of the order's invoices other than this one; 0 when there are none.
     double OtherInvoicesNet(qint64 orderId);

@@ -5,6 +5,7 @@
 #include "base/FormatFloat.h"
 #include "base/OrderNumber.h"
 #include "base/Seam.h"
+#include "data/FailureWords.h"
 #include "data/cSetup.h"
 #include "data/cSimpleData.h"
 #include "fb/Attachment.h"
@@ -113,7 +114,7 @@ double TDmInvoice::RecalcInvoiceTotals()
         FInvoice.SetVatTotal(lines.LinesVatSum(invoiceId));
         return net;
     } catch (const Failure &e) {
-        kit::showError(e.message());
+        kit::showError(FailureWords::text(e));
         return 0;
     }
 }
@@ -138,7 +139,7 @@ bool TDmInvoice::AddLine()
         lines.SetLineInvoiceId(FInvoice.InvoiceId());
         return true;
     } catch (const Failure &e) {
-        kit::showError(e.message());
+        kit::showError(FailureWords::text(e));
         return false;
     }
 }
@@ -159,21 +160,29 @@ bool TDmInvoice::RemoveLine()
         RecalcTotalsFromLines();
         return true;
     } catch (const Failure &e) {
-        kit::showError(e.message());
+        kit::showError(FailureWords::text(e));
         return false;
     }
 }
 
 bool TDmInvoice::CopyOrderLines(qint64 orderId)
 {
-    const bool copied = FInvoice.CopyOrderLines(orderId);
+    bool copied = false;
+    try {
+        copied = FInvoice.CopyOrderLines(orderId);
+    } catch (const fb::ConnectionLost &e) {
+        // Nothing more is asked of a lost connection: the totals wait for the next one.
+        kit::showError(QStringLiteral("The order's lines could not be imported.\n") +
+                       FailureWords::text(e));
+        return false;
+    }
     try {
         // Whatever was posted before a failure counts in the totals.
         if (FInvoice.Data()->Active() && !FInvoice.Data()->IsEmpty() &&
             !FInvoice.Data()->FieldByName(QStringLiteral("i_id")).IsNull())
             RecalcTotalsFromLines();
     } catch (const Failure &e) {
-        kit::showError(e.message());
+        kit::showError(FailureWords::text(e));
         return false;
     }
     return copied;
@@ -201,7 +210,7 @@ bool TDmInvoice::SaveInvoice()
         DM->CommitWork(TMain);
         return true;
     } catch (const Failure &e) {
-        kit::showError(e.message());
+        kit::showError(FailureWords::text(e));
         return false;
     }
 }
@@ -217,7 +226,7 @@ TCloseResult TDmInvoice::SaveClosingInvoice(double invoiceNet, double orderValue
     try {
         postPending();
     } catch (const Failure &e) {
-        kit::showError(e.message());
+        kit::showError(FailureWords::text(e));
         return TCloseResult::NotSaved;
     }
     TCloseAnswer answer = AskCloseOrder(invoiceNet, orderValue);
@@ -242,13 +251,13 @@ TDmInvoice::SaveStep TDmInvoice::closeAndSave(bool partial)
     try {
         postPending();
     } catch (const Failure &e) {
-        kit::showError(e.message());
+        kit::showError(FailureWords::text(e));
         return SaveStep::Failed;
     }
     try {
         FDb.executeImmediate(TMain, QStringLiteral("savepoint ") + OrderSavepoint);
     } catch (const Failure &e) {
-        kit::showError(e.message());
+        kit::showError(FailureWords::text(e));
         return SaveStep::Failed;
     }
     try {
@@ -309,7 +318,7 @@ TDmInvoice::SaveStep TDmInvoice::closeAndSave(bool partial)
         }
         kit::showError(QStringLiteral("The invoice was not saved and the order was left as it "
                                       "was.\n") +
-                       e.message() + undo);
+                       FailureWords::text(e) + undo);
         return SaveStep::Failed;
     }
 }

@@ -86,7 +86,8 @@ public:
     // totals. A failure is shown; false then.
     bool RemoveLine();
     // The order's lines into the invoice (see TInvoice::CopyOrderLines), then the
-    // totals over the lines posted.
+    // totals over the lines posted. A failure is shown; false then. After a lost
+    // connection nothing more is asked of it (a server may leave the next call hanging).
     bool CopyOrderLines(qint64 orderId);
     // Posts the invoice and the line being edited and commits. A failure is shown
     // and nothing is committed; false then.

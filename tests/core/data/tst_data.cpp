@@ -523,18 +523,11 @@ void TestData::lostConnectionIsNotBlamedOnTheKey()
 {
     DmFixture f;
     ScriptedSeam seam;
-    const QVariant mine = [&] {
-        fb::TransactionScope scope(f.dm->DB);
-        fb::Statement s(f.dm->DB, "select current_connection from rdb$database");
-        s.openCursor(scope.transaction());
-        s.fetchNext();
-        return s.column(0).toVariant();
-    }();
     fb::Transaction tr(f.dm->DB);
     tr.start();
     auto data = vendorData(f, tr);
     data->Open();
-    exec(f, "delete from mon$attachments where mon$attachment_id = ?", {mine});
+    endDataModuleConnection(f);
     try {
         data->Append();
         QFAIL("the append succeeded without a connection");

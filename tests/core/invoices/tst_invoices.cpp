@@ -135,6 +135,8 @@ private slots:
     void orderClosedWhileTheQuestionWasOpen();
     void closingTogetherWithAnotherWorkstation_data();
     void closingTogetherWithAnotherWorkstation();
+    void lostConnectionIsSaidInWords_data();
+    void lostConnectionIsSaidInWords();
 };
 
 void TestInvoices::invoiceChecks_data()
@@ -834,4 +836,47 @@ void TestInvoices::closingTogetherWithAnotherWorkstation()
 }
 
 QTEST_GUILESS_MAIN(TestInvoices)
+void TestInvoices::lostConnectionIsSaidInWords_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("before"); // what the message says before the cause
+    QTest::newRow("importing the order's lines") << "copy"
+                                                 << "The order's lines could not be imported.\n";
+    QTest::newRow("saving") << "save"
+                            << "";
+    QTest::newRow("saving with the close question") << "close"
+                                                    << "";
+}
+
+// The connection goes while an invoice is worked on: the user reads that it was lost
+// and that the invoice was not saved, not the engine's text alone.
+void TestInvoices::lostConnectionIsSaidInWords()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, before);
+    DmFixture f;
+    addReferenceRows(f);
+    addOrder(f, 1, 100);
+    addOrderLine(f, 1, "Paper", 100, 1, 1, "AC1", "JC1");
+    ScriptedSeam seam;
+    TDmInvoice dm;
+    invoiceWithLine(dm, "INV-1", 100);
+    dm.CloseOrderDialog = [](const TCloseQuestion &) { return answer(true, false); };
+    if (step == "close")
+        QVERIFY(dm.AskCloseOrder(100, 100).Ok);
+    endDataModuleConnection(f);
+    seam.expectPrefix(MsgType::Error,
+                      before + "The connection to the database was lost, so this was not saved. "
+                               "Connect again, then save again.\n");
+    if (step == "copy")
+        QVERIFY(!dm.CopyOrderLines(1));
+    else if (step == "save")
+        QVERIFY(!dm.SaveInvoice());
+    else
+        QVERIFY(!dm.CloseOrderAndSave(false));
+    QVERIFY(seam.allExpectedShown());
+    QCOMPARE(count(f, "select count(*) from invoices"), 0);
+    QCOMPARE(value(f, "select o_invoiced from orders").toString(), QString("F"));
+}
+
 #include "tst_invoices.moc"

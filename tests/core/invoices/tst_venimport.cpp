@@ -3,6 +3,7 @@
 #include "base/CsvReader.h"
 #include "base/Failure.h"
 #include "data/cSimpleData.h"
+#include "fb/FbError.h"
 #include "invoices/VendorImport.h"
 #include "reference/dVendor.h"
 #include "support/DmFixture.h"
@@ -58,6 +59,7 @@ private slots:
     void rowsWithMoreFieldsThanAVendorHas();
     void saveCreatesAndUpdates();
     void failedSaveCommitsNothingAndNamesTheRow();
+    void lostConnectionIsNoFaultOfTheRow();
     void stoppedSaveCommitsNothing();
     void updatedVendorDeletedMeanwhile();
 };
@@ -348,6 +350,27 @@ void TestVenImport::failedSaveCommitsNothingAndNamesTheRow()
     }
     QCOMPARE(f.count("select count(*) from vendors"), 0);
     module.SaveVendor(); // a later save commits nothing of it
+    QCOMPARE(f.count("select count(*) from vendors"), 0);
+}
+
+// The connection goes during the load: that is what the application is told (and then
+// says in words), not that the database refused the first row.
+void TestVenImport::lostConnectionIsNoFaultOfTheRow()
+{
+    DmFixture f;
+    TDmVendor module;
+    QTemporaryDir dir;
+    TVendorImport import;
+    import.ImportCsv(writeFile(dir, "Alpha\nBeta\n"));
+    import.MarkDuplicates(module.ListVendors());
+    endDataModuleConnection(f);
+    try {
+        import.Save(module);
+        QFAIL("the import saved without a connection");
+    } catch (const fb::ConnectionLost &) {
+    } catch (const Failure &e) {
+        QFAIL(qPrintable("not told as a lost connection: " + e.message()));
+    }
     QCOMPARE(f.count("select count(*) from vendors"), 0);
 }
 
