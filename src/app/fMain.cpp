@@ -760,7 +760,9 @@ void TFmMain::DatabaseNotWritable(const fb::DatabaseNotWritable &error)
     const QString where = DM && !DM->DB.connectionString().isEmpty() ? DM->DB.connectionString()
                                                                      : Config().DatabaseName();
     QString text = tr("The database %1 cannot be written, so nothing could be saved.\n").arg(where);
-    if (error.setReadOnly())
+    if (error.diskFull())
+        text += tr("The disk holding it is full: free some space on it, then save again.");
+    else if (error.setReadOnly())
         text += tr("It is set read-only (as gfix -mode read_only does); a database "
                    "administrator can set it back to read-write (gfix -mode read_write).");
     else

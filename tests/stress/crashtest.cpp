@@ -173,6 +173,10 @@ public:
         kill();
         ::close(FFd);
     }
+    // Stops the workstation where it stands, and lets it go on: a check that reads the
+    // database in several statements must not see a save committed between two of them.
+    void pause() { ::kill(FPid, SIGSTOP); }
+    void resume() { ::kill(FPid, SIGCONT); }
     void kill()
     {
         if (FPid > 0) {
@@ -430,7 +434,9 @@ void killServers(const Options &o, const Target &target, Tally &tally)
         else if (after == 0)
             tally.violations
                 << QStringLiteral("kill %1: no save succeeded after connecting again").arg(k);
+        child.pause();
         check(o, target, tally, false);
+        child.resume();
         tally.sayNew();
         if (k % 10 == 0 || k == o.kills)
             say(QStringLiteral("server kills %1, committed saves %2, violations %3")
@@ -596,7 +602,8 @@ int main(int argc, char **argv)
         } else {
             throw Failure(QStringLiteral("unknown place %1").arg(o.place));
         }
-        QFile::remove(target.database);
+        // A file an earlier run left (on the server: the part after the port).
+        QFile::remove(target.database.section(u':', -1));
         say(QStringLiteral("place %1, %2 %3, seed %4")
                 .arg(o.place)
                 .arg(o.kills)

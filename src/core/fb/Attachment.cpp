@@ -1,6 +1,5 @@
 #include "Attachment.h"
 
-#include "FbError.h"
 #include "Master.h"
 #include "Statement.h"
 #include "Transaction.h"
@@ -99,15 +98,7 @@ void Attachment::attach(const QString &connectionString, const QString &user,
         st.check();
     }
     FHandle = handle;
-    FLost = false;
     FConnectionString = connectionString;
-}
-
-void Attachment::requireLive() const
-{
-    if (FLost)
-        throw ConnectionLost(QStringLiteral("The connection to the database was lost earlier."),
-                             isc_network_error, 0);
 }
 
 void Attachment::disconnect() noexcept
@@ -121,12 +112,6 @@ void Attachment::disconnect() noexcept
     const auto statements = FStatements;
     for (Statement *s : statements)
         s->unprepare();
-    if (FLost) {
-        // Its handle is left unreleased rather than risk a call that never returns.
-        FHandle = nullptr;
-        FLost = false;
-        return;
-    }
     Status st;
     FHandle->detach(&st);
     if (st.failed())
@@ -142,8 +127,7 @@ void Attachment::drop()
     const auto statements = FStatements;
     for (Statement *s : statements)
         s->unprepare();
-    requireLive();
-    Status st(*this);
+    Status st;
     handle()->dropDatabase(&st);
     st.check();
     // A dropped database's attachment is released with it.
@@ -152,8 +136,7 @@ void Attachment::drop()
 
 void Attachment::executeImmediate(Transaction &tr, const QString &sql)
 {
-    requireLive();
-    Status st(*this);
+    Status st;
     const QByteArray text = sql.toUtf8();
     handle()->execute(&st, tr.handle(), 0, text.constData(), 3, nullptr, nullptr, nullptr, nullptr);
     st.check();

@@ -43,14 +43,6 @@ public:
     // the database. Refused, still connected, while another connection is attached.
     void drop();
     bool connected() const { return FHandle != nullptr; }
-    // A call found the connection lost. Nothing more is sent on it (a server that ended
-    // the connection may leave the next call unanswered for ever): calls fail at once as
-    // lost, and ending its transactions and statements only drops them, until it is
-    // disconnected and connected again.
-    bool lost() const { return FLost; }
-    void markLost() noexcept { FLost = true; }
-    // Throws ConnectionLost when the connection was found lost.
-    void requireLive() const;
     const QString &connectionString() const { return FConnectionString; }
 
     // Runs a statement without parameters or result (DDL of the schema script).
@@ -65,7 +57,6 @@ private:
                 bool create, int pageSize, const AttachOptions &options);
 
     Firebird::IAttachment *FHandle = nullptr;
-    bool FLost = false;
     QString FConnectionString;
     std::vector<Transaction *> FTransactions;
     std::vector<Statement *> FStatements;

@@ -13,10 +13,9 @@ namespace {
 // Closes (or, when the server refuses, releases) a blob handle on every path.
 struct BlobHandle {
     Firebird::IBlob *ptr = nullptr;
-    Attachment *db = nullptr;
     ~BlobHandle()
     {
-        if (!ptr || (db && db->lost()))
+        if (!ptr)
             return;
         // Abandoned on a failure: a half-written blob is dropped, not stored.
         Status st;
@@ -26,7 +25,7 @@ struct BlobHandle {
     }
     void close()
     {
-        Status st(*db);
+        Status st;
         ptr->close(&st);
         if (st.failed()) {
             ptr->release();
@@ -49,11 +48,9 @@ ISC_QUAD toQuad(BlobId id)
 QByteArray readBlob(Attachment &db, Transaction &tr, BlobId id)
 {
     static_assert(sizeof(ISC_QUAD) == sizeof(BlobId));
-    db.requireLive();
-    Status st(db);
+    Status st;
     ISC_QUAD quad = toQuad(id);
     BlobHandle blob;
-    blob.db = &db;
     blob.ptr = db.handle()->openBlob(&st, tr.handle(), &quad, 0, nullptr);
     st.check();
     QByteArray result;
@@ -76,11 +73,9 @@ QByteArray readBlob(Attachment &db, Transaction &tr, BlobId id)
 
 BlobId writeBlob(Attachment &db, Transaction &tr, const QByteArray &data)
 {
-    db.requireLive();
-    Status st(db);
+    Status st;
     ISC_QUAD quad{};
     BlobHandle blob;
-    blob.db = &db;
     blob.ptr = db.handle()->createBlob(&st, tr.handle(), &quad, 0, nullptr);
     st.check();
     constexpr qsizetype segment = 32768;

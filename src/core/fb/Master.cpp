@@ -1,6 +1,5 @@
 #include "Master.h"
 
-#include "Attachment.h"
 #include "FbError.h"
 
 #include <QString>
@@ -32,11 +31,6 @@ Firebird::IUtil *util()
 
 Status::Status() : FStatus(master()->getStatus()), FWrapper(FStatus) {}
 
-Status::Status(Attachment &db) : Status()
-{
-    FDb = &db;
-}
-
 Status::~Status()
 {
     FStatus->dispose();
@@ -49,15 +43,8 @@ bool Status::failed() const
 
 void Status::check()
 {
-    if (!failed())
-        return;
-    try {
+    if (failed())
         raise(&FWrapper);
-    } catch (const ConnectionLost &) {
-        if (FDb)
-            FDb->markLost();
-        throw;
-    }
 }
 
 void Status::clear()

@@ -4,8 +4,6 @@
 
 namespace fb {
 
-class Attachment;
-
 Firebird::IMaster *master();
 Firebird::IProvider *provider();
 Firebird::IUtil *util();
@@ -14,9 +12,6 @@ Firebird::IUtil *util();
 class Status {
 public:
     Status();
-    // For calls on the connection's objects: a lost connection found by check() is
-    // marked on it.
-    explicit Status(Attachment &db);
     ~Status();
     Status(const Status &) = delete;
     Status &operator=(const Status &) = delete;
@@ -31,7 +26,6 @@ public:
 private:
     Firebird::IStatus *FStatus;
     Firebird::CheckStatusWrapper FWrapper;
-    Attachment *FDb = nullptr;
 };
 
 [[noreturn]] void raise(Firebird::IStatus *status);

@@ -43,11 +43,6 @@ void PreparedCache::keep(const QByteArray &text, Prepared prepared)
     FEntries.emplace_back(text, std::move(prepared));
 }
 
-void PreparedCache::abandon() noexcept
-{
-    FEntries.clear();
-}
-
 void PreparedCache::clear() noexcept
 {
     for (auto &entry : FEntries)

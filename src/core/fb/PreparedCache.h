@@ -43,8 +43,6 @@ public:
     // handle when there is none.
     Prepared take(const QByteArray &text);
     void keep(const QByteArray &text, Prepared prepared);
-    // Forgets every statement without freeing it, as a lost connection needs.
-    void abandon() noexcept;
     void clear() noexcept;
     size_t size() const { return FEntries.size(); }
 

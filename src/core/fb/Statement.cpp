@@ -67,10 +67,7 @@ void Statement::unprepare() noexcept
     releaseInputMeta();
     // The columns stay described, for a row already fetched.
     const std::shared_ptr<const RowLayout> layout = FPrepared.layout;
-    if (FDb.lost())
-        FPrepared = Prepared(); // gone with the connection
-    else
-        FPrepared.free();
+    FPrepared.free();
     FPrepared.layout = layout;
 }
 
@@ -215,12 +212,11 @@ void Statement::prepare(Transaction &tr)
     FLastTr = &tr;
     if (FPrepared.handle)
         return;
-    FDb.requireLive();
     if (Prepared kept = tr.prepared().take(FParsed.text); kept.handle) {
         FPrepared = kept;
         return;
     }
-    Status st(FDb);
+    Status st;
     Firebird::IStatement *handle =
         FDb.handle()->prepare(&st, tr.handle(), 0, FParsed.text.constData(), 3,
                               Firebird::IStatement::PREPARE_PREFETCH_METADATA);
@@ -280,7 +276,7 @@ void Statement::buildInput(Transaction &tr)
 
 std::vector<Statement::InputSlot> Statement::inputSlots(Transaction &tr, std::vector<BlobId> &blobs)
 {
-    Status st(FDb);
+    Status st;
     std::vector<InputSlot> inputs(FParams.size());
     for (unsigned i = 0; i < inputs.size(); ++i) {
         const Param &p = FParams[i];
@@ -309,7 +305,7 @@ std::vector<Statement::InputSlot> Statement::inputSlots(Transaction &tr, std::ve
 void Statement::describeInput(const std::vector<InputSlot> &inputs)
 {
     releaseInputMeta();
-    Status st(FDb);
+    Status st;
     Builder builder;
     builder.ptr = FPrepared.described->getBuilder(&st);
     st.check();
@@ -363,7 +359,7 @@ void Statement::describeInput(const std::vector<InputSlot> &inputs)
 
 void Statement::fillInput(const std::vector<InputSlot> &inputs, const std::vector<BlobId> &blobs)
 {
-    Status st(FDb);
+    Status st;
     char *buffer = reinterpret_cast<char *>(FInBuffer.data());
     for (unsigned i = 0; i < inputs.size(); ++i) {
         const Param &p = FParams[i];
@@ -405,11 +401,10 @@ void Statement::fillInput(const std::vector<InputSlot> &inputs, const std::vecto
 
 void Statement::execute(Transaction &tr)
 {
-    FDb.requireLive();
     prepare(tr);
     closeCursor();
     buildInput(tr);
-    Status st(FDb);
+    Status st;
     if (FPrepared.type == isc_info_sql_stmt_select ||
         FPrepared.type == isc_info_sql_stmt_select_for_upd) {
         // A select run for its effect only: open and close the cursor.
@@ -430,7 +425,7 @@ quint64 Statement::affectedRecords()
 {
     if (!FPrepared.handle)
         return 0;
-    Status st(FDb);
+    Status st;
     const quint64 count = FPrepared.handle->getAffectedRecords(&st);
     st.check();
     return count;
@@ -438,11 +433,10 @@ quint64 Statement::affectedRecords()
 
 void Statement::openCursor(Transaction &tr)
 {
-    FDb.requireLive();
     prepare(tr);
     closeCursor();
     buildInput(tr);
-    Status st(FDb);
+    Status st;
     Firebird::IResultSet *cursor = FPrepared.handle->openCursor(
         &st, tr.handle(), FInMeta, FInBuffer.data(), FPrepared.output, 0);
     if (st.failed()) {
@@ -460,9 +454,8 @@ bool Statement::fetchNext()
 {
     if (!FCursor)
         return false;
-    FDb.requireLive();
     if (!FFetchStatus)
-        FFetchStatus = std::make_unique<Status>(FDb);
+        FFetchStatus = std::make_unique<Status>();
     Status &st = *FFetchStatus;
     const int rc = FCursor->fetchNext(&st, FRow.data());
     if (rc == Firebird::IStatus::RESULT_OK)
@@ -483,15 +476,7 @@ void Statement::closeCursor() noexcept
 {
     if (!FCursor)
         return;
-    if (FDb.lost()) {
-        // Gone with the connection; nothing is asked of it.
-        FCursor = nullptr;
-        if (FCursorTr)
-            FCursorTr->removeClient(this);
-        FCursorTr = nullptr;
-        return;
-    }
-    Status st(FDb);
+    Status st;
     FCursor->close(&st);
     if (st.failed())
         FCursor->release();

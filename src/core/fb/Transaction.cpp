@@ -42,8 +42,7 @@ void Transaction::start()
     const unsigned char tpb[] = {
         isc_tpb_version3,     access, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait,
         isc_tpb_lock_timeout, 1,      kLockTimeoutSeconds};
-    FDb.requireLive();
-    Status st(FDb);
+    Status st;
     Firebird::ITransaction *handle = FDb.handle()->startTransaction(&st, sizeof tpb, tpb);
     if (st.failed()) {
         if (handle)
@@ -57,9 +56,8 @@ void Transaction::commit()
 {
     if (!FHandle)
         throw Failure(QStringLiteral("The transaction is not active."));
-    FDb.requireLive();
     closeClients();
-    Status st(FDb);
+    Status st;
     FHandle->commit(&st);
     st.check(); // a failed commit leaves the transaction active for rollback
     FHandle = nullptr;
@@ -68,8 +66,7 @@ void Transaction::commit()
 
 void Transaction::commitRetaining()
 {
-    FDb.requireLive();
-    Status st(FDb);
+    Status st;
     handle()->commitRetaining(&st);
     st.check();
 }
@@ -79,14 +76,8 @@ void Transaction::rollback()
     if (!FHandle)
         return;
     closeClients();
-    if (FDb.lost()) {
-        // Gone with the connection; nothing is asked of it.
-        FPrepared.abandon();
-        FHandle = nullptr;
-        return;
-    }
     FPrepared.clear();
-    Status st(FDb);
+    Status st;
     FHandle->rollback(&st);
     if (st.failed()) {
         // The server refused (a lost connection, say): the handle is ours to free

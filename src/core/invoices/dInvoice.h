@@ -87,7 +87,7 @@ public:
     bool RemoveLine();
     // The order's lines into the invoice (see TInvoice::CopyOrderLines), then the
     // totals over the lines posted. A failure is shown; false then. After a lost
-    // connection nothing more is asked of it (a server may leave the next call hanging).
+    // connection nothing more is asked of it.
     bool CopyOrderLines(qint64 orderId);
     // Posts the invoice and the line being edited and commits. A failure is shown
     // and nothing is committed; false then.

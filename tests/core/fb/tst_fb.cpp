@@ -1,3 +1,4 @@
+#include "data/FailureWords.h"
 #include "fb/Attachment.h"
 #include "fb/Blob.h"
 #include "fb/FbError.h"
@@ -6,7 +7,11 @@
 #include "fb/Transaction.h"
 #include "support/TestDatabase.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace fb;
@@ -17,6 +22,7 @@ class TestFb : public QObject {
 private slots:
     // Every function once on an embedded database and once on the server.
     void initTestCase_data() { addDatabasePlaces(); }
+    void fullDiskIsToldAsSuch();
     void parseParams_data();
     void parseParams();
     void splitScript();
@@ -545,4 +551,58 @@ void TestFb::clientServerConnect()
 }
 
 QTEST_GUILESS_MAIN(TestFb)
+// The database's disk fills (a small tmpfs, which needs root to mount): the refused
+// write is a database that cannot be written because the disk is full, said so in
+// words, and once space is freed the same write goes through.
+void TestFb::fullDiskIsToldAsSuch()
+{
+    if (currentDatabasePlace() == DatabasePlace::Server)
+        QSKIP("The server's disk is not the test's to fill.");
+    QTemporaryDir dir;
+    const QString mount = dir.filePath(QStringLiteral("disk"));
+    QVERIFY(QDir().mkpath(mount));
+    if (QProcess::execute(QStringLiteral("mount"),
+                          {"-t", "tmpfs", "-o", "size=8m", "tmpfs", mount}) != 0)
+        QSKIP("Mounting a small tmpfs needs root.");
+    const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {mount}); });
+    {
+        fb::Attachment db;
+        db.create(mount + QStringLiteral("/full.fdb"), QStringLiteral("SYSDBA"), QString());
+        {
+            fb::TransactionScope ddl(db);
+            db.executeImmediate(ddl.transaction(), "create table t (s varchar(4000))");
+            ddl.commit();
+        }
+        QFile filler(mount + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(64 * 1024, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        filler.close();
+        auto insertRows = [&db] {
+            fb::TransactionScope scope(db);
+            fb::Statement s(db, "insert into t (s) values (?)");
+            s.setString(0, QString(4000, u'y'));
+            for (int i = 0; i < 50; ++i)
+                s.execute(scope.transaction());
+            scope.commit();
+        };
+        bool refused = false;
+        for (int attempt = 0; attempt < 200 && !refused; ++attempt) {
+            try {
+                insertRows();
+            } catch (const fb::DatabaseNotWritable &e) {
+                refused = true;
+                QVERIFY2(e.diskFull(), qPrintable(e.message()));
+                QVERIFY(!e.setReadOnly());
+                QVERIFY(FailureWords::text(e).startsWith(
+                    "The disk holding the database is full, so this was not saved."));
+            }
+        }
+        QVERIFY(refused);
+        QVERIFY(filler.remove());
+        insertRows();
+    }
+}
+
 #include "tst_fb.moc"
