@@ -16,13 +16,17 @@
 #include "support/ScriptedSeam.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolBox>
 #include <QToolButton>
 
@@ -198,7 +202,14 @@ void pressEverywhere(TFmBaseChild *screen, const QKeySequence &keys)
 {
     const QKeyCombination combination = keys[0];
     QList<QWidget *> targets;
-    if (QWidget *focus = QApplication::focusWidget(); focus && screen->isAncestorOf(focus))
+    // In a text field these keys edit the text (Ctrl+Delete deletes the next word), which
+    // a user who may modify is allowed, and the field keeps them from the screen's
+    // commands; the commands are then tried on the screen itself.
+    QWidget *focus = QApplication::focusWidget();
+    const bool textField = qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus) ||
+                           qobject_cast<QPlainTextEdit *>(focus) ||
+                           qobject_cast<QAbstractSpinBox *>(focus);
+    if (focus && screen->isAncestorOf(focus) && !textField)
         targets << focus;
     else
         targets << screen;
