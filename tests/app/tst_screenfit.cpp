@@ -22,12 +22,14 @@
 #include <QComboBox>
 #include <QHash>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolBar>
 
@@ -101,6 +103,26 @@ QString cutOff(QWidget *widget, QWidget *window)
         .arg(shown.height());
 }
 
+// Whether a one-line label cuts off its text: drawn a little wider, it shows ink past its
+// width (a glyph reaching past its advance, such as the round of a last "o").
+bool textCutOff(QLabel *label)
+{
+    const Qt::Alignment horizontal = label->alignment() & Qt::AlignHorizontal_Mask;
+    if (label->wordWrap() || !label->pixmap().isNull() || label->text().isEmpty() ||
+        Qt::mightBeRichText(label->text()) || (horizontal && horizontal != Qt::AlignLeft))
+        return false;
+    const QSize shown = label->size();
+    label->resize(shown.width() + 24, shown.height());
+    const QImage wide = label->grab().toImage();
+    label->resize(shown);
+    const QRgb background = wide.pixel(wide.width() - 1, wide.height() / 2);
+    for (int x = shown.width(); x < wide.width(); ++x)
+        for (int y = 0; y < wide.height(); ++y)
+            if (wide.pixel(x, y) != background)
+                return true;
+    return false;
+}
+
 bool isField(QWidget *w)
 {
     return qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractSpinBox *>(w) ||
@@ -133,6 +155,10 @@ QStringList cutOffFields(TFmMain &main)
             const QString cut = cutOff(w, &main);
             if (!cut.isEmpty())
                 found << cut;
+            if (auto *label = qobject_cast<QLabel *>(w); label && textCutOff(label))
+                found << QStringLiteral("QLabel %1 \"%2\" (%3 wide) cuts off its text")
+                             .arg(label->objectName(), label->text())
+                             .arg(label->width());
         }
     }
     return found;
@@ -286,14 +312,6 @@ void TestScreenFit::everyScreenFitsTheDisplay()
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
                           view->visualRect(view->model()->index(0, 0)).center());
         check(QStringLiteral("first row of %1 shown").arg(list));
-        for (auto *grid : screen->findChildren<kit::TDBGrid *>()) {
-            QStringList widths;
-            for (int c = 0; c < grid->model()->columnCount(); ++c)
-                widths << QString::number(grid->columnWidth(c));
-            qDebug() << grid->objectName() << grid->model()->rowCount() << widths << grid->width()
-                     << grid->viewport()->width();
-        }
-        qDebug() << main.minimumSizeHint() << main.size();
     }
     // An invoice for an order, its lines copied from the order's.
     if (auto *invoice = qobject_cast<TFmInvoice *>(screen)) {

@@ -1,12 +1,14 @@
 #include "Application.h"
 
 #include "FieldLook.h"
+#include "LabelRoom.h"
 
 #include <cstdio>
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     kit::installFieldLook();
+    kit::installLabelRoom();
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event)

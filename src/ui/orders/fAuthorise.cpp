@@ -115,6 +115,8 @@ TFmAuthorise::TFmAuthorise(QWidget *owner)
     ui->eOrderTotal->setDisplayFormat(priceFormat);
     ui->eVendorRef->setDataSource(lds);
     ui->eVendorRef->setDataField("o_vendor_ref");
+    // Shown to read, never chosen here: the order is changed in order search.
+    ui->cbVendor->setReadOnly(true);
     ui->cbVendor->setDataSource(lds);
     ui->cbVendor->setDataField("o_vendor_id");
     ui->eDateInvoiced->setDataSource(lds);

@@ -124,6 +124,8 @@ TFmRePrintOrder::TFmRePrintOrder(QWidget *owner)
     ui->eOrderTotal->setDataSource(lds);
     ui->eOrderTotal->setDataField("o_total_amt");
     ui->eOrderTotal->setDisplayFormat(priceFormat);
+    // Shown to read, never chosen here: the order is changed in order search.
+    ui->cbVendor->setReadOnly(true);
     ui->cbVendor->setDataSource(lds);
     ui->cbVendor->setDataField("o_vendor_id");
     TPList vendors;

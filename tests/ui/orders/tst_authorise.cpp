@@ -117,6 +117,7 @@ private slots:
     void changesCheckedAgainstTheCurrentTotal();
     void viewRightOnlyTicksNothing();
     void clickedOrderIsTheOneShownAndTicked();
+    void vendorReadsAsTextAndStaysFixed();
 
 private:
     std::unique_ptr<ScriptedSeam> FSeam;
@@ -518,6 +519,34 @@ void TestAuthorise::clickedOrderIsTheOneShownAndTicked()
     QCOMPARE(count(f, "select count(*) from orders where o_authorised = 'T'"), 1);
     QCOMPARE(value(f, "select o_order_number from orders where o_authorised = 'T'").toString(),
              QString("PO3"));
+    screen.FormClose();
+}
+
+// The vendor is shown to read (a disabled box greys it out) and cannot be changed here,
+// by the keys or the list.
+void TestAuthorise::vendorReadsAsTextAndStaysFixed()
+{
+    DmFixture f;
+    prepare(f, 1000.0);
+    exec(f, "insert into vendors (v_id, v_name) values (2, 'Brook Stationers')");
+    addOrder(f, 1, "PO1", {10.0});
+    TFmAuthorise screen(nullptr);
+    screen.resize(900, 600);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    auto *vendor = screen.findChild<kit::TDBLookupCombo *>("cbVendor");
+    QVERIFY(vendor);
+    QVERIFY(vendor->isEnabled());
+    QVERIFY(vendor->isReadOnly());
+    QCOMPARE(vendor->currentText(), QString("Acme Supplies"));
+    vendor->setFocus();
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_End, Qt::Key_Up})
+        QTest::keyClick(vendor, key);
+    QTest::keyClicks(vendor, "Brook");
+    vendor->showPopup();
+    QCOMPARE(vendor->currentText(), QString("Acme Supplies"));
+    screen.SaveCommand();
+    QCOMPARE(count(f, "select count(*) from orders where o_vendor_id = 1"), 1);
     screen.FormClose();
 }
 

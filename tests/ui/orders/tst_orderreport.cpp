@@ -3,6 +3,7 @@
 
 #include "admin/dSetup.h"
 #include "fb/Transaction.h"
+#include "kit/DataControls.h"
 #include "kit/DialogRunner.h"
 #include "kit/GridModel.h"
 #include "orders/dReprintOrder.h"
@@ -133,6 +134,7 @@ private slots:
     void printRunNeedsTheModifyRight_data();
     void printRunNeedsTheModifyRight();
     void clickedOrderShowsItsLines();
+    void vendorReadsAsTextAndStaysFixed();
 
 private:
     std::unique_ptr<ScriptedSeam> FSeam;
@@ -752,6 +754,32 @@ void TestOrderReport::clickedOrderShowsItsLines()
     }
     QTest::keyClick(screen.gPOs, Qt::Key_Down);
     QCOMPARE(number->text(), model->index(2, 0).data().toString());
+    screen.FormClose();
+}
+
+// The vendor is shown to read (a disabled box greys it out) and cannot be changed here.
+void TestOrderReport::vendorReadsAsTextAndStaysFixed()
+{
+    DmFixture f;
+    addReferenceData(f);
+    exec(f, "insert into vendors (v_id, v_name) values (2, 'Brook Stationers')");
+    addOrder(f, 2, "PO10002", 1, 10.0);
+    TFmRePrintOrder screen(nullptr);
+    screen.resize(1000, 700);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    clickRow(screen.gPOs, 0);
+    auto *vendor = screen.findChild<kit::TDBLookupCombo *>("cbVendor");
+    QVERIFY(vendor);
+    QVERIFY(vendor->isEnabled());
+    QVERIFY(vendor->isReadOnly());
+    QCOMPARE(vendor->currentText(), QString("Acme Supplies"));
+    vendor->setFocus();
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_End, Qt::Key_Up})
+        QTest::keyClick(vendor, key);
+    QTest::keyClicks(vendor, "Brook");
+    QCOMPARE(vendor->currentText(), QString("Acme Supplies"));
+    QCOMPARE(value(f, "select o_vendor_id from orders where o_id = 2").toInt(), 1);
     screen.FormClose();
 }
 
