@@ -12,11 +12,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <firebird/Interface.h>
 #include <functional>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
@@ -57,6 +60,27 @@ inline Span best(const Span &a, const Span &b)
 
 inline const Span kNone{std::numeric_limits<double>::infinity(),
                         std::numeric_limits<double>::infinity()};
+
+// A fixed pseudo-random sequence, so every run fills the same tables and files.
+class Sequence {
+public:
+    std::uint32_t next()
+    {
+        FState ^= FState << 13;
+        FState ^= FState >> 7;
+        FState ^= FState << 17;
+        return std::uint32_t(FState >> 16);
+    }
+    int below(int n) { return int(next() % std::uint32_t(n)); }
+    template <typename T> void shuffle(std::vector<T> &items)
+    {
+        for (size_t i = items.size(); i > 1; --i)
+            std::swap(items[i - 1], items[size_t(below(int(i)))]);
+    }
+
+private:
+    std::uint64_t FState = 0x9E3779B97F4A7C15ull;
+};
 
 // The first column of the first row, read in a transaction of its own.
 inline qint64 singleInteger(fb::Attachment &db, const QString &sql)

@@ -17,7 +17,7 @@
 // The last line is the verdict:
 //   worst ratio R (target T): met      (or NOT met)
 
-#include "BenchTiming.h"
+#include "BenchSetup.h"
 #include "app/tools/DemoData.h"
 #include "app/tools/ScaleData.h"
 #include "data/data.h"
@@ -39,12 +39,6 @@ using bench::Stopwatch;
 constexpr double kBatchTarget = 2.0;
 constexpr int kRepeats = 3;
 constexpr int kWaiting = 10000;
-
-struct Connection {
-    QString where;
-    QString user;
-    QString password;
-};
 
 void run(fb::Attachment &db, const QString &sql, const QVariantList &values = {})
 {
@@ -145,7 +139,7 @@ QString batchBare(fb::Attachment &db, qint64 &stamped)
     return number;
 }
 
-void runPass(const QString &title, const Connection &c, bench::Verdict &verdict)
+void runPass(const QString &title, const bench::Connection &c, bench::Verdict &verdict)
 {
     TDM dm;
     dm.DB.connect(c.where, c.user, c.password);
@@ -185,10 +179,10 @@ void runPass(const QString &title, const Connection &c, bench::Verdict &verdict)
     Span written = bench::kNone;
     {
         TDmExportBatch module(nullptr, dm.DB);
-        module.OpenBatch(
-            bench::singleInteger(bare, QStringLiteral("select eb_id from export_batches "
-                                                      "where eb_number = '%1'")
-                                           .arg(number)));
+        fb::TransactionScope scope(bare);
+        module.OpenBatch(bench::firstInteger(
+            bare, scope.transaction(),
+            QStringLiteral("select eb_id from export_batches where eb_number = :1"), {number}));
         for (int round = 0; round < kRepeats; ++round) {
             Stopwatch start;
             module.WriteBatchFile(file);
@@ -204,52 +198,29 @@ void runPass(const QString &title, const Connection &c, bench::Verdict &verdict)
 
 QString makeDatabase(const QTemporaryDir &folder)
 {
-    const QString path = folder.filePath(QStringLiteral("export.fdb"));
-    std::printf("Making a scale-0.1 database in %s ...\n", qPrintable(path));
-    std::fflush(stdout);
-    Stopwatch start;
+    const QString path =
+        bench::makeScaleDatabase(folder.filePath(QStringLiteral("export.fdb")), 0.1);
     fb::Attachment db;
-    Schema::createDatabase(db, path, QStringLiteral("SYSDBA"), QString(),
-                           QStringLiteral("Bench-Only-Pw-1"));
-    fillDemoData(db);
-    db.disconnect();
-    fb::AttachOptions load;
-    load.forcedWrites = fb::AttachOptions::ForcedWrites::Off;
-    load.pageBuffers = 32768;
-    db.connect(path, QStringLiteral("SYSDBA"), QString(), load);
-    fillScaleData(db, 0.1, [](const QString &) {});
+    db.connect(path, QStringLiteral("SYSDBA"), QString());
     // The newest invoices wait for export; the older ones stay in their batches.
     run(db, QStringLiteral("update invoices set i_export_batch = null, i_exported_date = null "
-                           "where i_id in (select first %1 i_id from invoices order by i_id desc)")
+                           "where i_id in (select first %1 i_id from invoices "
+                           "order by i_id desc)")
                 .arg(kWaiting));
-    std::printf("made in %.0f s, %lld invoices waiting\n", bench::since(start).wall,
-                static_cast<long long>(waitingInvoices(db)));
+    std::printf("%lld invoices waiting\n", static_cast<long long>(waitingInvoices(db)));
     return path;
 }
 
 int runAll(const QStringList &args)
 {
-    QTemporaryDir folder;
-    if (!folder.isValid())
-        throw Failure(QStringLiteral("No temporary folder."));
-    qputenv("TAVERMOSS_CONFIG_DIR", folder.filePath(QStringLiteral("config")).toUtf8());
+    bench::ScratchFolder folder;
     const QString database = args.size() > 1 ? args[1] : makeDatabase(folder);
-    bench::Verdict verdict(kBatchTarget);
-    runPass(QStringLiteral("Embedded: %1").arg(database), {database, "SYSDBA", QString()}, verdict);
-    if (args.size() > 2)
-        runPass(QStringLiteral("Server: %1").arg(args[2]),
-                {args[2], qEnvironmentVariable("TAVERMOSS_TEST_USER", QStringLiteral("SYSDBA")),
-                 qEnvironmentVariable("TAVERMOSS_TEST_PASSWORD")},
-                verdict);
-    verdict.print();
-    return verdict.met() ? 0 : 1;
+    return bench::runPasses(kBatchTarget, database, args.value(2), runPass);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    return bench::runReportingFailures("bench_export", kBatchTarget,
-                                       [&] { return runAll(app.arguments()); });
+    return bench::runMain<QCoreApplication>(argc, argv, "bench_export", kBatchTarget, runAll);
 }

@@ -47,6 +47,7 @@
 
 namespace {
 
+using bench::Sequence;
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start)
@@ -116,22 +117,6 @@ QString megabytes(qint64 kb)
     return kb < 0 ? QStringLiteral("n/a")
                   : QString::number(double(kb) / 1024.0, 'f', 1) + QStringLiteral(" MB");
 }
-
-// A fixed pseudo-random sequence, so every run fills the same table.
-class Sequence {
-public:
-    std::uint32_t next()
-    {
-        FState ^= FState << 13;
-        FState ^= FState >> 7;
-        FState ^= FState << 17;
-        return std::uint32_t(FState >> 16);
-    }
-    int below(int n) { return int(next() % std::uint32_t(n)); }
-
-private:
-    std::uint64_t FState = 0x9E3779B97F4A7C15ull;
-};
 
 // ---------------------------------------------------------------------------
 // Filling the database.

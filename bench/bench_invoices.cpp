@@ -18,7 +18,7 @@
 // The last line is the verdict over every ratio:
 //   worst ratio R (target T): met      (or NOT met)
 
-#include "BenchTiming.h"
+#include "BenchSetup.h"
 #include "app/tools/DemoData.h"
 #include "app/tools/ScaleData.h"
 #include "data/cConfig.h"
@@ -40,101 +40,25 @@
 
 namespace {
 
+using bench::bareFetch;
+using bench::bind;
+using bench::Connection;
+using bench::firstInteger;
+using bench::firstText;
+using bench::id;
 using bench::Span;
 using bench::Stopwatch;
+using Table = bench::ComparisonTable;
 
 constexpr double kScreenTarget = 1.5;
 constexpr double kSaveTarget = 2.0;
 constexpr int kRepeats = 3;
 constexpr int kImportedLines = 500;
 
-struct Connection {
-    QString where;
-    QString user;
-    QString password;
-};
-
 Span bestOf(const std::function<void()> &work)
 {
-    Span best = bench::kNone;
-    for (int i = 0; i < kRepeats; ++i) {
-        Stopwatch start;
-        work();
-        best = bench::best(best, bench::since(start));
-    }
-    return best;
+    return bench::bestOf(kRepeats, work);
 }
-
-QVariant id(qint64 value)
-{
-    return QVariant::fromValue<qlonglong>(value);
-}
-
-void bind(fb::Statement &s, const QVariantList &values)
-{
-    for (int i = 0; i < values.size(); ++i)
-        for (int position : s.positionsOf(QString::number(i + 1)))
-            s.setValue(position, values[i]);
-}
-
-// The bare client's way to show a list: every row fetched, every column as text.
-qint64 bareFetch(fb::Attachment &db, fb::Transaction &tr, const QString &sql,
-                 const QVariantList &values = {})
-{
-    fb::Statement s(db, sql);
-    bind(s, values);
-    s.openCursor(tr);
-    qint64 rows = 0;
-    std::vector<QString> texts;
-    const int columns = int(s.outputLayout().columns.size());
-    while (s.fetchNext()) {
-        for (int c = 0; c < columns; ++c)
-            texts.push_back(s.column(c).toText());
-        texts.clear();
-        ++rows;
-    }
-    return rows;
-}
-
-qint64 firstInteger(fb::Attachment &db, fb::Transaction &tr, const QString &sql)
-{
-    fb::Statement s(db, sql);
-    s.openCursor(tr);
-    const qint64 value = s.fetchNext() ? s.column(0).toInt64() : -1;
-    s.closeCursor();
-    return value;
-}
-
-QString firstText(fb::Attachment &db, fb::Transaction &tr, const QString &sql)
-{
-    fb::Statement s(db, sql);
-    s.openCursor(tr);
-    const QString value = s.fetchNext() ? s.column(0).toText() : QString();
-    s.closeCursor();
-    return value;
-}
-
-class Table {
-public:
-    explicit Table(bench::Verdict &verdict) : FVerdict(verdict) {}
-
-    void header(const QString &pass)
-    {
-        std::printf("\n%s\n%-46s %10s %10s %8s %7s %9s\n", qPrintable(pass), "work", "ours s",
-                    "bare s", "ratio", "target", "rows");
-    }
-    void row(const QString &what, const Span &ours, const Span &bare, double target, qint64 rows)
-    {
-        const double ratio = ours.wall / bare.wall;
-        FVerdict.add(ratio, target);
-        std::printf("%-46s %10.4f %10.4f %8.2f %7.2f %9lld\n", qPrintable(what), ours.wall,
-                    bare.wall, ratio, target, static_cast<long long>(rows));
-        std::fflush(stdout);
-    }
-
-private:
-    bench::Verdict &FVerdict;
-};
 
 struct SearchList {
     const char *name;
@@ -414,54 +338,14 @@ void runPass(const QString &title, const Connection &c, Table &table)
     }
 }
 
-QString makeScaleDatabase(const QTemporaryDir &folder)
-{
-    const QString path = folder.filePath(QStringLiteral("scale1.fdb"));
-    std::printf("Making a scale-1 database in %s (minutes) ...\n", qPrintable(path));
-    std::fflush(stdout);
-    Stopwatch start;
-    {
-        fb::Attachment db;
-        Schema::createDatabase(db, path, QStringLiteral("SYSDBA"), QString(),
-                               QStringLiteral("Bench-Only-Pw-1"));
-        fillDemoData(db);
-        db.disconnect();
-        fb::AttachOptions load;
-        load.forcedWrites = fb::AttachOptions::ForcedWrites::Off;
-        load.pageBuffers = 32768;
-        db.connect(path, QStringLiteral("SYSDBA"), QString(), load);
-        fillScaleData(db, 1.0, [](const QString &) {});
-    }
-    std::printf("made in %.0f s\n", bench::since(start).wall);
-    return path;
-}
-
 int run(const QStringList &args)
 {
-    QTemporaryDir folder;
-    if (!folder.isValid())
-        throw Failure(QStringLiteral("No temporary folder."));
-    qputenv("TAVERMOSS_CONFIG_DIR", folder.filePath(QStringLiteral("config")).toUtf8());
-    const QString database = args.size() > 1 ? args[1] : makeScaleDatabase(folder);
-    bench::Verdict verdict(kScreenTarget);
-    Table table(verdict);
-    runPass(QStringLiteral("Embedded: %1").arg(database), {database, "SYSDBA", QString()}, table);
-    if (args.size() > 2)
-        runPass(QStringLiteral("Server: %1").arg(args[2]),
-                {args[2], qEnvironmentVariable("TAVERMOSS_TEST_USER", QStringLiteral("SYSDBA")),
-                 qEnvironmentVariable("TAVERMOSS_TEST_PASSWORD")},
-                table);
-    verdict.print();
-    return verdict.met() ? 0 : 1;
+    return bench::compareOnScaleDatabase(args, kScreenTarget, {46, "bare s", false}, runPass);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    return bench::runReportingFailures("bench_invoices", kScreenTarget,
-                                       [&] { return run(app.arguments()); });
+    return bench::runMain<QApplication>(argc, argv, "bench_invoices", kScreenTarget, run);
 }

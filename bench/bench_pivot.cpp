@@ -18,7 +18,7 @@
 // The last line is the verdict over every ratio:
 //   worst ratio R (target T): met      (or NOT met)
 
-#include "BenchTiming.h"
+#include "BenchSetup.h"
 #include "app/tools/DemoData.h"
 #include "data/data.h"
 #include "data/schema.h"
@@ -36,8 +36,12 @@
 
 namespace {
 
+using bench::bind;
+using bench::Connection;
+using bench::id;
 using bench::Span;
 using bench::Stopwatch;
+using Table = bench::ComparisonTable;
 
 constexpr double kOpenTarget = 1.5;
 constexpr double kMoveTarget = 0.1;
@@ -51,33 +55,9 @@ constexpr qint64 kInvoices = 100000;
 constexpr qint64 kLinesPerInvoice = 10;
 constexpr qint64 kInvoiceBlock = 5000;
 
-struct Connection {
-    QString where;
-    QString user;
-    QString password;
-};
-
 Span bestOf(const std::function<void()> &work)
 {
-    Span best = bench::kNone;
-    for (int i = 0; i < kRepeats; ++i) {
-        Stopwatch start;
-        work();
-        best = bench::best(best, bench::since(start));
-    }
-    return best;
-}
-
-void bind(fb::Statement &s, const QVariantList &values)
-{
-    for (int i = 0; i < values.size(); ++i)
-        for (int position : s.positionsOf(QString::number(i + 1)))
-            s.setValue(position, values[i]);
-}
-
-QVariant id(qint64 value)
-{
-    return QVariant::fromValue<qlonglong>(value);
+    return bench::bestOf(kRepeats, work);
 }
 
 // Draws count keys from a generator; the first of them.
@@ -170,24 +150,9 @@ end)"),
 
 QString makeDatabase(const QString &path)
 {
-    std::printf("Making a database of %lld invoice lines in %s ...\n",
-                static_cast<long long>(kInvoices * kLinesPerInvoice), qPrintable(path));
-    std::fflush(stdout);
-    Stopwatch start;
-    {
-        fb::Attachment db;
-        Schema::createDatabase(db, path, QStringLiteral("SYSDBA"), QString(),
-                               QStringLiteral("Bench-Only-Pw-1"));
-        fillDemoData(db);
-        db.disconnect();
-        fb::AttachOptions load;
-        load.forcedWrites = fb::AttachOptions::ForcedWrites::Off;
-        load.pageBuffers = 32768;
-        db.connect(path, QStringLiteral("SYSDBA"), QString(), load);
-        fillInvoices(db);
-    }
-    std::printf("made in %.0f s\n", bench::since(start).wall);
-    return path;
+    return bench::makeDatabase(
+        path, QStringLiteral("a database of %1 invoice lines").arg(kInvoices * kLinesPerInvoice),
+        fillInvoices);
 }
 
 // Where the bare client's converted numbers go, so that the conversion is not left out.
@@ -219,24 +184,6 @@ void paint(QWidget *widget)
     if (shown.isNull())
         throw Failure(QStringLiteral("The screen could not be painted."));
 }
-
-struct Table {
-    bench::Verdict &verdict;
-
-    void header(const QString &pass)
-    {
-        std::printf("\n%s\n%-48s %10s %10s %8s %7s %9s\n", qPrintable(pass), "work", "ours s",
-                    "query s", "ratio", "target", "rows");
-    }
-    void row(const QString &what, const Span &ours, const Span &bare, double target, qint64 rows)
-    {
-        const double ratio = ours.wall / bare.wall;
-        verdict.add(ratio, target);
-        std::printf("%-48s %10.4f %10.4f %8.3f %7.2f %9lld\n", qPrintable(what), ours.wall,
-                    bare.wall, ratio, target, static_cast<long long>(rows));
-        std::fflush(stdout);
-    }
-};
 
 void memoryTable(fb::Attachment &db)
 {
@@ -346,10 +293,7 @@ void runPass(const QString &title, const Connection &c, Table &table)
 
 int run(const QStringList &args)
 {
-    QTemporaryDir folder;
-    if (!folder.isValid())
-        throw Failure(QStringLiteral("No temporary folder."));
-    qputenv("TAVERMOSS_CONFIG_DIR", folder.filePath(QStringLiteral("config")).toUtf8());
+    bench::ScratchFolder folder;
     QStringList rest = args.mid(1);
     QString database;
     if (rest.size() >= 2 && rest[0] == QLatin1String("--keep")) {
@@ -360,25 +304,16 @@ int run(const QStringList &args)
     } else {
         database = makeDatabase(folder.filePath(QStringLiteral("pivot.fdb")));
     }
-    bench::Verdict verdict(kOpenTarget);
-    Table table{verdict};
-    runPass(QStringLiteral("Embedded: %1").arg(database), {database, "SYSDBA", QString()}, table);
-    if (!rest.isEmpty())
-        runPass(QStringLiteral("Server: %1").arg(rest[0]),
-                {rest[0], qEnvironmentVariable("TAVERMOSS_TEST_USER", QStringLiteral("SYSDBA")),
-                 qEnvironmentVariable("TAVERMOSS_TEST_PASSWORD")},
-                table);
-    verdict.print();
-    return verdict.met() ? 0 : 1;
+    return bench::runPasses(kOpenTarget, database, rest.value(0),
+                            [](const QString &title, const Connection &c, bench::Verdict &verdict) {
+                                Table table(verdict, {48, "query s", false});
+                                runPass(title, c, table);
+                            });
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    return bench::runReportingFailures("bench_pivot", kOpenTarget,
-                                       [&] { return run(app.arguments()); });
+    return bench::runMain<QApplication>(argc, argv, "bench_pivot", kOpenTarget, run);
 }

@@ -64,27 +64,6 @@ constexpr size_t kListVendorsPass = 4;
 
 using namespace bench;
 
-// A fixed pseudo-random sequence, so every run writes the same files.
-class Sequence {
-public:
-    std::uint32_t next()
-    {
-        FState ^= FState << 13;
-        FState ^= FState >> 7;
-        FState ^= FState << 17;
-        return std::uint32_t(FState >> 16);
-    }
-    int below(int n) { return int(next() % std::uint32_t(n)); }
-    template <typename T> void shuffle(std::vector<T> &items)
-    {
-        for (size_t i = items.size(); i > 1; --i)
-            std::swap(items[i - 1], items[size_t(below(int(i)))]);
-    }
-
-private:
-    std::uint64_t FState = 0x9E3779B97F4A7C15ull;
-};
-
 // Names fit the 50 characters of v_name; the number keeps each one unique.
 QString vendorName(qint64 number)
 {
