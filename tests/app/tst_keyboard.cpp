@@ -4,8 +4,8 @@
 
 #include "app/Commands.h"
 #include "app/fMain.h"
-#include "invoices/FExpInvSelect.h"
 #include "invoices/fCalculator.h"
+#include "invoices/fExpInvSelect.h"
 #include "invoices/fInvClose.h"
 #include "kit/Calculator.h"
 #include "shell/fBaseChild.h"

@@ -1,10 +1,10 @@
 #include "fExportBatch.h"
 
-#include "FExpInvSelect.h"
 #include "base/Failure.h"
 #include "base/FileWriteFailure.h"
 #include "base/FormatFloat.h"
 #include "base/Seam.h"
+#include "fExpInvSelect.h"
 #include "invoices/BatchAmounts.h"
 #include "invoices/cInvoice.h"
 #include "invoices/dExportBatch.h"

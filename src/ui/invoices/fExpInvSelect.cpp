@@ -1,4 +1,4 @@
-#include "FExpInvSelect.h"
+#include "fExpInvSelect.h"
 
 #include "base/FormatFloat.h"
 #include "kit/DialogRunner.h"
