@@ -104,19 +104,21 @@ QString cutOff(QWidget *widget, QWidget *window)
 }
 
 // Whether a one-line label cuts off its text: drawn a little wider, it shows ink past its
-// width (a glyph reaching past its advance, such as the round of a last "o").
+// contents (a glyph reaching past its advance, such as the round of a last "o").
 bool textCutOff(QLabel *label)
 {
     const Qt::Alignment horizontal = label->alignment() & Qt::AlignHorizontal_Mask;
     if (label->wordWrap() || !label->pixmap().isNull() || label->text().isEmpty() ||
         Qt::mightBeRichText(label->text()) || (horizontal && horizontal != Qt::AlignLeft))
         return false;
+    // The text is clipped to the label's contents.
+    const int clip = label->contentsRect().right() + 1;
     const QSize shown = label->size();
     label->resize(shown.width() + 24, shown.height());
     const QImage wide = label->grab().toImage();
     label->resize(shown);
     const QRgb background = wide.pixel(wide.width() - 1, wide.height() / 2);
-    for (int x = shown.width(); x < wide.width(); ++x)
+    for (int x = clip; x < wide.width(); ++x)
         for (int y = 0; y < wide.height(); ++y)
             if (wide.pixel(x, y) != background)
                 return true;

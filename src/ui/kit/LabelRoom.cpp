@@ -21,10 +21,12 @@ protected:
     {
         if (event->type() != QEvent::Polish)
             return false;
+        // A field's caption: its text is set once, so the room can be given once. The
+        // room must widen the label itself, since the text is clipped to the label's
+        // contents, whatever its margins.
         auto *label = qobject_cast<QLabel *>(watched);
-        // Labels that set their own margins (tool tips, framed captions) keep them.
-        if (label && !label->isWindow() && label->contentsMargins().isNull())
-            label->setContentsMargins(0, 0, InkRoom, 0);
+        if (label && label->buddy() && !label->wordWrap())
+            label->setMinimumWidth(label->sizeHint().width() + InkRoom);
         return false;
     }
 };
