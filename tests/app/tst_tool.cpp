@@ -10,12 +10,16 @@
 #include "fb/Transaction.h"
 #include "support/TestDatabase.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <map>
 
 namespace {
 
@@ -89,6 +93,8 @@ private slots:
     void upgradeBringsAnOldDatabaseUpToDate();
     void upgradeThroughTheServer_data();
     void upgradeThroughTheServer();
+    void backupRestoreAndCheck();
+    void backupAndRestoreThroughTheServer();
 };
 
 void TestTool::badArguments_data()
@@ -117,6 +123,16 @@ void TestTool::badArguments_data()
     QTest::newRow("scale too large")
         << QStringList{"demo", "a.fdb", "--scale", "5000"} << scaleTakes;
     QTest::newRow("scale nan") << QStringList{"demo", "a.fdb", "--scale", "nan"} << scaleTakes;
+    QTest::newRow("backup without its file")
+        << QStringList{"backup", "a.fdb"} << "expected a command and two paths";
+    QTest::newRow("restore with three paths")
+        << QStringList{"restore", "a.fbk", "a.fdb", "b.fdb"} << "expected a command and two paths";
+    QTest::newRow("check with two paths")
+        << QStringList{"check", "a.fdb", "b.fdb"} << "expected a command and one path";
+    QTest::newRow("replace of a backup") << QStringList{"backup", "a.fdb", "a.fbk", "--replace"}
+                                         << "--replace goes with restore only";
+    QTest::newRow("empty backup file")
+        << QStringList{"backup", "a.fdb", " "} << "the path must not be empty";
 }
 
 void TestTool::badArguments()
@@ -496,6 +512,172 @@ void TestTool::upgradeThroughTheServer()
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.startsWith(message.arg(where)), qPrintable(r.err));
     QVERIFY(!r.err.contains(server.password));
+}
+
+namespace {
+
+// The rows of every table of the database, by table.
+std::map<QString, qint64> rowCounts(const QString &where, const QString &user,
+                                    const QString &password)
+{
+    fb::Attachment db;
+    db.connect(where, user, password);
+    fb::TransactionScope scope(db);
+    std::vector<QString> tables;
+    {
+        fb::Statement names(db, "select trim(rdb$relation_name) from rdb$relations where "
+                                "rdb$system_flag = 0 and rdb$view_blr is null");
+        names.openCursor(scope.transaction());
+        while (names.fetchNext())
+            tables.push_back(names.column(0).toText());
+    }
+    std::map<QString, qint64> counts;
+    for (const QString &table : tables)
+        // Names read from the catalogue, never typed by anyone.
+        counts[table] = scalar(db, scope.transaction(),
+                               QStringLiteral("select count(*) from \"%1\"").arg(table));
+    return counts;
+}
+
+} // namespace
+
+void TestTool::backupRestoreAndCheck()
+{
+    QTemporaryDir dir;
+    const QString demo = dir.filePath("demo.fdb");
+    QCOMPARE(runTool({"demo", demo, "--password", "Chosen-Pw-9"}, dir.path()).exitCode, 0);
+    const auto counts = rowCounts(demo, "SYSDBA", QString());
+    QVERIFY(counts.at("ORDERS") > 0);
+
+    const QString backup = dir.filePath("demo.fbk");
+    const Run backedUp = runTool({"backup", demo, backup}, dir.path());
+    QVERIFY2(backedUp.exitCode == 0, qPrintable(backedUp.err));
+    // Progress as gbak tells it, then the outcome.
+    QVERIFY2(backedUp.out.contains("writing data for table ORDERS"), qPrintable(backedUp.out));
+    QVERIFY2(backedUp.out.contains(QRegularExpression(
+                 QString("Backed up %1 into %2 \\([0-9]+ bytes\\) in [0-9.]+ s\n$")
+                     .arg(QRegularExpression::escape(demo), QRegularExpression::escape(backup)))),
+             qPrintable(backedUp.out));
+
+    const QString restored = dir.filePath("restored.fdb");
+    const Run first = runTool({"restore", backup, restored}, dir.path());
+    QVERIFY2(first.exitCode == 0, qPrintable(first.err));
+    QVERIFY(first.out.contains(QString("Restored %1 into %2 in ").arg(backup, restored)));
+    QVERIFY(rowCounts(restored, "SYSDBA", QString()) == counts);
+
+    // An existing database stays unless --replace; with it, it becomes the backup's.
+    {
+        fb::Attachment db;
+        db.connect(restored, "SYSDBA", QString());
+        fb::TransactionScope scope(db);
+        fb::Statement del(db, "delete from order_lines");
+        del.execute(scope.transaction());
+        scope.commit();
+    }
+    const auto changed = rowCounts(restored, "SYSDBA", QString());
+    const Run refused = runTool({"restore", backup, restored}, dir.path());
+    QCOMPARE(refused.exitCode, 1);
+    QCOMPARE(refused.err, QString("tavermoss-db: The database %1 already exists.\nIt is left as "
+                                  "it is; restore with --replace to replace it.\n")
+                              .arg(restored));
+    QVERIFY(rowCounts(restored, "SYSDBA", QString()) == changed);
+    const Run replaced = runTool({"restore", backup, restored, "--replace"}, dir.path());
+    QVERIFY2(replaced.exitCode == 0, qPrintable(replaced.err));
+    QVERIFY(rowCounts(restored, "SYSDBA", QString()) == counts);
+    QCOMPARE(QDir(dir.path()).entryList({"*.restoring-*", "*.part-*"}), QStringList());
+
+    const Run sound = runTool({"check", restored}, dir.path());
+    QCOMPARE(sound.exitCode, 0);
+    QCOMPARE(sound.out, QString("No problems found in %1\n").arg(restored));
+
+    // A copy whose first table pages were overwritten.
+    const QString damaged = dir.filePath("damaged.fdb");
+    QVERIFY(QFile::copy(restored, damaged));
+    {
+        QFile file(damaged);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        int spoiled = 0;
+        for (qsizetype page = 0; (page + 1) * 8192 <= bytes.size() && spoiled < 3; ++page) {
+            const auto *p = reinterpret_cast<const uchar *>(bytes.constData()) + page * 8192;
+            if (p[0] == 5 && (p[20] | p[21] << 8) >= 128 && (p[22] | p[23] << 8) > 0) {
+                bytes.replace(page * 8192 + 24, 64, QByteArray(64, '\xff'));
+                ++spoiled;
+            }
+        }
+        QCOMPARE(spoiled, 3);
+        file.seek(0);
+        file.write(bytes);
+    }
+    const Run problems = runTool({"check", damaged}, dir.path());
+    QCOMPARE(problems.exitCode, 3);
+    QVERIFY2(problems.err.startsWith(QString("tavermoss-db: problems found in %1:\nSummary of "
+                                             "validation errors")
+                                         .arg(damaged)),
+             qPrintable(problems.err));
+
+    // Failures in words, and nothing left behind.
+    const Run noFolder = runTool({"backup", demo, dir.filePath("missing/demo.fbk")}, dir.path());
+    QCOMPARE(noFolder.exitCode, 1);
+    QVERIFY2(
+        noFolder.err.contains(QString("The backup file %1 cannot be created: its folder %2 "
+                                      "does not exist.")
+                                  .arg(dir.filePath("missing/demo.fbk"), dir.filePath("missing"))),
+        qPrintable(noFolder.err));
+    const Run notBackup = runTool({"restore", demo, restored, "--replace"}, dir.path());
+    QCOMPARE(notBackup.exitCode, 1);
+    QVERIFY2(notBackup.err.contains(
+                 QString("%1 is not a Firebird backup file, or it is damaged.").arg(demo)),
+             qPrintable(notBackup.err));
+    QVERIFY(rowCounts(restored, "SYSDBA", QString()) == counts);
+    QCOMPARE(QDir(dir.path()).entryList({"*.restoring-*", "*.part-*"}), QStringList());
+}
+
+void TestTool::backupAndRestoreThroughTheServer()
+{
+    const TestDatabase::Server server = TestDatabase::server();
+    if (!server.available())
+        QFAIL("No test server: run the tests through scripts/test, which starts one.");
+    TestDatabase fixture(DatabasePlace::Server);
+    const auto counts = rowCounts(fixture.path(), fixture.user(), fixture.password());
+    QTemporaryDir dir;
+    {
+        QSettings ini(dir.filePath("Tavermoss.ini"), QSettings::IniFormat);
+        ini.setValue("Setup/DBUser", server.user);
+        ini.setValue("Setup/DBPassword", server.password);
+    }
+    // The server writes the file on its own machine, which is this one in the test.
+    const QString backup = dir.filePath("server.fbk");
+    const Run backedUp = runTool({"backup", fixture.path(), backup}, dir.path());
+    QVERIFY2(backedUp.exitCode == 0, qPrintable(backedUp.err));
+    QVERIFY2(backedUp.out.contains(QString("Backed up %1 into %2 on the server machine (%3/%4) in ")
+                                       .arg(fixture.path(), backup, server.host)
+                                       .arg(server.port)),
+             qPrintable(backedUp.out));
+    QVERIFY(QFileInfo(backup).size() > 0);
+
+    const QString target = QString("%1/%2:tavermoss-test-tool-restore-%3.fdb")
+                               .arg(server.host)
+                               .arg(server.port)
+                               .arg(QCoreApplication::applicationPid());
+    const auto drop = qScopeGuard([&] {
+        try {
+            fb::Attachment db;
+            db.connect(target, server.user, server.password);
+            db.drop();
+        } catch (const Failure &) {
+        }
+    });
+    const Run restored = runTool({"restore", backup, target}, dir.path());
+    QVERIFY2(restored.exitCode == 0, qPrintable(restored.err));
+    QVERIFY(rowCounts(target, server.user, server.password) == counts);
+    const Run again = runTool({"restore", backup, target}, dir.path());
+    QCOMPARE(again.exitCode, 1);
+    QVERIFY2(again.err.contains("already exists"), qPrintable(again.err));
+    const Run replaced = runTool({"restore", backup, target, "--replace"}, dir.path());
+    QVERIFY2(replaced.exitCode == 0, qPrintable(replaced.err));
+    QVERIFY(rowCounts(target, server.user, server.password) == counts);
+    QVERIFY(!backedUp.out.contains(server.password) && !replaced.out.contains(server.password));
 }
 
 QTEST_GUILESS_MAIN(TestTool)

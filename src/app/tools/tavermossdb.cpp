@@ -3,6 +3,9 @@
 //   tavermoss-db demo PATH [--scale N] [--password PW] [--configure]
 //   tavermoss-db configure PATH
 //   tavermoss-db upgrade PATH-OR-HOST[/PORT]:ALIAS
+//   tavermoss-db backup DATABASE FILE
+//   tavermoss-db restore FILE DATABASE [--replace]
+//   tavermoss-db check DATABASE
 
 #include "DemoData.h"
 #include "ScaleData.h"
@@ -12,6 +15,7 @@
 #include "data/schema.h"
 #include "fb/Attachment.h"
 #include "fb/FbError.h"
+#include "fb/Services.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -30,20 +34,47 @@ int usage(const QString &problem)
                  "Usage: tavermoss-db create PATH [--password PW] [--configure]\n"
                  "       tavermoss-db demo PATH [--scale N] [--password PW] [--configure]\n"
                  "       tavermoss-db configure PATH\n"
-                 "       tavermoss-db upgrade PATH | HOST[/PORT]:ALIAS\n\n"
+                 "       tavermoss-db upgrade PATH | HOST[/PORT]:ALIAS\n"
+                 "       tavermoss-db backup DATABASE FILE\n"
+                 "       tavermoss-db restore FILE DATABASE [--replace]\n"
+                 "       tavermoss-db check DATABASE\n\n"
                  "create     makes a new, empty embedded database at PATH\n"
                  "demo       makes one and fills it with a small example data set\n"
                  "configure  makes an existing database this workstation's database\n"
                  "upgrade    brings a database made by an earlier Tavermoss to this one's\n"
                  "           schema version (a server database with the configured user\n"
                  "           and password)\n"
+                 "backup     writes a backup of DATABASE into FILE with Firebird's gbak (its\n"
+                 "           service manager), printing its progress. An embedded file is\n"
+                 "           backed up by the embedded engine; a server database\n"
+                 "           (HOST[/PORT]:PATH or HOST[/PORT]:ALIAS) is backed up BY ITS\n"
+                 "           SERVER, and FILE is then a path on the server machine, written\n"
+                 "           by the server. An existing FILE is replaced only by a complete\n"
+                 "           backup (embedded); a server overwrites it\n"
+                 "restore    makes DATABASE from the backup FILE, printing its progress. An\n"
+                 "           existing DATABASE is left as it is unless --replace is given.\n"
+                 "           For a server database FILE is a path on the server machine\n"
+                 "check      reads every page and record of DATABASE (as gfix -v -full does)\n"
+                 "           and reports damage; changes nothing. The details of problems go\n"
+                 "           to the Firebird log of the engine that checked (a server's\n"
+                 "           firebird.log)\n"
                  "--scale    adds N times an organisation's five years: 200,000 orders with\n"
                  "           about 1,000,000 lines, 50,000 vendors, 100,000 invoices, 2,000\n"
                  "           people, 500 job and 500 account codes (N may be a fraction)\n"
                  "--password the initial password of the Super user (generated when not "
                  "given)\n"
                  "--configure  points this workstation's configuration at the new database\n"
-                 "             and keeps its initial password there for the logon hint\n");
+                 "             and keeps its initial password there for the logon hint\n"
+                 "--replace  restore over an existing DATABASE: the backup is restored beside\n"
+                 "           it under a temporary name first (DATABASE.restoring-XXXX) and\n"
+                 "           replaces it only when that restore succeeded and nobody has\n"
+                 "           DATABASE open; on any failure DATABASE is left as it was. On a\n"
+                 "           server, which cannot rename its files, the server then restores\n"
+                 "           the proven backup once more, over DATABASE\n"
+                 "Server databases are reached with the user and password of the\n"
+                 "configuration (DBUser, DBPassword in Tavermoss.ini).\n"
+                 "Exit status: 0 done, 1 failed (the message says why), 2 wrong arguments,\n"
+                 "3 check found problems.\n");
     return 2;
 }
 
@@ -117,6 +148,91 @@ int upgradeDatabase(const QString &where)
     return 0;
 }
 
+void printLine(const QString &line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+QString seconds(const QElapsedTimer &timer)
+{
+    return QString::number(double(timer.elapsed()) / 1000.0, 'f', 1);
+}
+
+fb::Services services()
+{
+    fb::Services s(Config().DBUser(), Config().DBPassword());
+    s.setProgress(printLine);
+    return s;
+}
+
+int backupDatabase(const QString &database, const QString &file)
+{
+    const fb::ServicePlace place = fb::ServicePlace::of(database);
+    const QString target = place.onServer() ? file : QFileInfo(file).absoluteFilePath();
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        services().backup(database, target);
+    } catch (const Failure &e) {
+        return fail(
+            QStringLiteral("%1 was not backed up.\n%2").arg(place.connectionString(), e.message()));
+    }
+    if (place.onServer())
+        printLine(QStringLiteral("Backed up %1 into %2 on the server machine (%3) in %4 s")
+                      .arg(place.connectionString(), target, place.server, seconds(timer)));
+    else
+        printLine(QStringLiteral("Backed up %1 into %2 (%3 bytes) in %4 s")
+                      .arg(place.connectionString(), target)
+                      .arg(QFileInfo(target).size())
+                      .arg(seconds(timer)));
+    return 0;
+}
+
+int restoreDatabase(const QString &file, const QString &database, bool replace)
+{
+    const fb::ServicePlace place = fb::ServicePlace::of(database);
+    const QString source = place.onServer() ? file : QFileInfo(file).absoluteFilePath();
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        services().restore(source, database,
+                           replace ? fb::Services::Existing::Replace
+                                   : fb::Services::Existing::Refuse);
+    } catch (const fb::DatabaseExists &e) {
+        return fail(e.message() +
+                    QStringLiteral("\nIt is left as it is; restore with --replace to replace it."));
+    } catch (const Failure &e) {
+        return fail(QStringLiteral("%1 was not restored.\n%2").arg(source, e.message()));
+    }
+    printLine(QStringLiteral("Restored %1 into %2 in %3 s")
+                  .arg(source, place.connectionString(), seconds(timer)));
+    return 0;
+}
+
+int checkDatabase(const QString &database)
+{
+    const fb::ServicePlace place = fb::ServicePlace::of(database);
+    fb::Services::Findings findings;
+    try {
+        findings = services().validate(database);
+    } catch (const Failure &e) {
+        return fail(QStringLiteral("%1 could not be checked.\n%2")
+                        .arg(place.connectionString(), e.message()));
+    }
+    if (findings.sound) {
+        printLine(QStringLiteral("No problems found in %1").arg(place.connectionString()));
+        return 0;
+    }
+    std::fprintf(stderr,
+                 "tavermoss-db: problems found in %s:\n%s\nThe details are in the Firebird log "
+                 "of the %s. Restore the last good backup, or ask a database administrator to "
+                 "mend it (gfix -mend) on a copy.\n",
+                 qPrintable(place.connectionString()), qPrintable(findings.text),
+                 place.onServer() ? "server" : "embedded engine (firebird.log)");
+    return 3;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -136,25 +252,40 @@ int main(int argc, char **argv)
     const QCommandLineOption scale(QStringLiteral("scale"),
                                    QStringLiteral("Adds N times a large organisation's rows."),
                                    QStringLiteral("N"));
-    parser.addOptions({password, configure, scale, help});
+    const QCommandLineOption replace(QStringLiteral("replace"),
+                                     QStringLiteral("Restore over an existing database."));
+    parser.addOptions({password, configure, scale, replace, help});
     if (!parser.parse(app.arguments()))
         return usage(parser.errorText());
     if (parser.isSet(help))
         return usage(QString()), 0;
 
     const QStringList args = parser.positionalArguments();
-    if (args.size() != 2)
+    const QString command = args.value(0);
+    // backup and restore take two paths, every other command one.
+    const bool twoPaths = command == QLatin1String("backup") || command == QLatin1String("restore");
+    if (args.size() != (twoPaths ? 3 : 2))
         return usage(args.isEmpty() ? QStringLiteral("a command and a path are required")
+                     : twoPaths     ? QStringLiteral("expected a command and two paths")
                                     : QStringLiteral("expected a command and one path"));
-    const QString command = args[0];
     if (command != QLatin1String("create") && command != QLatin1String("demo") &&
-        command != QLatin1String("configure") && command != QLatin1String("upgrade"))
+        command != QLatin1String("configure") && command != QLatin1String("upgrade") &&
+        command != QLatin1String("check") && !twoPaths)
         return usage(QStringLiteral("unknown command '%1'").arg(command));
-    if (args[1].trimmed().isEmpty())
-        return usage(QStringLiteral("the path must not be empty"));
+    for (const QString &path : args.mid(1))
+        if (path.trimmed().isEmpty())
+            return usage(QStringLiteral("the path must not be empty"));
     const bool creates = command == QLatin1String("create") || command == QLatin1String("demo");
     if (!creates && (parser.isSet(password) || parser.isSet(configure)))
         return usage(QStringLiteral("--password and --configure go with create and demo only"));
+    if (parser.isSet(replace) && command != QLatin1String("restore"))
+        return usage(QStringLiteral("--replace goes with restore only"));
+    if (command == QLatin1String("backup"))
+        return backupDatabase(args[1], args[2]);
+    if (command == QLatin1String("restore"))
+        return restoreDatabase(args[1], args[2], parser.isSet(replace));
+    if (command == QLatin1String("check"))
+        return checkDatabase(args[1]);
     double scaleFactor = 0;
     if (parser.isSet(scale)) {
         if (command != QLatin1String("demo"))
