@@ -10,9 +10,9 @@ TFmTest::TFmTest(QWidget *owner, const QString &formName)
     : TFmBaseChild(owner, std::make_unique<TDmBase>(), formName)
 {
     data = new TData(&DM->DB, &DataModule()->TMain, DataModule());
-    data->SetSelectSQL(DM->GetSQL(0));
-    data->SetInsertSQL(DM->GetSQL(2));
-    data->SetUpdateSQL(DM->GetSQL(4));
+    data->SetSelectSQL(TCatalogue::Standard().Text(0));
+    data->SetInsertSQL(TCatalogue::Standard().Text(2));
+    data->SetUpdateSQL(TCatalogue::Standard().Text(4));
     data->KeyField = QStringLiteral("v_id");
     data->FieldPrefix = QStringLiteral("v");
     data->Open();

@@ -125,7 +125,7 @@ void TDmSetup::CancelSettings()
 
 void TDmSetup::RestartSettings()
 {
-    DM->EnsureStarted(TMain);
+    TMain.ensureStarted();
 }
 
 void TDmSetup::ResetOrderReport()

@@ -1,5 +1,7 @@
 #include "Catalogue.h"
 
+#include "base/Failure.h"
+
 namespace Catalogue {
 
 namespace {
@@ -121,3 +123,35 @@ const std::vector<Item> &items()
 }
 
 } // namespace Catalogue
+
+TCatalogue::TCatalogue()
+{
+    const std::vector<Catalogue::Item> &all = Catalogue::items();
+    FTexts.reserve(qsizetype(all.size()));
+    for (const Catalogue::Item &item : all)
+        FTexts.insert(item.Ident, item.Text);
+}
+
+const TCatalogue &TCatalogue::Standard()
+{
+    static const TCatalogue catalogue;
+    return catalogue;
+}
+
+QString TCatalogue::Text(int number) const
+{
+    const auto found = FTexts.constFind(number);
+    if (found == FTexts.constEnd())
+        throw Failure(QStringLiteral("There is no statement number %1.").arg(number));
+    return *found;
+}
+
+QString TCatalogue::Text(Catalogue::Family family, Catalogue::Kind kind) const
+{
+    return Text(Catalogue::number(family, kind));
+}
+
+const std::vector<Catalogue::Item> &TCatalogue::Items() const
+{
+    return Catalogue::items();
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -58,3 +59,22 @@ inline int number(Family family, Kind kind)
 }
 
 } // namespace Catalogue
+
+// The catalogue as an object that business objects and data sets are given: the
+// statements by number, found by a hash lookup. It needs no connection and no data
+// module, so an object built on it can be made wherever a database is at hand.
+class TCatalogue {
+public:
+    TCatalogue();
+
+    // The program's statements; made on first use and never changed.
+    static const TCatalogue &Standard();
+
+    // The statement of that number; a number not in the catalogue raises.
+    QString Text(int number) const;
+    QString Text(Catalogue::Family family, Catalogue::Kind kind) const;
+    const std::vector<Catalogue::Item> &Items() const;
+
+private:
+    QHash<int, QString> FTexts;
+};

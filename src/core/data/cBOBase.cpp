@@ -31,11 +31,10 @@ void TCBOBase::UseFamily(Catalogue::Family family)
     FData->RecordKind = QString::fromLatin1(t.noun);
     FData->NameField = QString::fromLatin1(t.nameField);
     FData->UserId = DM ? DM->UserId : 0;
-    SetStatements(DM->GetSQL(number(family, Catalogue::Select)),
-                  DM->GetSQL(number(family, Catalogue::Insert)),
-                  DM->GetSQL(number(family, Catalogue::Update)),
-                  DM->GetSQL(number(family, Catalogue::Refresh)),
-                  DM->GetSQL(number(family, Catalogue::Delete)));
+    const TCatalogue &statements = TCatalogue::Standard();
+    SetStatements(statements.Text(family, Select), statements.Text(family, Insert),
+                  statements.Text(family, Update), statements.Text(family, Refresh),
+                  statements.Text(family, Catalogue::Delete));
 }
 
 void TCBOBase::Load(const QString &select, const QVariantList &values, const QStringList &codes)

@@ -90,7 +90,7 @@ template <typename T> std::unique_ptr<T> TCBOBase::CreateFor(fb::Transaction *tr
 {
     if (!tr) {
         tr = &DM->TGlobal;
-        DM->EnsureStarted(*tr);
+        tr->ensureStarted();
     }
     return std::make_unique<T>(nullptr, &DM->DB, tr);
 }

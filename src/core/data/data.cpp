@@ -145,7 +145,7 @@ bool TDM::Logon()
 
 bool TDM::VerifyLogon(qint64 &userId)
 {
-    EnsureStarted(TGlobal);
+    TGlobal.ensureStarted();
     bool changed = true;
     try {
         TUser user(this, &DB, &TGlobal);
@@ -163,7 +163,7 @@ bool TDM::VerifyLogon(qint64 &userId)
 void TDM::CheckPermission(const QString &permissionName, bool &canUpdate, bool &canInsert,
                           bool &canDelete)
 {
-    EnsureStarted(TGlobal);
+    TGlobal.ensureStarted();
     try {
         TPermission permission(this, &DB, &TGlobal);
         permission.GetRights(permissionName, canUpdate, canInsert, canDelete);
@@ -176,7 +176,7 @@ void TDM::CheckPermission(const QString &permissionName, bool &canUpdate, bool &
 
 void TDM::LoadCodingFlags()
 {
-    EnsureStarted(TGlobal);
+    TGlobal.ensureStarted();
     try {
         TSetup setup(this, &DB, &TGlobal);
         UseAccCode = setup.UseAccCode();
@@ -190,7 +190,7 @@ void TDM::LoadCodingFlags()
 
 int TDM::ReadPONumOrder()
 {
-    EnsureStarted(TGlobal);
+    TGlobal.ensureStarted();
     int value = 0;
     try {
         TSetup setup(this, &DB, &TGlobal);
@@ -227,32 +227,12 @@ void TDM::RollbackWork(fb::Transaction &tr)
         CloseStatements(tr);
         tr.rollback();
     }
-    EnsureStarted(tr);
-}
-
-void TDM::EnsureStarted(fb::Transaction &tr)
-{
-    if (!tr.active())
-        tr.start();
+    tr.ensureStarted();
 }
 
 void TDM::CloseStatements(fb::Transaction &tr)
 {
     tr.closeClients();
-}
-
-const std::vector<Catalogue::Item> &TDM::SQLs() const
-{
-    return Catalogue::items();
-}
-
-QString TDM::GetSQL(int number) const
-{
-    const auto &items = Catalogue::items();
-    for (const Catalogue::Item &item : items)
-        if (item.Ident == number)
-            return item.Text;
-    throw Failure(QStringLiteral("There is no statement number %1.").arg(number));
 }
 
 template <typename Visit>
@@ -261,7 +241,7 @@ void TDM::forEachRow(const QString &sql, fb::Transaction &tr, const QStringList 
 {
     try {
         fb::Statement query(DB, sql);
-        EnsureStarted(tr);
+        tr.ensureStarted();
         Params::bind(query, values, codes, Params::Mode::LookupList);
         query.openCursor(tr);
         while (query.fetchNext())
@@ -455,7 +435,7 @@ bool TDM::PrintOrder(qint64 orderId, fb::Transaction &tr, bool toScreen)
 
 void TDM::AuthoriseAll()
 {
-    EnsureStarted(TGlobal);
+    TGlobal.ensureStarted();
     fb::Statement query(DB, QStringLiteral("update Orders set o_authorised = :1, "
                                            "o_authorise_date = :2, o_authorised_user_id = :3 "
                                            "where o_authorised = :4"));

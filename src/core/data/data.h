@@ -29,7 +29,7 @@ struct TLItemID {
 };
 
 // The central data module: the one connection, the global transaction, the
-// statement catalogue, the logged-on user, the coding switches, the lookup lists
+// logged-on user, the coding switches, the lookup lists
 // and the transaction services every screen shares. Its one instance is DM.
 class TDM : public QObject {
     Q_OBJECT
@@ -83,11 +83,10 @@ public:
     // Transaction services for a screen's transaction (or TGlobal).
     bool CommitWork(fb::Transaction &tr);
     void RollbackWork(fb::Transaction &tr);
-    void EnsureStarted(fb::Transaction &tr);
     void CloseStatements(fb::Transaction &tr);
 
-    QString GetSQL(int number) const;
-    const std::vector<Catalogue::Item> &SQLs() const;
+    // The statements the business objects made here take their SQL from.
+    const TCatalogue *Statements = &TCatalogue::Standard();
 
     // Runs a select and appends one item per row: the first column is the key.
     void FillList(const QString &sql, TPList &list, fb::Transaction &tr, const QStringList &codes,

@@ -36,6 +36,13 @@ public:
     Transaction &operator=(const Transaction &) = delete;
 
     void start();
+    // Starts the transaction unless it is running: a screen's transaction may have
+    // been ended by a rollback, and the next piece of work goes on in a new one.
+    void ensureStarted()
+    {
+        if (!active())
+            start();
+    }
     void commit();
     // Commits and goes on in the same transaction; open cursors stay open.
     void commitRetaining();

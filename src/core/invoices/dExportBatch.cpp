@@ -18,7 +18,7 @@ qint64 TDmExportBatch::CreateBatch()
     if (!SelectInvoicesDialog)
         throw Failure(QStringLiteral("The invoices of a new batch cannot be chosen here."));
     FTaken.clear();
-    DM->EnsureStarted(TMain);
+    TMain.ensureStarted();
     FBatch.NewBatch();
     const qint64 batchId = FBatch.BatchId();
     const QString batchNumber = FBatch.BatchNumber();

@@ -204,7 +204,7 @@ void TFmRepPO::Impl::readOurAddress()
 
 TFmRepPO::TFmRepPO() : d(std::make_unique<Impl>())
 {
-    DM->EnsureStarted(DM->TGlobal);
+    DM->TGlobal.ensureStarted();
     d->setup = std::make_unique<TSetup>(nullptr, &DM->DB, &DM->TGlobal);
     d->user = std::make_unique<TUser>(nullptr, &DM->DB, &DM->TGlobal);
     d->sites = std::make_unique<TSites>(nullptr, &DM->DB, &DM->TGlobal);

@@ -21,11 +21,11 @@ std::unique_ptr<TData> vendorData(DmFixture &f, fb::Transaction &tr)
 {
     using namespace Catalogue;
     auto data = std::make_unique<TData>(&f.dm->DB, &tr);
-    data->SetSelectSQL(f.dm->GetSQL(number(Vendor, Select)));
-    data->SetInsertSQL(f.dm->GetSQL(number(Vendor, Insert)));
-    data->SetUpdateSQL(f.dm->GetSQL(number(Vendor, Update)));
-    data->SetDeleteSQL(f.dm->GetSQL(number(Vendor, Delete)));
-    data->SetRefreshSQL(f.dm->GetSQL(number(Vendor, Refresh)));
+    data->SetSelectSQL(TCatalogue::Standard().Text(number(Vendor, Select)));
+    data->SetInsertSQL(TCatalogue::Standard().Text(number(Vendor, Insert)));
+    data->SetUpdateSQL(TCatalogue::Standard().Text(number(Vendor, Update)));
+    data->SetDeleteSQL(TCatalogue::Standard().Text(number(Vendor, Delete)));
+    data->SetRefreshSQL(TCatalogue::Standard().Text(number(Vendor, Refresh)));
     data->KeyField = QStringLiteral("v_id");
     data->FieldPrefix = QStringLiteral("v");
     data->UserId = 7;
@@ -719,7 +719,8 @@ void TestData::replacingAStatementClosesTheDataSet()
     auto data = vendorData(f, scope.transaction());
     data->Open();
     QVERIFY(data->Active());
-    data->SetUpdateSQL(f.dm->GetSQL(Catalogue::number(Catalogue::Vendor, Catalogue::Update)));
+    data->SetUpdateSQL(
+        TCatalogue::Standard().Text(Catalogue::number(Catalogue::Vendor, Catalogue::Update)));
     QVERIFY(!data->Active());
     QVERIFY_THROWS_EXCEPTION(Failure, data->Append());
 }

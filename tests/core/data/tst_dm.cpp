@@ -136,13 +136,13 @@ void TestDm::catalogueNamesAndNumbers()
     QFETCH(QString, name);
     QFETCH(QString, text);
     DmFixture f;
-    const auto &items = f.dm->SQLs();
+    const auto &items = TCatalogue::Standard().Items();
     QCOMPARE(int(items.size()), 70);
     QCOMPARE(items[size_t(number)].Ident, number);
     QCOMPARE(items[size_t(number)].Description, name);
     if (!text.isEmpty())
-        QCOMPARE(f.dm->GetSQL(number), text);
-    QVERIFY_THROWS_EXCEPTION(Failure, f.dm->GetSQL(70));
+        QCOMPARE(TCatalogue::Standard().Text(number), text);
+    QVERIFY_THROWS_EXCEPTION(Failure, TCatalogue::Standard().Text(70));
 }
 
 void TestDm::catalogueMatchesTheDatabase()
@@ -151,7 +151,7 @@ void TestDm::catalogueMatchesTheDatabase()
     // its table's columns in the table's own order.
     DmFixture f;
     fb::TransactionScope scope(f.dm->DB);
-    for (const Catalogue::Item &item : f.dm->SQLs()) {
+    for (const Catalogue::Item &item : TCatalogue::Standard().Items()) {
         fb::Statement s(f.dm->DB, item.Text);
         try {
             s.prepare(scope.transaction());
@@ -280,7 +280,7 @@ void TestDm::rollbackWorkClosesDataSets()
 {
     DmFixture f;
     fb::Transaction tr(f.dm->DB);
-    f.dm->EnsureStarted(tr);
+    tr.ensureStarted();
     TData data(&f.dm->DB, &tr);
     data.SetSelectSQL("select * from permissions");
     data.Open();

@@ -205,10 +205,10 @@ void TestHostileText::storedExactlyOrRefused()
         fb::Transaction tr(f.dm->DB);
         tr.start();
         TData data(&f.dm->DB, &tr);
-        data.SetSelectSQL(f.dm->GetSQL(number(Family(family), Select)));
-        data.SetRefreshSQL(f.dm->GetSQL(number(Family(family), Refresh)));
-        data.SetInsertSQL(f.dm->GetSQL(number(Family(family), Insert)));
-        data.SetUpdateSQL(f.dm->GetSQL(number(Family(family), Update)));
+        data.SetSelectSQL(TCatalogue::Standard().Text(number(Family(family), Select)));
+        data.SetRefreshSQL(TCatalogue::Standard().Text(number(Family(family), Refresh)));
+        data.SetInsertSQL(TCatalogue::Standard().Text(number(Family(family), Insert)));
+        data.SetUpdateSQL(TCatalogue::Standard().Text(number(Family(family), Update)));
         data.KeyField = QString::fromLatin1(t.key);
         data.FieldPrefix = QString::fromLatin1(t.prefix);
         data.UserId = 1;

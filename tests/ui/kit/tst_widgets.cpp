@@ -62,11 +62,12 @@ std::unique_ptr<TData> familyData(DmFixture &f, fb::Transaction &tr, Catalogue::
 {
     using namespace Catalogue;
     auto data = std::make_unique<TData>(&f.dm->DB, &tr);
-    data->SetSelectSQL(select.isEmpty() ? f.dm->GetSQL(number(family, Select)) : select);
-    data->SetInsertSQL(f.dm->GetSQL(number(family, Insert)));
-    data->SetUpdateSQL(f.dm->GetSQL(number(family, Update)));
-    data->SetDeleteSQL(f.dm->GetSQL(number(family, Delete)));
-    data->SetRefreshSQL(f.dm->GetSQL(number(family, Refresh)));
+    data->SetSelectSQL(select.isEmpty() ? TCatalogue::Standard().Text(number(family, Select))
+                                        : select);
+    data->SetInsertSQL(TCatalogue::Standard().Text(number(family, Insert)));
+    data->SetUpdateSQL(TCatalogue::Standard().Text(number(family, Update)));
+    data->SetDeleteSQL(TCatalogue::Standard().Text(number(family, Delete)));
+    data->SetRefreshSQL(TCatalogue::Standard().Text(number(family, Refresh)));
     data->KeyField = QString::fromLatin1(table(family).key);
     data->FieldPrefix = QString::fromLatin1(table(family).prefix);
     data->UserId = 1;
