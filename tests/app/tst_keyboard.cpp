@@ -8,6 +8,7 @@
 #include "invoices/fExpInvSelect.h"
 #include "invoices/fInvClose.h"
 #include "kit/Calculator.h"
+#include "kit/DataControls.h"
 #include "shell/fBaseChild.h"
 #include "shell/fDBSetup.h"
 #include "shell/fDbSetupClientServer.h"
@@ -220,6 +221,9 @@ bool typedInto(QWidget *w)
         return !memo->isReadOnly();
     if (auto *text = qobject_cast<QTextEdit *>(w))
         return !text->isReadOnly();
+    // A read-only lookup combo only shows its value.
+    if (auto *lookup = qobject_cast<kit::TDBLookupCombo *>(w))
+        return !lookup->isReadOnly();
     if (qobject_cast<QComboBox *>(w))
         return true;
     // A grid is typed into, or ticked.

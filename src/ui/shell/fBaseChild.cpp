@@ -61,8 +61,9 @@ bool takesTyping(QWidget *w)
         return !memo->isReadOnly();
     if (auto *text = qobject_cast<QTextEdit *>(w))
         return !text->isReadOnly();
+    // A lookup combo may only show its value.
     if (qobject_cast<QComboBox *>(w))
-        return true;
+        return !kit::isReadOnlyField(w);
     if (auto *view = qobject_cast<QAbstractItemView *>(w))
         return view->editTriggers() != QAbstractItemView::NoEditTriggers;
     return false;
