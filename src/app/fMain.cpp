@@ -6,6 +6,7 @@
 #include "data/cConfig.h"
 #include "data/data.h"
 #include "fb/FbError.h"
+#include "fb/Services.h"
 #include "kit/Application.h"
 #include "kit/ExceptionReporter.h"
 #include "kit/Help.h"
@@ -20,21 +21,27 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDate>
+#include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QThread>
 #include <QToolBar>
 #include <QToolBox>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -196,6 +203,11 @@ void TFmMain::buildMenus()
     file->setObjectName(QStringLiteral("File1"));
     file->addAction(tr("&Database Setup"), this, &TFmMain::DatabaseSetup1Click)
         ->setObjectName(QStringLiteral("DatabaseSetup1"));
+    // For those who may see the application setup, once logged on (ApplyViewPermissions).
+    QAction *backup =
+        file->addAction(tr("&Backup Database..."), this, &TFmMain::BackupDatabase1Click);
+    backup->setObjectName(QStringLiteral("BackupDatabase1"));
+    backup->setEnabled(false);
     file->addSeparator();
     file->addAction(tr("Change &Password"), this, &TFmMain::ChangePassword1Click)
         ->setObjectName(QStringLiteral("ChangePassword1"));
@@ -411,8 +423,11 @@ void TFmMain::ApplyViewPermissions()
         action->setEnabled(enabled);
     }
     // Sites are part of the application setup and open only for those who may see it.
-    CommandAction(QStringLiteral("obSites"))
-        ->setEnabled(CommandAction(QStringLiteral("obSetup"))->isEnabled());
+    const bool administers = CommandAction(QStringLiteral("obSetup"))->isEnabled();
+    CommandAction(QStringLiteral("obSites"))->setEnabled(administers);
+    // A backup holds every row of the database, passwords' hashes and all: it is the
+    // administrator's, as the application setup is.
+    findChild<QAction *>(QStringLiteral("BackupDatabase1"))->setEnabled(administers);
 }
 
 QString TFmMain::CurrentFormName() const
@@ -644,6 +659,91 @@ void TFmMain::DatabaseSetup1Click()
         QApplication::exit(0);
         return;
     }
+}
+
+void TFmMain::BackupDatabase1Click()
+{
+    const QString database = DM->DB.connectionString();
+    const fb::ServicePlace place = fb::ServicePlace::of(database);
+    const QString suggested = QStringLiteral("%1-%2.fbk")
+                                  .arg(QFileInfo(place.database).completeBaseName(),
+                                       QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    const QString file = kit::Seam::instance().saveFileName(
+        place.onServer()
+            ? tr("Backup file on the database server %1 (a path on that machine)").arg(place.server)
+            : tr("Backup Database"),
+        place.onServer() ? suggested : QFileInfo(place.database).dir().filePath(suggested),
+        tr("Firebird backups (*.fbk);;All files (*)"));
+    if (file.isEmpty())
+        return;
+
+    QProgressDialog progress(tr("Backing up %1...").arg(database), tr("Cancel"), 0, 0, this);
+    progress.setObjectName(QStringLiteral("BackupProgress"));
+    progress.setWindowTitle(tr("Backup Database"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    std::atomic<bool> cancel = false;
+    connect(&progress, &QProgressDialog::canceled, &progress, [&progress, &cancel] {
+        cancel = true;
+        progress.setLabelText(tr("Stopping the backup..."));
+        progress.show();
+    });
+
+    fb::Services services(Config().DBUser(), Config().DBPassword());
+    services.setCancel(&cancel);
+    // Each line gbak reports is shown as it comes; the dialog drops the ones still on their
+    // way when it closes.
+    services.setProgress([&progress, &cancel](const QString &line) {
+        QMetaObject::invokeMethod(
+            &progress,
+            [&progress, &cancel, line] {
+                if (!cancel)
+                    progress.setLabelText(line);
+            },
+            Qt::QueuedConnection);
+    });
+    QString failure;
+    bool cancelled = false;
+    QThread *worker = QThread::create([&] {
+        try {
+            services.backup(database, file);
+        } catch (const fb::ServiceCancelled &) {
+            cancelled = true;
+        } catch (const std::exception &e) {
+            const auto *said = dynamic_cast<const Failure *>(&e);
+            failure = said ? said->message() : QString::fromUtf8(e.what());
+        }
+    });
+    QEventLoop waiting;
+    connect(worker, &QThread::finished, &waiting, &QEventLoop::quit);
+    worker->start();
+    progress.show();
+    waiting.exec();
+    worker->wait();
+    delete worker;
+    progress.close();
+
+    const QString where = place.onServer() ? tr("%1 on the server machine (%2); it is not on this "
+                                                "workstation")
+                                                 .arg(file, place.server)
+                                           : file;
+    if (cancelled)
+        kit::showInformation(
+            place.onServer()
+                ? tr("The backup was cancelled. The server may have left part of the backup "
+                     "file %1: it is no backup, delete it.")
+                      .arg(where)
+                : tr("The backup was cancelled; no backup file was written."));
+    else if (!failure.isEmpty())
+        kit::showError(tr("The database %1 was not backed up.\n%2").arg(database, failure));
+    else if (place.onServer())
+        kit::showInformation(tr("The database server backed up %1 into %2.").arg(database, where));
+    else
+        kit::showInformation(tr("The database %1 was backed up into %2 (%3 bytes).")
+                                 .arg(database, file)
+                                 .arg(QFileInfo(file).size()));
 }
 
 void TFmMain::EndOnSignal(int signal)

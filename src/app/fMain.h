@@ -75,6 +75,10 @@ public:
 
 public slots:
     void DatabaseSetup1Click();
+    // Asks for a file and backs the connected database up into it with Firebird's gbak,
+    // on a worker thread behind a progress dialog that can cancel it. A server database
+    // is backed up by its server, into a file on the server machine.
+    void BackupDatabase1Click();
     void ChangePassword1Click();
     void Exit1Click();
     void Help1Click();

@@ -1,0 +1,184 @@
+// File > Backup Database: the backup of the connected database from the main window,
+// driven from the keyboard, on an embedded file and through the loopback server.
+
+#include "app/fMain.h"
+#include "data/cConfig.h"
+#include "fb/Services.h"
+#include "fb/Statement.h"
+#include "fb/Transaction.h"
+#include "support/DmFixture.h"
+#include "support/ScriptedSeam.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QMenu>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <map>
+
+using kit::MsgButton;
+using kit::MsgType;
+
+namespace {
+
+std::map<QString, qint64> rowCounts(const QString &where, const QString &user,
+                                    const QString &password)
+{
+    fb::Attachment db;
+    db.connect(where, user, password);
+    fb::TransactionScope scope(db);
+    std::vector<QString> tables;
+    {
+        fb::Statement names(db, "select trim(rdb$relation_name) from rdb$relations where "
+                                "rdb$system_flag = 0 and rdb$view_blr is null");
+        names.openCursor(scope.transaction());
+        while (names.fetchNext())
+            tables.push_back(names.column(0).toText());
+    }
+    std::map<QString, qint64> counts;
+    for (const QString &table : tables) {
+        // Names read from the catalogue, never typed by anyone.
+        fb::Statement count(db, QStringLiteral("select count(*) from \"%1\"").arg(table));
+        count.openCursor(scope.transaction());
+        count.fetchNext();
+        counts[table] = count.column(0).toInt64();
+    }
+    return counts;
+}
+
+// Opens the File menu with Alt+F and chooses its entry by the letter, as a user does.
+void chooseFromFileMenu(TFmMain &main, Qt::Key letter)
+{
+    QTest::keyClick(&main, Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QCOMPARE(menu->objectName(), QStringLiteral("File1"));
+    QTest::keyClick(menu, letter);
+}
+
+} // namespace
+
+class TestBackup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase_data() { addDatabasePlaces(); }
+
+    void backupFollowsTheSetupRight_data();
+    void backupFollowsTheSetupRight();
+    void menuBacksUpTheDatabase();
+    void failureIsSaidInWords();
+};
+
+void TestBackup::backupFollowsTheSetupRight_data()
+{
+    QTest::addColumn<QString>("setupView");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("may see the setup") << "T" << true;
+    QTest::newRow("may not see the setup") << "F" << false;
+}
+
+void TestBackup::backupFollowsTheSetupRight()
+{
+    if (currentDatabasePlace() == DatabasePlace::Server)
+        QSKIP("Rights are read alike from either place.");
+    QFETCH(QString, setupView);
+    QFETCH(bool, enabled);
+    DmFixture f;
+    exec(f, "update permissions set p_can_view = ? where p_name = 'obSetup'", {setupView});
+    TFmMain main;
+    auto *backup = main.findChild<QAction *>("BackupDatabase1");
+    QVERIFY(backup);
+    // Nobody is logged on yet.
+    QVERIFY(!backup->isEnabled());
+    main.ApplyViewPermissions();
+    QCOMPARE(backup->isEnabled(), enabled);
+}
+
+void TestBackup::menuBacksUpTheDatabase()
+{
+    DmFixture f;
+    Config().SetDBUser(f.database.user());
+    Config().SetDBPassword(f.database.password());
+    for (int i = 0; i < 30; ++i)
+        exec(f, "insert into job_codes (jc_id, jc_code, jc_desc) values (gen_id(jc_id, 1), ?, ?)",
+             {QString("M%1").arg(i), QString("Job %1 backed up from the menu").arg(i)});
+    const auto counts = rowCounts(f.database.path(), f.database.user(), f.database.password());
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("menu.fbk");
+    const bool onServer = f.database.place() == DatabasePlace::Server;
+    ScriptedSeam seam;
+    seam.queueFileName(file);
+    const QString where = f.database.path();
+    if (onServer) {
+        const TestDatabase::Server server = TestDatabase::server();
+        seam.expect(MsgType::Information,
+                    QString("The database server backed up %1 into %2 on the server machine "
+                            "(%3/%4); it is not on this workstation.")
+                        .arg(where, file, server.host)
+                        .arg(server.port));
+    } else {
+        seam.expectPrefix(MsgType::Information,
+                          QString("The database %1 was backed up into %2 (").arg(where, file));
+    }
+    TFmMain main;
+    main.ApplyViewPermissions();
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    chooseFromFileMenu(main, Qt::Key_B);
+    QTRY_VERIFY_WITH_TIMEOUT(seam.allExpectedShown(), 60000);
+    QCOMPARE(seam.shown().size(), size_t(1));
+    QVERIFY(!main.findChild<QWidget *>("BackupProgress") ||
+            !main.findChild<QWidget *>("BackupProgress")->isVisible());
+
+    // The file restores to the same rows, and the application's connection carried on.
+    const QString restored =
+        onServer ? QString("%1/%2:tavermoss-test-menu-restore-%3.fdb")
+                       .arg(TestDatabase::server().host)
+                       .arg(TestDatabase::server().port)
+                       .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
+                 : dir.filePath("restored.fdb");
+    const auto drop = qScopeGuard([&] {
+        if (!onServer)
+            return;
+        try {
+            fb::Attachment db;
+            db.connect(restored, f.database.user(), f.database.password());
+            db.drop();
+        } catch (const Failure &) {
+        }
+    });
+    fb::Services(f.database.user(), f.database.password())
+        .restore(file, restored, fb::Services::Existing::Refuse);
+    QVERIFY(rowCounts(restored, f.database.user(), f.database.password()) == counts);
+    QVERIFY(f.dm->DB.connected());
+}
+
+void TestBackup::failureIsSaidInWords()
+{
+    if (currentDatabasePlace() == DatabasePlace::Server)
+        QSKIP("The server's own folders are not the test's to name.");
+    DmFixture f;
+    QTemporaryDir dir;
+    const QString file = dir.filePath("no such folder/menu.fbk");
+    ScriptedSeam seam;
+    seam.queueFileName(file);
+    seam.expect(MsgType::Error, QString("The database %1 was not backed up.\nThe backup file %2 "
+                                        "cannot be created: its folder %3 does not exist.")
+                                    .arg(f.database.path(), file, dir.filePath("no such folder")));
+    TFmMain main;
+    main.ApplyViewPermissions();
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    chooseFromFileMenu(main, Qt::Key_B);
+    QTRY_VERIFY_WITH_TIMEOUT(seam.allExpectedShown(), 60000);
+    QCOMPARE(seam.shown().size(), size_t(1));
+    QVERIFY(!QFileInfo::exists(file));
+}
+
+QTEST_MAIN(TestBackup)
+#include "tst_backup.moc"
