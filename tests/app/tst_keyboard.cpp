@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
 #include <QTextEdit>
@@ -531,6 +532,8 @@ private slots:
     void keysOfEachWindowDoNotClash();
     void dialogsAnswerTheirKeys_data();
     void dialogsAnswerTheirKeys();
+    void addKeyWorksFromTheFirstField_data();
+    void addKeyWorksFromTheFirstField();
 };
 
 void TestKeyboard::tabWalksEachWindowInReadingOrder_data()
@@ -683,6 +686,42 @@ void TestKeyboard::dialogsAnswerTheirKeys()
     QTest::keySequence(QApplication::focusWidget(), keys);
     QTRY_VERIFY(!shown->isVisible());
     QCOMPARE(shown->result(), result);
+}
+
+void TestKeyboard::addKeyWorksFromTheFirstField_data()
+{
+    QTest::addColumn<QString>("command");
+    for (const char *name : {"obVendors", "obJobCodes", "obAccountCodes", "obVatRate", "obUsers",
+                             "obRoles", "obSites"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// A text field claims Ctrl+Insert as a copy key unless the screen keeps it for Add; a
+// screen opens with the focus in its first field.
+void TestKeyboard::addKeyWorksFromTheFirstField()
+{
+    QFETCH(QString, command);
+    DmFixture f;
+    ScriptedSeam seam;
+    TFmMain main;
+    showMain(main);
+    openScreen(main, command);
+    TFmBaseChild *screen = main.CurrentScreen();
+    QVERIFY(screen);
+    // The user clicks into the first text field and asks for a new record.
+    QLineEdit *field = nullptr;
+    for (QLineEdit *edit : screen->findChildren<QLineEdit *>())
+        if (edit->isVisible() && !qobject_cast<QComboBox *>(edit->parentWidget()) &&
+            !qobject_cast<QAbstractSpinBox *>(edit->parentWidget()) &&
+            (!field || edit->mapTo(screen, QPoint()).y() < field->mapTo(screen, QPoint()).y()))
+            field = edit;
+    QVERIFY(field);
+    QTest::mouseClick(field, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), field);
+    QVERIFY(screen->baAdd->isEnabled());
+    QSignalSpy added(screen->baAdd, &QAction::triggered);
+    QTest::keyClick(field, Qt::Key_Insert, Qt::ControlModifier);
+    QCOMPARE(added.count(), 1);
 }
 
 QTEST_MAIN(TestKeyboard)

@@ -11,9 +11,11 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -68,6 +70,36 @@ bool takesTyping(QWidget *w)
         return view->editTriggers() != QAbstractItemView::NoEditTriggers;
     return false;
 }
+
+// Ctrl+Insert is the screen's Add command, but a text field claims it as its old copy key
+// (Ctrl+C still copies), and a screen opens with the focus in a text field: so the key
+// would never add a record from the keyboard. While the screen's Add command is on, the
+// key goes to it from any field of the screen.
+class AddKeyFromFields : public QObject {
+public:
+    AddKeyFromFields(QWidget *screen, QAction *add) : QObject(screen), FScreen(screen), FAdd(add)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType())
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->keyCombination() != FAdd->shortcut()[0] || !FAdd->isEnabled() ||
+            !FAdd->isVisible() || !FScreen->isAncestorOf(static_cast<QWidget *>(watched)))
+            return false;
+        // Left unclaimed, the key triggers the command.
+        event->ignore();
+        return true;
+    }
+
+private:
+    QWidget *FScreen;
+    QAction *FAdd;
+};
 
 // Inside a widget that takes the focus as a whole (a combo box's edit, a grid's editor).
 bool partOfAnother(QWidget *w, QWidget *screen)
@@ -151,6 +183,7 @@ TFmBaseChild::TFmBaseChild(QWidget *owner, std::unique_ptr<TDmBase> dataModule,
         addAction(a);
     }
     connect(baAdd, &QAction::triggered, this, [this] { bAddClick(); });
+    new AddKeyFromFields(this, baAdd);
     connect(baDelete, &QAction::triggered, this, [this] { bRemoveClick(); });
     connect(baSave, &QAction::triggered, this, [this] { SaveCommand(); });
     connect(baCancel, &QAction::triggered, this, [this] { bCancelClick(); });
