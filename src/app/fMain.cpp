@@ -685,11 +685,15 @@ void TFmMain::BackupDatabase1Click()
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     std::atomic<bool> cancel = false;
-    connect(&progress, &QProgressDialog::canceled, &progress, [&progress, &cancel] {
+    // The Cancel button, the window's close button and Escape (which only rejects the
+    // dialog) all stop the backup.
+    const auto stop = [&progress, &cancel] {
         cancel = true;
         progress.setLabelText(tr("Stopping the backup..."));
         progress.show();
-    });
+    };
+    connect(&progress, &QProgressDialog::canceled, &progress, stop);
+    connect(&progress, &QDialog::rejected, &progress, stop);
 
     fb::Services services(Config().DBUser(), Config().DBPassword());
     services.setCancel(&cancel);

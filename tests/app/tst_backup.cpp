@@ -11,12 +11,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <map>
 
 using kit::MsgButton;
@@ -71,6 +74,7 @@ private slots:
     void backupFollowsTheSetupRight();
     void menuBacksUpTheDatabase();
     void failureIsSaidInWords();
+    void cancelLeavesNoFile();
 };
 
 void TestBackup::backupFollowsTheSetupRight_data()
@@ -178,6 +182,50 @@ void TestBackup::failureIsSaidInWords()
     QTRY_VERIFY_WITH_TIMEOUT(seam.allExpectedShown(), 60000);
     QCOMPARE(seam.shown().size(), size_t(1));
     QVERIFY(!QFileInfo::exists(file));
+}
+
+void TestBackup::cancelLeavesNoFile()
+{
+    if (currentDatabasePlace() == DatabasePlace::Server)
+        QSKIP("What a server leaves of a cancelled backup is the server's.");
+    DmFixture f;
+    {
+        // Enough rows that the backup is still running when the user cancels.
+        fb::TransactionScope scope(f.database.db());
+        fb::Statement insert(f.database.db(), "insert into job_codes (jc_id, jc_code, jc_desc) "
+                                              "values (gen_id(jc_id, 1), ?, ?)");
+        for (int i = 0; i < 50000; ++i) {
+            insert.setString(0, QString("C%1").arg(i));
+            insert.setString(1, QString("Job %1, to be cancelled").arg(i).repeated(8));
+            insert.execute(scope.transaction());
+        }
+        scope.commit();
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath("cancelled.fbk");
+    ScriptedSeam seam;
+    seam.queueFileName(file);
+    seam.expect(MsgType::Information, "The backup was cancelled; no backup file was written.");
+    TFmMain main;
+    main.ApplyViewPermissions();
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    // The user presses Escape in the progress dialog as soon as it shows.
+    QTimer escape;
+    bool pressed = false;
+    connect(&escape, &QTimer::timeout, &main, [&] {
+        auto *progress = main.findChild<QProgressDialog *>("BackupProgress");
+        if (!pressed && progress && progress->isVisible()) {
+            pressed = true;
+            QTest::keyClick(progress, Qt::Key_Escape);
+        }
+    });
+    escape.start(5);
+    chooseFromFileMenu(main, Qt::Key_B);
+    QTRY_VERIFY_WITH_TIMEOUT(seam.allExpectedShown(), 60000);
+    QVERIFY(pressed);
+    QCOMPARE(seam.shown().size(), size_t(1));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
 }
 
 QTEST_MAIN(TestBackup)

@@ -282,7 +282,7 @@ void Services::run(const ServicePlace &place, const Start &start, const QString 
             throw EngineFailure{Reported(&st)};
         // Wait at most a second for a line, so that a cancel is seen while the engine works
         // on a large table without a word.
-        const unsigned char send[] = {isc_info_end};
+        const unsigned char send[] = {isc_info_svc_timeout, 4, 0, 1, 0, 0, 0, isc_info_end};
         const unsigned char receive[] = {isc_info_svc_line, isc_info_svc_stdin};
         std::vector<unsigned char> buffer(16384);
         QString reportedError;
@@ -411,6 +411,10 @@ void Services::run(const ServicePlace &place, const Start &start, const QString 
                 engine);
         throw ServiceFailure(about + QStringLiteral(" failed.") + engine);
     }
+    // The engine may have finished while its last lines were still being read: a cancel
+    // that came meanwhile still counts, and what was made is undone as for any cancel.
+    if (FCancel && FCancel->load())
+        throw ServiceCancelled(QStringLiteral("%1 was cancelled.").arg(about));
 }
 
 void Services::backup(const QString &database, const QString &backupFile)
