@@ -32,13 +32,12 @@ void TFmTest::bCancelClick()
     data->Open();
 }
 
-void TFmTest::bSaveClick()
+bool TFmTest::SaveChanges()
 {
-    // Posted and committed first: when that fails, the screen keeps its changes.
     if (data->GetState() != TData::State::Browse)
         data->Post();
     DM->CommitWork(DataModule()->TMain);
-    TFmBaseChild::bSaveClick();
+    return true;
 }
 
 void TFmTest::showEvent(QShowEvent *event)

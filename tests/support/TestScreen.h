@@ -15,7 +15,7 @@ public:
     explicit TFmTest(QWidget *owner, const QString &formName = QStringLiteral("FmTest"));
     void bAddClick() override;
     void bCancelClick() override;
-    void bSaveClick() override;
+    bool SaveChanges() override;
 
     TData *data;
     // The record commands offered at the moment the user first saw the screen.

@@ -1,5 +1,7 @@
 #include "Widgets.h"
 
+#include "kit/LookupCombo.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QTest>
@@ -41,4 +43,30 @@ void typeKeys(const QString &text)
 void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     QTest::keyClick(keyboardFocus(), key, modifiers);
+}
+
+void choose(kit::TLookupCombo *combo, int key)
+{
+    const int row = combo->lookupModel()->rowOfKey(key);
+    QVERIFY(row >= 0);
+    combo->setCurrentIndex(row);
+    emit combo->activated(row);
+}
+
+QStringList &handledFailures()
+{
+    static QStringList failures;
+    return failures;
+}
+
+std::unique_ptr<TApplication> makeTestApplication(int &argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    auto app = std::make_unique<TApplication>(argc, argv);
+    app->ExceptionHandler = [](const std::exception *error, QObject *) {
+        handledFailures() << (error ? QString::fromUtf8(error->what())
+                                    : QStringLiteral("an exception of an unknown kind"));
+    };
+    return app;
 }

@@ -397,35 +397,34 @@ void TFmRoles::bRemoveClick()
     SetEditState(false);
 }
 
-void TFmRoles::bSaveClick()
+bool TFmRoles::SaveChanges()
 {
-    TFmBaseChild::bSaveClick();
     TDmRoles *dm = DmRoles();
     if (!dm)
-        return;
-    try {
-        std::vector<TDmRoles::RightsEdit> edits;
-        for (int row = 0; row < PermissionModel->rowCount(); ++row) {
-            const auto granted = [this, row](Column column) {
-                return PermissionModel->item(row, column)->data(Qt::EditRole).toString() == kTrue;
-            };
-            const QString name = PermissionModel->item(row, cActionName)->text();
-            const auto read = FReadRights.find(name);
-            // The caption as read, without the menu's doubled ampersand.
-            const QString caption = PermissionModel->item(row, cName)
-                                        ->text()
-                                        .replace(QStringLiteral("&&"), QStringLiteral("&"));
-            edits.push_back(
-                {name,
-                 caption,
-                 read == FReadRights.end() ? std::nullopt : read->second,
-                 {granted(cCanView), granted(cCanModify), granted(cCanAdd), granted(cCanDelete)}});
-        }
-        dm->SaveRoleAndRights(edits);
-    } catch (...) {
-        SetEditState(true);
-        throw;
+        return false;
+    std::vector<TDmRoles::RightsEdit> edits;
+    for (int row = 0; row < PermissionModel->rowCount(); ++row) {
+        const auto granted = [this, row](Column column) {
+            return PermissionModel->item(row, column)->data(Qt::EditRole).toString() == kTrue;
+        };
+        const QString name = PermissionModel->item(row, cActionName)->text();
+        const auto read = FReadRights.find(name);
+        // The caption as read, without the menu's doubled ampersand.
+        const QString caption = PermissionModel->item(row, cName)
+                                    ->text()
+                                    .replace(QStringLiteral("&&"), QStringLiteral("&"));
+        edits.push_back(
+            {name,
+             caption,
+             read == FReadRights.end() ? std::nullopt : read->second,
+             {granted(cCanView), granted(cCanModify), granted(cCanAdd), granted(cCanDelete)}});
     }
+    dm->SaveRoleAndRights(edits);
+    return true;
+}
+
+void TFmRoles::AfterSave()
+{
     // What is stored now, another workstation's changes to other rights included.
     BuildPermissions();
 }

@@ -56,12 +56,13 @@ public:
 public slots:
     void bAddClick() override;
     void bRemoveClick() override;
-    void bSaveClick() override;
     void bCancelClick() override;
     void lbRolesClick();
 
 protected:
     void RightsApplied() override;
+    bool SaveChanges() override;
+    void AfterSave() override;
     // Shows the role as stored, or the list again when the role is gone.
     void ReloadAfterConflict() override;
 

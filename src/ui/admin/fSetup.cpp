@@ -294,24 +294,23 @@ void TFmSetup::eSiteNameChange()
     SetEditState(true);
 }
 
-void TFmSetup::bSaveClick()
+bool TFmSetup::SaveChanges()
 {
     TDmSetup *dm = DmSetup();
     if (!dm)
-        return;
-    TFmBaseChild::bSaveClick();
-    try {
-        WriteSettings();
-        dm->CommitSettings();
-        dm->RestartSettings();
-        FShown = ShownValues();
-        FUnreadable.clear();
-    } catch (...) {
-        // Nothing was committed: the values stay pending, to be saved again or
-        // cancelled (which also undoes the keys already written).
-        SetEditState(true);
-        throw;
-    }
+        return false;
+    // A failure commits nothing: the values stay pending, to be saved again or
+    // cancelled (which also undoes the keys already written).
+    WriteSettings();
+    dm->CommitSettings();
+    dm->RestartSettings();
+    FShown = ShownValues();
+    FUnreadable.clear();
+    return true;
+}
+
+void TFmSetup::AfterSave()
+{
     // Order and invoice entry opened from now on follow the saved coding switches.
     DM->LoadCodingFlags();
 }

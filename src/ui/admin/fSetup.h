@@ -58,7 +58,6 @@ public:
     int TaxTextChoice() const;
 
 public slots:
-    void bSaveClick() override;
     void bCancelClick() override;
     // Any edit of a text or number field leaves the screen with pending changes.
     void eSiteNameChange();
@@ -71,6 +70,8 @@ public slots:
 
 protected:
     void RightsApplied() override;
+    bool SaveChanges() override;
+    void AfterSave() override;
 
 private:
     // Puts the stored settings into the controls, creating missing keys. A stored

@@ -101,12 +101,9 @@ bool TFmUsers::ValidateData()
     });
 }
 
-void TFmUsers::bSaveClick()
+bool TFmUsers::SaveChanges()
 {
-    // A refused level keeps the row as typed, to be corrected or cancelled.
-    if (!ValidateData())
-        return;
-    TFmRefBase::bSaveClick();
+    return ValidateData() && TFmRefBase::SaveChanges();
 }
 
 void TFmUsers::ClearPassword()

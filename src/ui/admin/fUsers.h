@@ -47,11 +47,12 @@ public:
     void SetFormatLocale(const FormatLocale &locale);
 
     void lbUsersClick() { ListClick(); }
-    void bSaveClick() override;
     // Checks before a save: a level is an order total, never negative.
     bool ValidateData() override;
 
 protected:
+    // A refused level keeps the row as typed, to be corrected or cancelled.
+    bool SaveChanges() override;
     void LoadEntry(qint64 id) override;
     void NewEntry() override;
     void SaveEntry() override;

@@ -230,16 +230,14 @@ void TFmExportBatch::bAddClick()
                 .arg(dm->Batch().BatchNumber(), dm->TakenInvoices().join(QStringLiteral(", "))));
 }
 
-void TFmExportBatch::bSaveClick()
+bool TFmExportBatch::SaveChanges()
 {
-    TFmBaseChild::bSaveClick();
-    try {
-        DmExportBatch()->SaveBatch();
-    } catch (...) {
-        FModified = true;
-        SetEditState(true);
-        throw;
-    }
+    DmExportBatch()->SaveBatch();
+    return true;
+}
+
+void TFmExportBatch::AfterSave()
+{
     FillList();
 }
 

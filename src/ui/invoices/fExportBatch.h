@@ -41,11 +41,14 @@ public:
 
 public slots:
     void bAddClick() override;
-    void bSaveClick() override;
     void bCancelClick() override;
     void lbExportBatchesClick();
     // "Save Batch File...": asks where, then writes the shown batch's file.
     void bSaveFileClick();
+
+protected:
+    bool SaveChanges() override;
+    void AfterSave() override;
 
 private:
     void FillList();

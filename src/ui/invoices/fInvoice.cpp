@@ -257,43 +257,40 @@ bool TFmInvoice::ValidateData()
     });
 }
 
-void TFmInvoice::bSaveClick()
+bool TFmInvoice::SaveChanges()
 {
     // Every invoice this screen saves is a new one, which only the right to add allows.
     if (!CanAdd())
-        return;
+        return false;
     if (!ValidateData())
-        return;
+        return false;
     TDmInvoice *dm = DmInvoice();
-    TFmBaseChild::bSaveClick();
-    try {
-        TInvoice &invoice = dm->Invoice();
-        // Another workstation may have closed the order, or deleted it, since it was
-        // chosen: the invoice then waits on screen for another order.
-        if (!dm->OrderOpenForInvoicing(invoice.OrderId())) {
-            SetEditState(true);
-            kit::showError(tr("The order %1 is no longer open for invoicing: another workstation "
-                              "has invoiced it in full, deleted it or withdrawn its authorisation. "
-                              "The invoice was not saved; choose another order.")
-                               .arg(cbOrders->currentText()));
-            FillOrderList();
-            return;
-        }
-        dm->RecalcInvoiceTotals();
-        const TCloseResult result = dm->SaveClosingInvoice(invoice.NetTotal(), FOrderAmount);
-        if (result != TCloseResult::Saved) {
-            // The invoice stays posted but uncommitted: still a change to save.
-            SetEditState(true);
-            // An order closed meanwhile leaves the list of orders to choose from.
-            if (result == TCloseResult::NotSaved && !dm->OrderOpenForInvoicing(invoice.OrderId()))
-                FillOrderList();
-            return;
-        }
-        StartNew();
-    } catch (...) {
-        SetEditState(true);
-        throw;
+    TInvoice &invoice = dm->Invoice();
+    // Another workstation may have closed the order, or deleted it, since it was
+    // chosen: the invoice then waits on screen for another order.
+    if (!dm->OrderOpenForInvoicing(invoice.OrderId())) {
+        kit::showError(tr("The order %1 is no longer open for invoicing: another workstation "
+                          "has invoiced it in full, deleted it or withdrawn its authorisation. "
+                          "The invoice was not saved; choose another order.")
+                           .arg(cbOrders->currentText()));
+        FillOrderList();
+        return false;
     }
+    dm->RecalcInvoiceTotals();
+    const TCloseResult result = dm->SaveClosingInvoice(invoice.NetTotal(), FOrderAmount);
+    if (result != TCloseResult::Saved) {
+        // The invoice stays posted but uncommitted: still a change to save. An order
+        // closed meanwhile leaves the list of orders to choose from.
+        if (result == TCloseResult::NotSaved && !dm->OrderOpenForInvoicing(invoice.OrderId()))
+            FillOrderList();
+        return false;
+    }
+    return true;
+}
+
+void TFmInvoice::AfterSave()
+{
+    StartNew();
 }
 
 void TFmInvoice::bCancelClick()

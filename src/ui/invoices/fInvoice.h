@@ -59,7 +59,6 @@ public:
     void FormClose() override;
 
 public slots:
-    void bSaveClick() override;
     void bCancelClick() override;
     void bCopyClick();
     void bCalcClick();
@@ -69,6 +68,8 @@ public slots:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void RightsApplied() override;
+    bool SaveChanges() override;
+    void AfterSave() override;
 
 private:
     void buildCommands();

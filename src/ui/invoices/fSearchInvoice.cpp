@@ -395,34 +395,34 @@ void TFmSearchInvoice::RemoveInvoiceLine1Click()
     ShowGross();
 }
 
-void TFmSearchInvoice::bSaveClick()
+bool TFmSearchInvoice::SaveChanges()
 {
-    TDmInvoice *dm = DmInvoice();
-    TFmBaseChild::bSaveClick();
-    try {
-        TInvoice &invoice = dm->Invoice();
-        if (!invoice.Data()->Active() || invoice.Data()->IsEmpty())
-            return;
-        // The header's own checks come before the close question: a refused VAT total
-        // leaves nothing to ask about.
-        if (invoice.IsEditing()) {
-            try {
-                invoice.Save();
-            } catch (const Failure &e) {
-                SetEditState(true);
-                kit::showError(e.message());
-                return;
-            }
+    TInvoice &invoice = DmInvoice()->Invoice();
+    if (!HasInvoice())
+        return true;
+    // The header's own checks come before the close question: a refused VAT total
+    // leaves nothing to ask about.
+    if (invoice.IsEditing()) {
+        try {
+            invoice.Save();
+        } catch (const Failure &e) {
+            kit::showError(e.message());
+            return false;
         }
-        if (dm->SaveClosingInvoice(invoice.NetTotal(), FOrderAmount) != TCloseResult::Saved) {
-            SetEditState(true);
-            return;
-        }
-        ShowInvoice();
-    } catch (...) {
-        SetEditState(true);
-        throw;
     }
+    return DmInvoice()->SaveClosingInvoice(invoice.NetTotal(), FOrderAmount) == TCloseResult::Saved;
+}
+
+void TFmSearchInvoice::AfterSave()
+{
+    if (HasInvoice())
+        ShowInvoice();
+}
+
+bool TFmSearchInvoice::HasInvoice() const
+{
+    const TInvoice &invoice = DmInvoice()->Invoice();
+    return invoice.Data()->Active() && !invoice.Data()->IsEmpty();
 }
 
 void TFmSearchInvoice::bCancelClick()

@@ -86,7 +86,6 @@ public:
     void FormClose() override;
 
 public slots:
-    void bSaveClick() override;
     void bCancelClick() override;
     void AddInvoiceLines1Click();
     void RemoveInvoiceLine1Click();
@@ -94,6 +93,8 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     void RightsApplied() override;
+    bool SaveChanges() override;
+    void AfterSave() override;
 
 private:
     void buildFilters();
@@ -106,6 +107,8 @@ private:
     // may not change.
     void ShowInvoice();
     void ShowGross();
+    // An invoice is open on the screen.
+    bool HasInvoice() const;
     // Refuses a line command on an exported invoice, in words.
     bool LinesMayChange();
 

@@ -504,38 +504,33 @@ bool TFmVenImport::eventFilter(QObject *watched, QEvent *event)
     return TFmBaseChild::eventFilter(watched, event);
 }
 
-void TFmVenImport::bSaveClick()
+bool TFmVenImport::SaveChanges()
 {
     // A file being read or a save under way finishes first.
     if (FImporting)
-        return;
-    TFmBaseChild::bSaveClick();
+        return false;
     TDmVendor *dm = DmVendor();
     if (!dm)
-        return;
+        return false;
     TImportSaved saved;
     try {
         saved = SaveRows(*dm);
     } catch (const TImportRowRefused &refused) {
-        SetEditState(true);
         const QModelIndex row = VendorModel->index(refused.Row(), TVenImportModel::cName);
         gVendors->setCurrentIndex(row);
         gVendors->scrollTo(row);
         lCounts->setText(tr("Nothing was saved."));
         kit::showError(refused.message());
-        return;
-    } catch (...) {
-        SetEditState(true);
-        throw;
+        return false;
     }
     if (saved.cancelled) {
-        SetEditState(true);
         lCounts->setText(tr("Save cancelled: nothing was saved."));
-        return;
+        return false;
     }
     // Rows saved as new vendors are duplicates now: their colour changes.
     VendorModel->Refresh();
     lCounts->setText(tr("Vendors created: %1, updated: %2.").arg(saved.created).arg(saved.updated));
+    return true;
 }
 
 TImportSaved TFmVenImport::SaveRows(TDmVendor &dm)

@@ -121,7 +121,6 @@ public:
     bool FormCloseQuery() override;
 
 public slots:
-    void bSaveClick() override;
     void ImportfromCSVFile1Click();
     void ImportVendor1Click();
     void DontImportVendor1Click();
@@ -135,6 +134,7 @@ protected:
     // Rows read from a file wait to be saved as vendors: reading one needs the
     // modify right.
     void RightsApplied() override;
+    bool SaveChanges() override;
 
 private:
     void buildCommands();

@@ -264,19 +264,11 @@ void TFmAuthorise::showConflict(const ERecordConflict &e)
     kit::showWarning(e.message());
 }
 
-void TFmAuthorise::bSaveClick()
+bool TFmAuthorise::SaveChanges()
 {
-    TFmBaseChild::bSaveClick();
-    TAuthorisationSave saved;
-    try {
-        saved = DmAuthorise()->SaveAuthorisations();
-    } catch (...) {
-        FModified = true;
-        SetEditState(true);
-        throw;
-    }
+    const TAuthorisationSave saved = DmAuthorise()->SaveAuthorisations();
     if (saved.Refused.empty())
-        return;
+        return true;
     TSetup setup(nullptr, &DM->DB, &DmAuthorise()->TMain);
     const QString format = setup.PriceFormat();
     QStringList orders;
@@ -292,6 +284,8 @@ void TFmAuthorise::bSaveClick()
     if (saved.Saved > 0)
         text += tr(" Your other changes were saved.");
     kit::showWarning(text);
+    // The refused orders are back as stored: nothing is left to save.
+    return true;
 }
 
 void TFmAuthorise::bCancelClick()

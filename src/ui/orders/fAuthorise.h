@@ -56,10 +56,10 @@ public slots:
     void lbOrdersClick();
     void gbAuthoriseClick();
     void ldsDataChange();
-    void bSaveClick() override;
     void bCancelClick() override;
 
 protected:
+    bool SaveChanges() override;
     // Ticking writes the order: it needs the modify right.
     void RightsApplied() override;
 

@@ -233,23 +233,15 @@ bool TFmOrder::ValidateData()
     });
 }
 
-void TFmOrder::bSaveClick()
+bool TFmOrder::SaveChanges()
 {
     if (!CanAdd())
-        return;
+        return false;
     if (!ValidateData())
-        return;
-    TFmBaseChild::bSaveClick();
+        return false;
     TDmOrder *dm = DmOrder();
-    bool authorised = false;
-    try {
-        authorised = dm->SaveNewOrder(bPrint->isChecked());
-    } catch (...) {
-        // What was posted stays in the transaction, to be corrected or cancelled.
-        FModified = true;
-        SetEditState(true);
-        throw;
-    }
+    // A failure leaves what was posted in the transaction, to be corrected or cancelled.
+    const bool authorised = dm->SaveNewOrder(bPrint->isChecked());
     // An order beyond the user's level is saved all the same; the user learns that it
     // now waits for someone allowed to authorise it.
     TOrder &order = dm->Order();
@@ -260,6 +252,11 @@ void TFmOrder::bSaveClick()
             tr("Order %1 was saved and waits for authorisation by a user whose "
                "authorisation level is at least %2.")
                 .arg(order.OrderNumber(), formatFloat(dm->PriceFormat(), order.TotalAmount())));
+    return true;
+}
+
+void TFmOrder::AfterSave()
+{
     StartNewOrder();
 }
 

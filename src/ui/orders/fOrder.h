@@ -40,7 +40,6 @@ public:
     void FormClose() override;
 
 public slots:
-    void bSaveClick() override;
     void bCancelClick() override;
     void AddOrderLineItem1Click();
     void RemoveOrderLineItem1Click();
@@ -50,6 +49,8 @@ public slots:
 
 protected:
     void RightsApplied() override;
+    bool SaveChanges() override;
+    void AfterSave() override;
 
 private:
     void buildCommands();

@@ -342,10 +342,14 @@ void TFmRePrintOrder::tbPSetupClick()
     kit::report::printerSetup(this);
 }
 
-void TFmRePrintOrder::bSaveClick()
+bool TFmRePrintOrder::SaveChanges()
 {
-    TFmBaseChild::bSaveClick();
     DmReprintOrder()->Save();
+    return true;
+}
+
+void TFmRePrintOrder::AfterSave()
+{
     FillList();
 }
 

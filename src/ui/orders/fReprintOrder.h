@@ -64,12 +64,13 @@ public slots:
     void pmQPopup();
     void ToolbarButton971Click();
     void tbPSetupClick();
-    void bSaveClick() override;
     void bCancelClick() override;
 
 protected:
     // The "Print?" tick and the print run write the orders: they need the modify right.
     void RightsApplied() override;
+    bool SaveChanges() override;
+    void AfterSave() override;
 
 private:
     void buildCommands();

@@ -522,34 +522,27 @@ void TFmSearchPO::bRemoveClick()
     }
 }
 
-void TFmSearchPO::bSaveClick()
+bool TFmSearchPO::SaveChanges()
 {
     TDmOrder *dm = DmOrder();
     if (orderShown() && FOrderChanged && !RunChecks([this] { FLineGrid->CheckLines(); }))
-        return;
-    TFmBaseChild::bSaveClick();
-    try {
-        if (!orderShown() || !FOrderChanged) {
-            // Only deletions wait for the commit.
-            dm->PostPending();
-            DM->CommitWork(dm->TMain);
-        } else if (!dm->SaveEditedOrder()) {
-            FModified = true;
-            SetEditState(true);
-            kit::showWarning(tr("The order's new total is above your authorisation level, so "
-                                "nothing was saved.\nCorrect the order and save again, or "
-                                "cancel the changes."));
-            return;
-        }
-    } catch (...) {
-        FModified = true;
-        SetEditState(true);
-        throw;
+        return false;
+    if (!orderShown() || !FOrderChanged) {
+        // Only deletions wait for the commit.
+        dm->PostPending();
+        DM->CommitWork(dm->TMain);
+    } else if (!dm->SaveEditedOrder()) {
+        kit::showWarning(tr("The order's new total is above your authorisation level, so "
+                            "nothing was saved.\nCorrect the order and save again, or "
+                            "cancel the changes."));
+        return false;
     }
-    // The save itself went through edit states; what it left is saved.
     FOrderChanged = false;
-    FModified = false;
-    SetEditState(false);
+    return true;
+}
+
+void TFmSearchPO::AfterSave()
+{
     ldsDataChange();
     applyEditRule();
 }

@@ -94,7 +94,6 @@ public slots:
     void lbOrdersClick();
     void ldsDataChange();
     void bRemoveClick() override;
-    void bSaveClick() override;
     void bCancelClick() override;
     void baAddLineExecute();
     void baRemoveLineExecute();
@@ -104,6 +103,8 @@ protected:
     void RightsApplied() override;
     void showEvent(QShowEvent *event) override;
     void ReloadAfterConflict() override;
+    bool SaveChanges() override;
+    void AfterSave() override;
 
 private:
     void buildToolbars();

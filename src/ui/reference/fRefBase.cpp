@@ -228,25 +228,26 @@ void TFmRefBase::bAddClick()
     FFirstField->setFocus();
 }
 
-void TFmRefBase::bSaveClick()
+bool TFmRefBase::SaveChanges()
 {
-    TFmBaseChild::bSaveClick();
     if (!DmReference())
-        return;
+        return false;
+    // A refused row stays in the transaction as it was typed, to be corrected or
+    // cancelled.
     try {
         SaveEntry();
-        FillList();
     } catch (const EDuplicate &e) {
-        // A plain mistake of the user's, said as such; the row stays to be corrected.
-        SetEditState(true);
+        // A plain mistake of the user's, said as such.
         kit::showError(e.message());
         FFirstField->setFocus();
-    } catch (...) {
-        // The refused row stays in the transaction as it was typed: Save and Cancel
-        // stay offered, and closing still asks about it.
-        SetEditState(true);
-        throw;
+        return false;
     }
+    return true;
+}
+
+void TFmRefBase::AfterSave()
+{
+    FillList();
 }
 
 void TFmRefBase::bCancelClick()

@@ -38,7 +38,6 @@ public:
 public slots:
     void bAddClick() override;
     void bRemoveClick() override;
-    void bSaveClick() override;
     void bCancelClick() override;
 
 protected:
@@ -64,6 +63,10 @@ protected:
     virtual void CancelEntry();
     virtual void DeleteEntry();
 
+    // Saves the row through SaveEntry; a duplicate is the user's mistake, said as such.
+    bool SaveChanges() override;
+    // The list shows the table as saved.
+    void AfterSave() override;
     // Cancel has just undone the screen's work.
     virtual void AfterCancel() {}
     // Shows the stored row again (or none, when it is gone) in place of the edits.

@@ -55,9 +55,7 @@ bool TFmVatRate::RateConfirmed()
     return false;
 }
 
-void TFmVatRate::bSaveClick()
+bool TFmVatRate::SaveChanges()
 {
-    if (!RateConfirmed())
-        return;
-    TFmRefBase::bSaveClick();
+    return RateConfirmed() && TFmRefBase::SaveChanges();
 }

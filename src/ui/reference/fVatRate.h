@@ -27,10 +27,10 @@ public:
     // Null once the screen has been closed.
     TDmVatRate *DmVatRate() const;
 
-public slots:
+protected:
     // A rate above 1 (more than 100 %) is most likely a percentage typed as such:
     // it is saved only once the user confirms it.
-    void bSaveClick() override;
+    bool SaveChanges() override;
 
 private:
     bool RateConfirmed();

@@ -277,8 +277,12 @@ void TFmBaseChild::bRemoveClick()
 
 void TFmBaseChild::bSaveClick()
 {
+    if (!SaveChanges())
+        return;
+    // The save itself may have gone through edit states; what it left is stored.
     FModified = false;
     SetEditState(false);
+    AfterSave();
 }
 
 void TFmBaseChild::SaveCommand()
@@ -286,10 +290,8 @@ void TFmBaseChild::SaveCommand()
     try {
         bSaveClick();
     } catch (const ERecordConflict &e) {
-        // Nothing was written: the edits stay on screen until the user reloads the
-        // record or cancels them.
-        FModified = true;
-        SetEditState(true);
+        // Nothing was written: the edits stay on screen, pending, until the user
+        // reloads the record or cancels them.
         if (kit::confirmYesNo(e.message() +
                               tr("\n\nReload it from the database? Your changes will be lost. "
                                  "Choose No to keep them on screen.")))

@@ -92,6 +92,10 @@ public:
     // The Save command: the screen's save, and the words for a record another
     // workstation changed or deleted meanwhile.
     void SaveCommand();
+    // The one way a screen saves: its own save step, and only when that went through
+    // is the screen clean again. A save the step refuses or that fails leaves the
+    // edits pending: Save and Cancel stay offered and closing still asks about them.
+    void bSaveClick();
     // What the screen last said in the main window's status bar; empty for nothing.
     const QString &StatusText() const { return FStatusText; }
 
@@ -101,7 +105,6 @@ signals:
 public slots:
     virtual void bAddClick();
     virtual void bRemoveClick();
-    virtual void bSaveClick();
     virtual void bCancelClick();
     virtual void bHelpClick();
     void ldsStateChange(kit::TDataSource *sender);
@@ -115,6 +118,14 @@ protected:
     // The rights have just been applied: a screen locks here what its record commands
     // and data-aware fields do not cover (plain fields, grids, buttons that write).
     virtual void RightsApplied() {}
+    // The screen's save step: writes its pending work and commits it. False when
+    // it saved nothing (a check refused it, the user stopped it, another workstation
+    // was in the way), having told the user why; an exception for a failure it does
+    // not say itself. Either way the screen stays as it was: pending.
+    virtual bool SaveChanges() { return true; }
+    // After a save that went through, the screen is clean again: it shows here what
+    // is stored now, or starts the next entry.
+    virtual void AfterSave() {}
     // Runs a validation: the first failing check's message in an error box, false.
     bool RunChecks(const std::function<void()> &checks);
     // The user chose to see the stored record instead of the edits that clashed

@@ -13,6 +13,7 @@
 #include "report/ReportDesigner.h"
 #include "support/DmFixture.h"
 #include "support/ScriptedSeam.h"
+#include "support/Widgets.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -37,13 +38,6 @@ Q_DECLARE_METATYPE(kit::MsgButton)
 Q_DECLARE_METATYPE(DatabasePlace)
 
 namespace {
-
-// What reached the application's exception handler.
-QStringList &handledFailures()
-{
-    static QStringList failures;
-    return failures;
-}
 
 // The setup keys in the order the screen writes them.
 const QStringList kKeys{"SiteName",        "ContactName", "OrderAddress", "CostCode",
@@ -994,15 +988,7 @@ void TestSetup::pastedTextsKeepToOneLine()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    app.ExceptionHandler = [](const std::exception *error, QObject *) {
-        handledFailures() << (error ? QString::fromUtf8(error->what())
-                                    : QStringLiteral("an exception of an unknown kind"));
-    };
-    TestSetup test;
-    return QTest::qExec(&test, argc, argv);
+    return runUnderApplication<TestSetup>(argc, argv);
 }
 
 #include "tst_setup.moc"

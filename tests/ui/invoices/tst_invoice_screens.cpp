@@ -82,15 +82,6 @@ qlonglong addInvoice(DmFixture &f, int order, const QString &number, const QDate
     return id;
 }
 
-// The user's choice of a row in a lookup combo.
-void choose(kit::TLookupCombo *combo, int key)
-{
-    const int row = combo->lookupModel()->rowOfKey(key);
-    QVERIFY(row >= 0);
-    combo->setCurrentIndex(row);
-    emit combo->activated(row);
-}
-
 // The close question answered: Partial Invoice as given (Close Order the other way),
 // or Cancel; what the dialog showed is kept.
 struct CloseAnswers {
