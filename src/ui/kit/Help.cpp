@@ -1,5 +1,7 @@
 #include "Help.h"
 
+#include "data/cConfig.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -34,13 +36,22 @@ QString folder()
 {
     if (!folderSetting().isEmpty())
         return folderSetting();
-    const QDir app(QCoreApplication::applicationDirPath());
-    for (const QString &candidate : {app.filePath(QStringLiteral("help")),
-                                     app.filePath(QStringLiteral("../share/tavermoss/help")),
-                                     QStringLiteral(TAVERMOSS_SOURCE_HELP)})
+    return folderFor(ProgramFolder());
+}
+
+QString folderFor(const QString &programFolder)
+{
+    const QDir program(programFolder);
+    QStringList candidates{program.filePath(QStringLiteral("help")),
+                           program.filePath(QStringLiteral(TAVERMOSS_INSTALLED_HELP))};
+    // Empty in a build made for installing: an installed program never reads the tree
+    // it was built from.
+    if (const QString source = QStringLiteral(TAVERMOSS_SOURCE_HELP); !source.isEmpty())
+        candidates.append(source);
+    for (const QString &candidate : std::as_const(candidates))
         if (QFileInfo(candidate + QStringLiteral("/index.html")).exists())
-            return candidate;
-    return app.filePath(QStringLiteral("help"));
+            return QDir::cleanPath(candidate);
+    return program.filePath(QStringLiteral("help"));
 }
 
 QString topicFile(int context)

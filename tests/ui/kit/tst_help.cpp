@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -75,6 +76,9 @@ private slots:
     void initTestCase();
     void cleanup();
 
+    void folderForAProgramFolder_data();
+    void folderForAProgramFolder();
+
     void topicPerContext_data();
     void topicPerContext();
     void everyContextInTheCodeHasATopic();
@@ -104,6 +108,47 @@ void TestHelp::cleanup()
 {
     Help::closeAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The installed layouts are laid out in a folder of their own: a program in lib/tavermoss
+// (the package's, reached through the links in bin/) finds the topics in
+// share/tavermoss/help; a folder without an index.html is passed over.
+void TestHelp::folderForAProgramFolder_data()
+{
+    QTest::addColumn<QStringList>("indexes"); // the index.html files laid out
+    QTest::addColumn<QString>("program");     // the program's folder
+    QTest::addColumn<QString>("expected");    // "source" for the source tree's topics
+    QTest::newRow("installed") << QStringList{"usr/share/tavermoss/help"} << "usr/lib/tavermoss"
+                               << "usr/share/tavermoss/help";
+    QTest::newRow("beside the program") << QStringList{"opt/tavermoss/help"} << "opt/tavermoss"
+                                        << "opt/tavermoss/help";
+    QTest::newRow("beside the program before the installed ones")
+        << QStringList{"usr/lib/tavermoss/help", "usr/share/tavermoss/help"} << "usr/lib/tavermoss"
+        << "usr/lib/tavermoss/help";
+    QTest::newRow("none: a build") << QStringList{} << "build/src/app"
+                                   << "source";
+}
+
+void TestHelp::folderForAProgramFolder()
+{
+    QFETCH(QStringList, indexes);
+    QFETCH(QString, program);
+    QFETCH(QString, expected);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QDir dir(root.path());
+    QVERIFY(dir.mkpath(program));
+    // A help folder beside every program, taken only where it has an index.html.
+    QVERIFY(dir.mkpath(program + "/help"));
+    for (const QString &folder : std::as_const(indexes)) {
+        QVERIFY(dir.mkpath(folder));
+        QFile index(dir.filePath(folder + "/index.html"));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+    }
+    const QString found = Help::folderFor(dir.filePath(program));
+    QCOMPARE(
+        QFileInfo(found).canonicalFilePath(),
+        QFileInfo(expected == "source" ? FSourceHelp : dir.filePath(expected)).canonicalFilePath());
 }
 
 void TestHelp::topicPerContext_data()
