@@ -154,7 +154,8 @@ set(CPACK_PACKAGE_NAME tavermoss)
 set(CPACK_PACKAGE_VENDOR "The Tavermoss developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "purchase orders, vendors' invoices and export batches")
-set(CPACK_PACKAGE_DESCRIPTION
+# One text: set() with several values would join them with ";".
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Tavermoss is a desktop purchase-order system for small organisations.\n"
     "Users raise purchase orders with coded lines, have them authorised by\n"
     "users whose level covers the total, print them, record vendors' invoices\n"

@@ -197,7 +197,9 @@ void TestPackage::holdsWhatTheDesktopNeeds()
     QVERIFY2(engine.isSymLink(), qPrintable(engine.filePath()));
     const QString target = linkText(engine.filePath());
     QVERIFY2(QFileInfo(target).isRelative(), qPrintable(target));
-    QCOMPARE(canonical(FPrefix + QStringLiteral("/" TAVERMOSS_INSTALL_PROGRAMDIR "/") + target),
+    // The folders on the way need not exist here: ".." is taken by its text.
+    QCOMPARE(canonical(QDir::cleanPath(
+                 FPrefix + QStringLiteral("/" TAVERMOSS_INSTALL_PROGRAMDIR "/") + target)),
              canonical(QStringLiteral(FIREBIRD_ENGINE_PLUGIN)));
 
     // Every file belongs to root and none is writable by others; the programs carry no
