@@ -52,7 +52,8 @@ void printUsage()
         std::printf("Mode: local, database files opened by the embedded engine (%s)\n",
                     qPrintable(ProgramFolder() + QStringLiteral("libEngine12.so")));
     std::printf("Help topics: %s\n"
-                "Databases are made and upgraded with tavermoss-db (tavermoss-db --help).\n",
+                "Databases are made, upgraded, backed up and checked with tavermoss-db\n"
+                "(tavermoss-db --help).\n",
                 qPrintable(Help::folder()));
 }
 
