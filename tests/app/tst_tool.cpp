@@ -1,6 +1,8 @@
-// The database tool: create, demo, configure and upgrade, and its refusals.
+// The database tool: create, demo, configure, upgrade and grant, and its refusals.
 
 #include "app/Commands.h"
+#include "data/Catalogue.h"
+#include "data/DatabaseAccess.h"
 #include "data/PasswordHash.h"
 #include "data/SchemaUpgrade.h"
 #include "data/cConfig.h"
@@ -14,12 +16,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <map>
+#include <unistd.h>
 
 namespace {
 
@@ -29,11 +33,18 @@ struct Run {
     QString err;
 };
 
-Run runTool(const QStringList &args, const QString &configDir)
+Run runTool(const QStringList &args, const QString &configDir,
+            const QString &newUserPassword = QString())
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TAVERMOSS_CONFIG_DIR", configDir);
+    env.remove("TAVERMOSS_NEW_USER_PASSWORD");
+    if (!newUserPassword.isEmpty())
+        env.insert("TAVERMOSS_NEW_USER_PASSWORD", newUserPassword);
+    // Without a controlling terminal, as under a scheduler: a question asked on the
+    // terminal finds none, whoever runs the test.
+    p.setChildProcessModifier([] { ::setsid(); });
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(TAVERMOSS_DB_TOOL), args);
     if (!p.waitForFinished(120000))
@@ -74,6 +85,82 @@ void writeWorkstationConfig(const QString &configDir)
     ini.sync();
 }
 
+// The administrator's configuration: the test server's SYSDBA.
+void writeAdminConfig(const QString &configDir)
+{
+    const TestDatabase::Server server = TestDatabase::server();
+    QSettings ini(configDir + "/Tavermoss.ini", QSettings::IniFormat);
+    ini.setValue("Setup/DBUser", server.user);
+    ini.setValue("Setup/DBPassword", server.password);
+    ini.sync();
+}
+
+// A user name no earlier run of the test server has made.
+QString freshUserName()
+{
+    return QStringLiteral("TAV_GRANT_%1")
+        .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+// A server database with an account that tavermoss-db grant --create-user made and gave
+// the role, shared by the rows that try statements with it.
+struct GrantedAccount {
+    GrantedAccount() : database(DatabasePlace::Server), user(freshUserName())
+    {
+        writeAdminConfig(config.path());
+        run = runTool({"grant", database.path(), user, "--create-user"}, config.path(), password);
+    }
+    // A connection as a workstation configured from the printed instructions.
+    void connect(fb::Attachment &db, bool withRole = true) const
+    {
+        fb::AttachOptions options;
+        if (withRole)
+            options.role = DatabaseAccess::defaultRole();
+        db.connect(database.path(), user, password, options);
+    }
+    static GrantedAccount &shared()
+    {
+        static GrantedAccount account;
+        return account;
+    }
+
+    TestDatabase database;
+    QTemporaryDir config;
+    QString user;
+    QString password = QStringLiteral("Workstation-Pw-7");
+    Run run;
+};
+
+// Runs a statement as a workstation would and commits it (accounts are changed only
+// when the transaction commits); the failure's text, empty when it ran.
+QString tryStatement(fb::Attachment &db, const QString &sql)
+{
+    try {
+        fb::TransactionScope scope(db);
+        if (sql.startsWith(QLatin1String("select"))) {
+            fb::Statement s(db, sql);
+            s.openCursor(scope.transaction());
+            s.fetchNext();
+            s.closeCursor();
+        } else {
+            db.executeImmediate(scope.transaction(), sql);
+        }
+        scope.commit();
+    } catch (const Failure &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+bool refusedForRights(const QString &failure)
+{
+    static const QRegularExpression words(
+        QStringLiteral("no permission|no privilege|no grant option"),
+        QRegularExpression::CaseInsensitiveOption);
+    return words.match(failure).hasMatch();
+}
+
 } // namespace
 
 class TestTool : public QObject {
@@ -95,6 +182,12 @@ private slots:
     void upgradeThroughTheServer();
     void backupRestoreAndCheck();
     void backupAndRestoreThroughTheServer();
+    void grantMakesTheAccountAndTellsTheWorkstation();
+    void grantedRoleRunsTheProgramsStatementsOnly_data();
+    void grantedRoleRunsTheProgramsStatementsOnly();
+    void grantedRoleLacksOnlyCatalogueStatementsNeverRun();
+    void grantRefusals_data();
+    void grantRefusals();
 };
 
 void TestTool::badArguments_data()
@@ -133,6 +226,18 @@ void TestTool::badArguments_data()
                                          << "--replace goes with restore only";
     QTest::newRow("empty backup file")
         << QStringList{"backup", "a.fdb", " "} << "the path must not be empty";
+    QTest::newRow("grant without user")
+        << QStringList{"grant", "host:alias"} << "grant takes a server database and a user name";
+    QTest::newRow("grant with two users") << QStringList{"grant", "host:alias", "ann", "bob"}
+                                          << "grant takes a server database and a user name";
+    // A password on the command line is readable by every user of the machine.
+    QTest::newRow("grant with a password")
+        << QStringList{"grant", "host:alias", "ann", "--password", "secret"}
+        << "grant takes no password on the command line";
+    QTest::newRow("create-user elsewhere") << QStringList{"create", "a.fdb", "--create-user"}
+                                           << "--create-user and --role go with grant only";
+    QTest::newRow("role elsewhere") << QStringList{"upgrade", "a.fdb", "--role", "R"}
+                                    << "--create-user and --role go with grant only";
 }
 
 void TestTool::badArguments()
@@ -678,6 +783,193 @@ void TestTool::backupAndRestoreThroughTheServer()
     QVERIFY2(replaced.exitCode == 0, qPrintable(replaced.err));
     QVERIFY(rowCounts(target, server.user, server.password) == counts);
     QVERIFY(!backedUp.out.contains(server.password) && !replaced.out.contains(server.password));
+}
+
+void TestTool::grantMakesTheAccountAndTellsTheWorkstation()
+{
+    if (!TestDatabase::server().available())
+        QFAIL("No test server: run the tests through scripts/test, which starts one.");
+    GrantedAccount &account = GrantedAccount::shared();
+    QVERIFY2(account.run.exitCode == 0, qPrintable(account.run.err));
+    // What the workstation's configuration needs, and never the password.
+    const QStringList lines{"DBUser=" + account.user, "DBRole=TAVERMOSS_USER"};
+    for (const QString &line : lines)
+        QVERIFY2(account.run.out.contains(line), qPrintable(line + " in:\n" + account.run.out));
+    QVERIFY(!account.run.out.contains(account.password));
+    QVERIFY(!account.run.err.contains(account.password));
+
+    // Firebird 3 has no default role: the account alone may read nothing.
+    fb::Attachment bare;
+    account.connect(bare, false);
+    QVERIFY(refusedForRights(tryStatement(bare, "select count(*) from orders")));
+    bare.disconnect();
+
+    {
+        fb::Attachment db;
+        account.connect(db);
+        fb::TransactionScope scope(db);
+        QCOMPARE(text(db, scope.transaction(), "select current_role from rdb$database").trimmed(),
+                 DatabaseAccess::defaultRole());
+    }
+
+    // Run again for the same account (a second workstation's, or after an upgrade): the
+    // role is kept and its rights given anew; asking to create the account again is
+    // refused in words, its password unchanged.
+    const Run again =
+        runTool({"grant", account.database.path(), account.user.toLower()}, account.config.path());
+    QVERIFY2(again.exitCode == 0, qPrintable(again.err));
+    const Run create = runTool({"grant", account.database.path(), account.user, "--create-user"},
+                               account.config.path(), "Other-Pw-1");
+    QCOMPARE(create.exitCode, 1);
+    QVERIFY2(create.err.contains("the server already has a user " + account.user),
+             qPrintable(create.err));
+    fb::Attachment still;
+    account.connect(still);
+    QCOMPARE(tryStatement(still, "select count(*) from orders"), QString());
+}
+
+void TestTool::grantedRoleRunsTheProgramsStatementsOnly_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("allowed");
+    // What the program does.
+    QTest::newRow("new vendor with its key")
+        << "insert into vendors (v_id, v_name) values (gen_id(v_id, 1), 'V')" << true;
+    QTest::newRow("order number drawn") << "select gen_id(purchase_no, 1) from dual" << true;
+    QTest::newRow("order printed") << "update orders set o_printed = 'T' where o_id = -1" << true;
+    QTest::newRow("order locked for authorising")
+        << "select o_authorised from orders where o_id = -1 with lock" << true;
+    QTest::newRow("order line removed") << "delete from order_lines where ol_id = -1" << true;
+    QTest::newRow("invoice stamped with a batch")
+        << "update invoices set i_export_batch = null where i_id = -1" << true;
+    QTest::newRow("setup key written")
+        << "update or insert into setup (s_name, s_param) values ('K', 'v') matching (s_name)"
+        << true;
+    QTest::newRow("report layout removed") << "delete from reports where report_name = 'x'" << true;
+    QTest::newRow("role's rights removed")
+        << "delete from permissions where p_role_id = -1" << true;
+    QTest::newRow("password changed")
+        << "update users set u_password = 'x' where u_id = -1" << true;
+    // What it never does: rows it keeps for good, and any change of structure or accounts.
+    QTest::newRow("invoice removed") << "delete from invoices where i_id = -1" << false;
+    QTest::newRow("export batch removed") << "delete from export_batches where eb_id = -1" << false;
+    QTest::newRow("person renamed")
+        << "update order_people set op_name = 'x' where op_id = -1" << false;
+    QTest::newRow("setup key removed") << "delete from setup where s_name = 'x'" << false;
+    QTest::newRow("dual emptied") << "delete from dual" << false;
+    QTest::newRow("table made") << "create table extra (a integer)" << false;
+    QTest::newRow("table dropped") << "drop table invoice_lines" << false;
+    QTest::newRow("column added") << "alter table users add extra integer" << false;
+    QTest::newRow("generator set back") << "alter sequence o_id restart with 0" << false;
+    QTest::newRow("generator made") << "create sequence extra" << false;
+    QTest::newRow("rights passed on") << "grant select on users to public" << false;
+    QTest::newRow("account made") << "create user intruder password 'x'" << false;
+    // An account that is not the administrator's sees no other account to change.
+    QTest::newRow("administrator's password") << "alter user SYSDBA password 'x'" << false;
+}
+
+void TestTool::grantedRoleRunsTheProgramsStatementsOnly()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, allowed);
+    if (!TestDatabase::server().available())
+        QFAIL("No test server: run the tests through scripts/test, which starts one.");
+    GrantedAccount &account = GrantedAccount::shared();
+    QVERIFY2(account.run.exitCode == 0, qPrintable(account.run.err));
+    fb::Attachment db;
+    account.connect(db);
+    const QString failure = tryStatement(db, sql);
+    if (allowed)
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    else if (sql.contains(QLatin1String("SYSDBA")))
+        QVERIFY2(failure.contains("record not found for user: SYSDBA"), qPrintable(failure));
+    else
+        QVERIFY2(refusedForRights(failure), qPrintable(sql + ": " + failure));
+}
+
+void TestTool::grantedRoleLacksOnlyCatalogueStatementsNeverRun()
+{
+    // The catalogue holds five statements per table; the program never removes invoices,
+    // export batches or people, nor changes a person, and the role may not either.
+    if (!TestDatabase::server().available())
+        QFAIL("No test server: run the tests through scripts/test, which starts one.");
+    GrantedAccount &account = GrantedAccount::shared();
+    QVERIFY2(account.run.exitCode == 0, qPrintable(account.run.err));
+    fb::Attachment db;
+    account.connect(db);
+    fb::TransactionScope scope(db);
+    QStringList refused;
+    for (const Catalogue::Item &item : Catalogue::items()) {
+        fb::Statement s(db, item.Text);
+        try {
+            s.prepare(scope.transaction());
+        } catch (const Failure &e) {
+            QVERIFY2(refusedForRights(e.message()), qPrintable(e.message()));
+            refused << item.Description;
+        }
+    }
+    QCOMPARE(refused,
+             (QStringList{"InvoicesDelete", "ExportBatchDelete", "PeopleDelete", "PeopleUpdate"}));
+}
+
+void TestTool::grantRefusals_data()
+{
+    QTest::addColumn<QString>("where"); // "server": the test's server database
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("password"); // in the environment
+    QTest::addColumn<QString>("message");
+    const QString checked = "must start with a letter and hold only letters, digits and "
+                            "underscores, at most 31";
+    QTest::newRow("local file") << "/srv/books/tavermoss.fdb"
+                                << "ann" << QStringList{} << QString()
+                                << "is a local database file";
+    QTest::newRow("SQL in the user name")
+        << "server"
+        << "ann\" grant admin" << QStringList{} << QString() << checked;
+    QTest::newRow("quote in the role name")
+        << "server"
+        << "ann" << QStringList{"--role", "r\"x"} << QString() << checked;
+    QTest::newRow("name too long")
+        << "server" << QString(32, u'a') << QStringList{} << QString() << checked;
+    QTest::newRow("the administrator")
+        << "server"
+        << "sysdba" << QStringList{} << QString() << "SYSDBA is the administrator's account";
+    QTest::newRow("no such user") << "server"
+                                  << "nobody_here" << QStringList{} << QString()
+                                  << "the server has no user NOBODY_HERE; add --create-user";
+    // No terminal to ask on and none in the environment: nothing is made.
+    QTest::newRow("no password to give") << "server"
+                                         << "fresh" << QStringList{"--create-user"} << QString()
+                                         << "there is no terminal to ask the new password on";
+}
+
+void TestTool::grantRefusals()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, user);
+    QFETCH(QStringList, options);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+    if (!TestDatabase::server().available())
+        QFAIL("No test server: run the tests through scripts/test, which starts one.");
+    TestDatabase database(DatabasePlace::Server);
+    QTemporaryDir config;
+    writeAdminConfig(config.path());
+    const QString name = user == "fresh" ? freshUserName() : user;
+    const Run r =
+        runTool(QStringList{"grant", where == "server" ? database.path() : where, name} + options,
+                config.path(), password);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    // Nothing was made: neither the role nor the account.
+    fb::TransactionScope scope(database.db());
+    QCOMPARE(scalar(database.db(), scope.transaction(),
+                    "select count(*) from rdb$roles where rdb$role_name <> 'RDB$ADMIN' "
+                    "and rdb$role_name <> 'TAVERMOSS_USER'"),
+             qint64(0));
+    if (user == "fresh")
+        QVERIFY(!DatabaseAccess::userExists(database.db(), name));
 }
 
 QTEST_GUILESS_MAIN(TestTool)

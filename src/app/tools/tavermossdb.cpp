@@ -6,15 +6,18 @@
 //   tavermoss-db backup DATABASE FILE
 //   tavermoss-db restore FILE DATABASE [--replace]
 //   tavermoss-db check DATABASE
+//   tavermoss-db grant HOST[/PORT]:ALIAS USER [--create-user] [--role ROLE]
 
 #include "DemoData.h"
 #include "ScaleData.h"
+#include "data/DatabaseAccess.h"
 #include "data/PasswordHash.h"
 #include "data/SchemaUpgrade.h"
 #include "data/cConfig.h"
 #include "data/schema.h"
 #include "fb/Attachment.h"
 #include "fb/FbError.h"
+#include "fb/ServerUsers.h"
 #include "fb/Services.h"
 
 #include <QCommandLineParser>
@@ -23,6 +26,10 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,7 +44,9 @@ int usage(const QString &problem)
                  "       tavermoss-db upgrade PATH | HOST[/PORT]:ALIAS\n"
                  "       tavermoss-db backup DATABASE FILE\n"
                  "       tavermoss-db restore FILE DATABASE [--replace]\n"
-                 "       tavermoss-db check DATABASE\n\n"
+                 "       tavermoss-db check DATABASE\n"
+                 "       tavermoss-db grant HOST[/PORT]:ALIAS USER [--create-user] "
+                 "[--role ROLE]\n\n"
                  "create     makes a new, empty embedded database at PATH\n"
                  "demo       makes one and fills it with a small example data set\n"
                  "configure  makes an existing database this workstation's database\n"
@@ -58,6 +67,12 @@ int usage(const QString &problem)
                  "           and reports damage; changes nothing. The details of problems go\n"
                  "           to the Firebird log of the engine that checked (a server's\n"
                  "           firebird.log)\n"
+                 "grant      gives the server account USER the role (TAVERMOSS_USER unless\n"
+                 "           --role names another) that holds exactly the rights Tavermoss\n"
+                 "           needs, making the role first; run with the administrator's\n"
+                 "           account (SYSDBA) configured\n"
+                 "--create-user  creates USER on the server first; its password is asked on\n"
+                 "             the terminal, or taken from TAVERMOSS_NEW_USER_PASSWORD\n"
                  "--scale    adds N times an organisation's five years: 200,000 orders with\n"
                  "           about 1,000,000 lines, 50,000 vendors, 100,000 invoices, 2,000\n"
                  "           people, 500 job and 500 account codes (N may be a fraction)\n"
@@ -89,8 +104,13 @@ int fail(const QString &message)
 bool connectExisting(fb::Attachment &db, const QString &where, QString &message)
 {
     try {
-        db.connect(where, Config().DBUser(), Config().DBPassword());
+        fb::AttachOptions options;
+        options.role = Config().DBRole();
+        db.connect(where, Config().DBUser(), Config().DBPassword(), options);
         return true;
+    } catch (const fb::WireCryptRefused &e) {
+        message = QStringLiteral("could not connect to %1:\n%2").arg(where, e.message());
+        return false;
     } catch (const fb::FbError &e) {
         message = QFileInfo(where).isFile()
                       ? QStringLiteral("%1 is not a Firebird database, or cannot be opened:\n%2")
@@ -143,7 +163,14 @@ int upgradeDatabase(const QString &where)
             std::fflush(stdout);
         });
     } catch (const Failure &e) {
-        return fail(QStringLiteral("%1 was not upgraded.\n%2").arg(where, e.message()));
+        QString message = QStringLiteral("%1 was not upgraded.\n%2").arg(where, e.message());
+        if (!Config().DBRole().isEmpty())
+            message +=
+                QStringLiteral("\nThis configuration connects as %1 with the role %2, which may "
+                               "not change the database's structure: run the upgrade with the "
+                               "administrator's account (SYSDBA) configured.")
+                    .arg(Config().DBUser(), Config().DBRole());
+        return fail(message);
     }
     return 0;
 }
@@ -233,6 +260,127 @@ int checkDatabase(const QString &database)
     return 3;
 }
 
+// One line from the terminal with its echo off, so that the password is not shown;
+// false when there is no terminal to ask.
+bool askHidden(const char *prompt, QString &answer)
+{
+    const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0)
+        return false;
+    termios saved{};
+    const bool isTerminal = ::tcgetattr(tty, &saved) == 0;
+    if (isTerminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        quiet.c_lflag |= ECHONL;
+        ::tcsetattr(tty, TCSAFLUSH, &quiet);
+    }
+    [[maybe_unused]] const ssize_t shown = ::write(tty, prompt, std::strlen(prompt));
+    QByteArray line;
+    char c = 0;
+    while (::read(tty, &c, 1) == 1 && c != '\n')
+        line.append(c);
+    if (isTerminal)
+        ::tcsetattr(tty, TCSAFLUSH, &saved);
+    ::close(tty);
+    answer = QString::fromUtf8(line);
+    line.fill('\0');
+    return isTerminal;
+}
+
+// The new account's password: from the environment for scripts, else asked twice on
+// the terminal. Never taken from the command line, where others could read it.
+bool newUserPassword(const QString &user, QString &password, QString &problem)
+{
+    const QByteArray fromEnvironment = qgetenv("TAVERMOSS_NEW_USER_PASSWORD");
+    if (!fromEnvironment.isEmpty()) {
+        password = QString::fromUtf8(fromEnvironment);
+        return true;
+    }
+    const QByteArray prompt = QStringLiteral("Password for %1: ").arg(user).toUtf8();
+    QString again;
+    if (!askHidden(prompt.constData(), password) ||
+        !askHidden("The same password again: ", again)) {
+        problem = QStringLiteral("there is no terminal to ask the new password on; give it in "
+                                 "the environment variable TAVERMOSS_NEW_USER_PASSWORD.");
+        return false;
+    }
+    if (password.isEmpty()) {
+        problem = QStringLiteral("the password must not be empty; nothing was changed.");
+        return false;
+    }
+    if (password != again) {
+        problem = QStringLiteral("the two passwords differ; nothing was changed.");
+        return false;
+    }
+    return true;
+}
+
+int grantAccess(const QString &where, const QString &userGiven, const QString &roleGiven,
+                bool createUser)
+{
+    if (!fb::isServerConnection(where))
+        return fail(QStringLiteral("%1 is a local database file: the program opens it itself "
+                                   "and server accounts do not apply to it. Give a server "
+                                   "database as HOST[/PORT]:ALIAS.")
+                        .arg(where));
+    QString user;
+    QString role;
+    try {
+        user = DatabaseAccess::checkedName(userGiven, QStringLiteral("user name"));
+        role = DatabaseAccess::checkedName(roleGiven, QStringLiteral("role name"));
+    } catch (const Failure &e) {
+        return fail(e.message());
+    }
+    if (user == QLatin1String("SYSDBA") || user == Config().DBUser().toUpper())
+        return fail(QStringLiteral("%1 is the administrator's account, which needs no role; "
+                                   "give the account the workstations are to use.")
+                        .arg(user));
+    fb::Attachment db;
+    QString message;
+    if (!connectExisting(db, where, message))
+        return fail(message);
+    try {
+        SchemaUpgrade::databaseVersion(db);
+        const bool exists = DatabaseAccess::userExists(db, user);
+        if (createUser && exists)
+            return fail(QStringLiteral("the server already has a user %1; run the command "
+                                       "without --create-user to give it the role (its "
+                                       "password stays as it is). Nothing was changed.")
+                            .arg(user));
+        if (!createUser && !exists)
+            return fail(QStringLiteral("the server has no user %1; add --create-user to create "
+                                       "it. Nothing was changed.")
+                            .arg(user));
+        if (createUser) {
+            QString password;
+            QString problem;
+            if (!newUserPassword(user, password, problem))
+                return fail(problem);
+            fb::ServerUsers::addUser(where, Config().DBUser(), Config().DBPassword(), user,
+                                     password);
+            std::printf("Created the user %s on the server.\n", qPrintable(user));
+        }
+        DatabaseAccess::grantAccess(db, role, user);
+    } catch (const Failure &e) {
+        return fail(QStringLiteral("%1 was not given the role %2 on %3:\n%4")
+                        .arg(user, role, where, e.message()));
+    }
+    std::printf("The role %s holds the rights Tavermoss needs on %s, and %s holds the role.\n"
+                "On each workstation that is to use this account, set in the section [Setup] "
+                "of its\nTavermoss.ini (the program keeps DBPassword there, readable by that "
+                "system user alone):\n"
+                "  DBUser=%s\n"
+                "  DBPassword=(the password of %s)\n"
+                "  DBRole=%s\n"
+                "Schema upgrades change the database's structure, which the role may not: run "
+                "them\nwith the administrator's account (SYSDBA), and run this command again "
+                "after an\nupgrade so that the role holds the rights the new version needs.\n",
+                qPrintable(role), qPrintable(where), qPrintable(user), qPrintable(user),
+                qPrintable(user), qPrintable(role));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -254,13 +402,33 @@ int main(int argc, char **argv)
                                    QStringLiteral("N"));
     const QCommandLineOption replace(QStringLiteral("replace"),
                                      QStringLiteral("Restore over an existing database."));
-    parser.addOptions({password, configure, scale, replace, help});
+
+    const QCommandLineOption createUser(QStringLiteral("create-user"),
+                                        QStringLiteral("Create the server account first."));
+    const QCommandLineOption role(QStringLiteral("role"),
+                                  QStringLiteral("The role to make and grant."),
+                                  QStringLiteral("ROLE"));
+    parser.addOptions({password, configure, scale, replace, createUser, role, help});
     if (!parser.parse(app.arguments()))
         return usage(parser.errorText());
     if (parser.isSet(help))
         return usage(QString()), 0;
 
     const QStringList args = parser.positionalArguments();
+    const bool grants = !args.isEmpty() && args[0] == QLatin1String("grant");
+    if (!grants && (parser.isSet(createUser) || parser.isSet(role)))
+        return usage(QStringLiteral("--create-user and --role go with grant only"));
+    if (grants) {
+        if (args.size() != 3)
+            return usage(QStringLiteral("grant takes a server database and a user name"));
+        if (parser.isSet(password) || parser.isSet(configure) || parser.isSet(scale) ||
+            parser.isSet(replace))
+            return usage(QStringLiteral("grant takes no password on the command line, nor "
+                                        "--configure, --scale or --replace"));
+        return grantAccess(args[1].trimmed(), args[2],
+                           parser.isSet(role) ? parser.value(role) : DatabaseAccess::defaultRole(),
+                           parser.isSet(createUser));
+    }
     const QString command = args.value(0);
     // backup and restore take two paths, every other command one.
     const bool twoPaths = command == QLatin1String("backup") || command == QLatin1String("restore");

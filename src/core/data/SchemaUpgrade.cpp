@@ -268,7 +268,8 @@ void writeVersion(fb::Attachment &db, fb::Transaction &tr, int version)
     s.execute(tr);
 }
 
-QString versionProblem(fb::Attachment &db, const QString &connectionString, int needed)
+QString versionProblem(fb::Attachment &db, const QString &connectionString, int needed,
+                       const QString &restrictedUser)
 {
     fb::Transaction tr(db, fb::Transaction::Access::ReadOnly);
     tr.start();
@@ -285,6 +286,15 @@ QString versionProblem(fb::Attachment &db, const QString &connectionString, int 
             .arg(connectionString, e.message());
     }
     tr.rollback();
+    if (version < needed && !restrictedUser.isEmpty())
+        return QStringLiteral("The database %1 has schema version %2, but this Tavermoss needs "
+                              "schema version %3.\nThis workstation connects as %4, which may "
+                              "read and write the data but not change the database's "
+                              "structure. The database administrator must upgrade the database "
+                              "with the SYSDBA account, using the command:\n"
+                              "tavermoss-db upgrade %1")
+            .arg(connectionString, QString::number(version), QString::number(needed),
+                 restrictedUser);
     if (version < needed)
         return QStringLiteral("The database %1 has schema version %2, but this Tavermoss needs "
                               "schema version %3.\nUpgrade the database first with the command:\n"

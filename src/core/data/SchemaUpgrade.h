@@ -74,8 +74,11 @@ void writeVersion(fb::Attachment &db, fb::Transaction &tr, int version);
 // connectionString is the database as the user configured it, for the upgrade command.
 // A database without the setup table gives no text here: that it is not a
 // Tavermoss database at all is told when start-up reads its settings.
+// restrictedUser names the server account a workstation connects with when it may not
+// change the database's structure: the text then says that the upgrade is the
+// administrator's.
 QString versionProblem(fb::Attachment &db, const QString &connectionString,
-                       int needed = currentVersion());
+                       int needed = currentVersion(), const QString &restrictedUser = QString());
 
 // Applies the steps of list missing from the database in order, each in its own
 // transaction, telling report what it does. Returns the version reached. Throws

@@ -63,6 +63,9 @@ public:
     QString DBUser() const;
     void SetDBUser(const QString &value) { WriteSetting(QStringLiteral("DBUser"), value); }
     QString DBPassword() const { return ReadSetting(QStringLiteral("DBPassword")); }
+    // The SQL role the server account works with (see DatabaseAccess); empty: none.
+    QString DBRole() const { return ReadSetting(QStringLiteral("DBRole")).trimmed(); }
+    void SetDBRole(const QString &value) { WriteSetting(QStringLiteral("DBRole"), value); }
     void SetDBPassword(const QString &value) { WriteSetting(QStringLiteral("DBPassword"), value); }
     QString LastLogin() const { return ReadSetting(QStringLiteral("LastLogin")); }
     void SetLastLogin(const QString &value) { WriteSetting(QStringLiteral("LastLogin"), value); }

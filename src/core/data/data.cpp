@@ -94,9 +94,19 @@ bool TDM::Connect()
     while (!DB.connected()) {
         try {
             TSPConfig &config = Config();
-            DB.connect(config.DatabaseName(), config.DBUser(), config.DBPassword());
+            fb::AttachOptions options;
+            options.role = config.DBRole();
+            DB.connect(config.DatabaseName(), config.DBUser(), config.DBPassword(), options);
             if (SchemaVersionAccepted())
                 return true;
+            if (!RunDatabaseSetup())
+                return false;
+        } catch (const fb::WireCryptRefused &e) {
+            // The host, port and alias are right; no setting here can help.
+            kit::showError(
+                QStringLiteral("Could not connect to Alias: %1 on Host/IP: %2 on Port: %3.\n%4")
+                    .arg(Config().DBAlias(), Config().DBPath(), QString::number(Config().DBPort()),
+                         e.message()));
             if (!RunDatabaseSetup())
                 return false;
         } catch (const fb::FbError &e) {
@@ -114,7 +124,8 @@ bool TDM::SchemaVersionAccepted()
     const QString name = Config().DatabaseName();
     QString problem;
     try {
-        problem = SchemaUpgrade::versionProblem(DB, name);
+        problem = SchemaUpgrade::versionProblem(DB, name, SchemaUpgrade::currentVersion(),
+                                                RestrictedAccount());
     } catch (const Failure &e) {
         problem = QStringLiteral("The schema version of the database %1 could not be read:\n%2")
                       .arg(name, e.message());
@@ -124,6 +135,17 @@ bool TDM::SchemaVersionAccepted()
     DB.disconnect();
     kit::showError(problem);
     return false;
+}
+
+QString TDM::RestrictedAccount() const
+{
+    // Only the administrator's account may change the structure; a workstation set up
+    // with an account of its own names it, and usually its role.
+    const QString user = Config().DBUser();
+    if (!IsClientServer() || (user.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) == 0 &&
+                              Config().DBRole().isEmpty()))
+        return QString();
+    return user;
 }
 
 bool TDM::Reconnect()

@@ -141,6 +141,9 @@ private:
     // Whether the connected database has the schema version this program needs; when
     // not, says so, disconnects and returns false. Nothing in the database is changed.
     bool SchemaVersionAccepted();
+    // The server account this workstation connects with when it is not the
+    // administrator's; empty in local mode and with SYSDBA.
+    QString RestrictedAccount() const;
 };
 
 // The one data module of the process; set while a TDM exists.

@@ -38,6 +38,18 @@ struct XpbBuilder {
 
 } // namespace
 
+bool isServerConnection(const QString &connectionString)
+{
+    // Local databases are given as absolute paths; a server's start with its host.
+    const int colon = connectionString.indexOf(u':');
+    return colon > 0 && !connectionString.startsWith(u'/');
+}
+
+QString serverClientConfig()
+{
+    return QStringLiteral("WireCrypt = Required");
+}
+
 Attachment::~Attachment()
 {
     disconnect();
@@ -72,7 +84,11 @@ void Attachment::attach(const QString &connectionString, const QString &user,
         dpb.add(isc_dpb_user_name, user);
     if (!password.isEmpty())
         dpb.add(isc_dpb_password, password);
+    if (!options.role.isEmpty())
+        dpb.add(isc_dpb_sql_role_name, options.role);
     dpb.add(isc_dpb_lc_ctype, QStringLiteral("UTF8"));
+    if (isServerConnection(connectionString))
+        dpb.add(isc_dpb_config, serverClientConfig());
     if (create) {
         dpb.add(isc_dpb_page_size, pageSize);
         dpb.add(isc_dpb_set_db_charset, QStringLiteral("UTF8"));

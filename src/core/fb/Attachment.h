@@ -12,14 +12,24 @@ namespace fb {
 class Transaction;
 class Statement;
 
-// What a bulk load may ask of the server when it attaches: forced writes switched
-// off or on (kept in the database's header, so a load switches them on again when it
-// is done) and a page cache of its own size for the attachment.
+// What a connection may ask of the server when it attaches: the SQL role whose rights
+// it works with (a server account holds none of its own, see DatabaseAccess), and, for
+// a bulk load, forced writes switched off or on (kept in the database's header, so a
+// load switches them on again when it is done) and a page cache of its own size.
 struct AttachOptions {
     enum class ForcedWrites { Unchanged, Off, On };
+    QString role; // empty: none
     ForcedWrites forcedWrites = ForcedWrites::Unchanged;
     int pageBuffers = 0; // 0: the server's default
 };
+
+// Whether a connection string names a database on a server ("host:alias",
+// "host/port:alias") rather than a local file.
+bool isServerConnection(const QString &connectionString);
+// The configuration every connection to a server carries: the client refuses to talk
+// to a server that will not encrypt the wire, so passwords and rows never cross the
+// network in the clear.
+QString serverClientConfig();
 
 // One connection to a database: an embedded file path or "host[/port]:alias".
 // Transactions and statements made on it register here so that a disconnect

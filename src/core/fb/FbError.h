@@ -45,6 +45,14 @@ public:
     using FbError::FbError;
 };
 
+// The server would only talk over an unencrypted wire (its firebird.conf says
+// WireCrypt = Disabled), which every connection of ours refuses. The message says so in
+// words and what the server's administrator must change.
+class WireCryptRefused : public FbError {
+public:
+    using FbError::FbError;
+};
+
 // The database refuses to be written: it is set read-only (gfix -mode read_only), or
 // the engine cannot write its file (made read-only, a full or read-only disk). Reads
 // still work; whatever was to be saved stays unsaved.

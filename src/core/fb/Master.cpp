@@ -114,10 +114,19 @@ void raise(Firebird::IStatus *status)
     const bool notADatabase = saysNotADatabase(errors);
     const bool setReadOnly = holds(errors, {isc_read_only_database});
     const bool diskFull = holdsSystemError(errors, ENOSPC);
+    const bool wireCryptRefused = holds(errors, {isc_wirecrypt_incompatible});
     const bool notWritable = setReadOnly || diskFull || holds(errors, {isc_io_write_err});
     status->init();
     if (text.isEmpty())
         text = QStringLiteral("Unknown database error");
+    if (wireCryptRefused)
+        throw WireCryptRefused(
+            QStringLiteral("The database server does not accept an encrypted connection, and "
+                           "Tavermoss connects to a server only over an encrypted one.\n"
+                           "The server's administrator must enable wire encryption: "
+                           "WireCrypt = Enabled (or Required) in the server's firebird.conf, "
+                           "then restart the server."),
+            gds, sqlCode);
     if (lost)
         throw ConnectionLost(text, gds, sqlCode);
     if (notADatabase)

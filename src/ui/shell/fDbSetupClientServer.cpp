@@ -4,6 +4,7 @@
 #include "base/Failure.h"
 #include "base/Seam.h"
 #include "data/cConfig.h"
+#include "fb/FbError.h"
 #include "ui_fDbSetupClientServer.h"
 
 #include <QApplication>
@@ -95,11 +96,17 @@ void TFmDbSetupClientServer::bTestClick()
     const QString where = TSPConfig::BuildConnectionString(
         ui->eDB->text(), ui->cbAlias->currentText(), ui->ePort->text().toInt());
     bool connected = false;
+    QString refusal;
     {
         WaitCursor wait;
         try {
-            testDB.connect(where, Config().DBUser(), Config().DBPassword());
+            fb::AttachOptions options;
+            options.role = Config().DBRole();
+            testDB.connect(where, Config().DBUser(), Config().DBPassword(), options);
             connected = true;
+        } catch (const fb::WireCryptRefused &e) {
+            // The settings reach the server; what it lacks is for its administrator.
+            refusal = e.message();
         } catch (const Failure &) {
             // The test answers only whether these settings reach the database;
             // every kind of refusal is the same failed test.
@@ -108,6 +115,8 @@ void TFmDbSetupClientServer::bTestClick()
     }
     if (connected)
         kit::showInformation(tr("Connection Test Success"));
+    else if (!refusal.isEmpty())
+        kit::showError(tr("Connection Test Failed") + u'\n' + refusal);
     else
         kit::showError(tr("Connection Test Failed"));
 }

@@ -9,6 +9,7 @@
 #include "fb/FbError.h"
 #include "fb/Statement.h"
 #include "support/DmFixture.h"
+#include "support/LoopbackServer.h"
 #include "support/ScriptedSeam.h"
 #include "support/TestDatabase.h"
 
@@ -98,6 +99,7 @@ private slots:
     void connectSaysWhyAFileIsNoDatabase_data();
     void connectSaysWhyAFileIsNoDatabase();
     void connectClientServer();
+    void serverWithoutWireEncryptionIsRefused();
 };
 
 void TestDm::catalogueNamesAndNumbers_data()
@@ -559,6 +561,54 @@ void TestDm::connectClientServer()
     QVERIFY(s.fetchNext());
     QVERIFY(s.column(0).toText().startsWith("TCP"));
     tr.rollback();
+    resetConfigForTests();
+}
+
+// A server whose administrator switched wire encryption off would carry the password and
+// every row in the clear: the workstation does not connect, and says why in words (with
+// no engine text), the host, port and alias being right.
+void TestDm::serverWithoutWireEncryptionIsRefused()
+{
+    LoopbackServer server({QStringLiteral("--wire-crypt"), QStringLiteral("disabled")});
+    QVERIFY2(server.started(), qPrintable(server.problem()));
+    {
+        // The client asks for an encrypted wire, which this server will not give.
+        const QString where =
+            TSPConfig::BuildConnectionString(server.host(), server.alias(), server.port());
+        QVERIFY(fb::isServerConnection(where));
+        QVERIFY_THROWS_EXCEPTION(fb::WireCryptRefused, [&] {
+            fb::Attachment db;
+            db.create(where, QStringLiteral("SYSDBA"), server.password());
+        }());
+    }
+
+    QTemporaryDir configDir;
+    useFreshConfig(configDir);
+    ModeFolder mode(false);
+    Config().SetDBPath(server.host());
+    Config().SetDBAlias(server.alias());
+    Config().SetDBPort(server.port());
+    Config().SetDBUser(QStringLiteral("SYSDBA"));
+    Config().SetDBPassword(server.password());
+
+    ScriptedSeam seam;
+    seam.expect(MsgType::Error,
+                QStringLiteral("Could not connect to Alias: %1 on Host/IP: %2 on Port: %3.\n"
+                               "The database server does not accept an encrypted connection, "
+                               "and Tavermoss connects to a server only over an encrypted "
+                               "one.\nThe server's administrator must enable wire encryption: "
+                               "WireCrypt = Enabled (or Required) in the server's "
+                               "firebird.conf, then restart the server.")
+                    .arg(server.alias(), server.host(), QString::number(server.port())));
+    TDM dm;
+    int dialogs = 0;
+    dm.DatabaseSetupDialog = [&](bool) {
+        ++dialogs;
+        return false;
+    };
+    QVERIFY(!dm.Connect());
+    QCOMPARE(dialogs, 1);
+    QVERIFY(seam.allExpectedShown());
     resetConfigForTests();
 }
 
