@@ -105,12 +105,16 @@ void TestBackup::backupFollowsTheSetupRight()
 void TestBackup::menuBacksUpTheDatabase()
 {
     DmFixture f;
-    Config().SetDBUser(f.database.user());
-    Config().SetDBPassword(f.database.password());
+    // A backup on Firebird 3 is the database owner's or the administrator's: a
+    // workstation's own account may not make one, so this workstation is configured
+    // with the administrator's.
+    Config().SetDBUser(f.database.adminUser());
+    Config().SetDBPassword(f.database.adminPassword());
     for (int i = 0; i < 30; ++i)
         exec(f, "insert into job_codes (jc_id, jc_code, jc_desc) values (gen_id(jc_id, 1), ?, ?)",
              {QString("M%1").arg(i), QString("Job %1 backed up from the menu").arg(i)});
-    const auto counts = rowCounts(f.database.path(), f.database.user(), f.database.password());
+    const auto counts =
+        rowCounts(f.database.path(), f.database.adminUser(), f.database.adminPassword());
 
     QTemporaryDir dir;
     const QString file = dir.filePath("menu.fbk");
@@ -151,14 +155,14 @@ void TestBackup::menuBacksUpTheDatabase()
             return;
         try {
             fb::Attachment db;
-            db.connect(restored, f.database.user(), f.database.password());
+            db.connect(restored, f.database.adminUser(), f.database.adminPassword());
             db.drop();
         } catch (const Failure &) {
         }
     });
-    fb::Services(f.database.user(), f.database.password())
+    fb::Services(f.database.adminUser(), f.database.adminPassword())
         .restore(file, restored, fb::Services::Existing::Refuse);
-    QVERIFY(rowCounts(restored, f.database.user(), f.database.password()) == counts);
+    QVERIFY(rowCounts(restored, f.database.adminUser(), f.database.adminPassword()) == counts);
     QVERIFY(f.dm->DB.connected());
 }
 

@@ -825,8 +825,9 @@ void TestMain::anotherServerDatabaseIsConnectedOrNotConfigured()
     Config().SetDBPath(server.host);
     Config().SetDBPort(server.port);
     Config().SetDBAlias(alias(first));
-    Config().SetDBUser(server.user);
-    Config().SetDBPassword(server.password);
+    Config().SetDBUser(first.user());
+    Config().SetDBPassword(first.password());
+    Config().SetDBRole(first.role());
     const QString firstName = Config().DatabaseName();
     QCOMPARE(firstName, first.path());
     QVERIFY(f.dm->Reconnect());
@@ -1300,15 +1301,15 @@ void TestMain::unwritableDatabaseIsSaidInWords()
     std::unique_ptr<TestDatabase> server;
     const auto gfix = [&server](const QString &mode) {
         QProcess p;
-        p.start("gfix", {"-mode", mode, "-user", server->user(), "-password", server->password(),
-                         server->path()});
+        p.start("gfix", {"-mode", mode, "-user", server->adminUser(), "-password",
+                         server->adminPassword(), server->path()});
         return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit &&
                p.exitCode() == 0;
     };
     const auto cleanUp = qScopeGuard([&] {
         f.dm->DB.disconnect();
         if (server && gfix("read_write"))
-            server->connect(server->db()); // so that the fixture can drop it
+            server->connectAdmin(server->db()); // so that the fixture can drop it
         if (!server)
             QProcess::execute("chattr", {"-i", f.database.path()});
     });

@@ -118,8 +118,9 @@ void TestSignals::programEndsOnTheSignal()
             ini.setValue("Setup/DBPath", server.host);
             ini.setValue("Setup/DBPort", server.port);
             ini.setValue("Setup/DBAlias", database.path().section(u':', 1));
-            ini.setValue("Setup/DBUser", server.user);
-            ini.setValue("Setup/DBPassword", server.password);
+            ini.setValue("Setup/DBUser", database.user());
+            ini.setValue("Setup/DBPassword", database.password());
+            ini.setValue("Setup/DBRole", database.role());
         } else {
             ini.setValue("Setup/DBPath", database.path());
             // The engine of one process keeps its file to itself.

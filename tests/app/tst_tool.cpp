@@ -744,7 +744,7 @@ void TestTool::backupAndRestoreThroughTheServer()
     if (!server.available())
         QFAIL("No test server: run the tests through scripts/test, which starts one.");
     TestDatabase fixture(DatabasePlace::Server);
-    const auto counts = rowCounts(fixture.path(), fixture.user(), fixture.password());
+    const auto counts = rowCounts(fixture.path(), fixture.adminUser(), fixture.adminPassword());
     QTemporaryDir dir;
     {
         QSettings ini(dir.filePath("Tavermoss.ini"), QSettings::IniFormat);

@@ -1,15 +1,20 @@
 #include "TestDatabase.h"
 
 #include "base/Failure.h"
+#include "data/DatabaseAccess.h"
 #include "data/PasswordHash.h"
 #include "data/schema.h"
+#include "fb/FbError.h"
+#include "fb/ServerUsers.h"
 #include "fb/SqlParams.h"
 #include "fb/Statement.h"
 #include "fb/Transaction.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -97,9 +102,18 @@ TestDatabase::TestDatabase(DatabasePlace place)
                 .arg(s.host)
                 .arg(s.port)
                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    FUser = s.user;
-    FPassword = s.password;
-    Schema::createDatabase(*FDb, FPath, FUser, FPassword, superPassword());
+    FAdminUser = s.user;
+    FAdminPassword = s.password;
+    Schema::createDatabase(*FDb, FPath, FAdminUser, FAdminPassword, superPassword());
+    const Account account = grantWorkstationAccount(*FDb);
+    FUser = account.user;
+    FPassword = account.password;
+    FRole = account.role;
+}
+
+void TestDatabase::connectAdmin(fb::Attachment &db) const
+{
+    db.connect(FPath, FAdminUser, FAdminPassword);
 }
 
 TestDatabase::~TestDatabase()
@@ -118,7 +132,9 @@ TestDatabase::~TestDatabase()
 
 void TestDatabase::connect(fb::Attachment &db) const
 {
-    db.connect(FPath, FUser, FPassword);
+    fb::AttachOptions options;
+    options.role = FRole;
+    db.connect(FPath, FUser, FPassword, options);
 }
 
 QString TestDatabase::superPassword()
@@ -165,4 +181,57 @@ TestDatabase::Server TestDatabase::server()
     s.user = qEnvironmentVariable("TAVERMOSS_TEST_USER", QStringLiteral("SYSDBA"));
     s.password = qEnvironmentVariable("TAVERMOSS_TEST_PASSWORD");
     return s;
+}
+
+TestDatabase::Account TestDatabase::workstationAccount()
+{
+    const Server s = server();
+    Account account;
+    account.user = QStringLiteral("TAVERMOSS_TEST_WORKSTATION");
+    account.password = QString::fromLatin1(
+        QCryptographicHash::hash(("workstation:" + s.password).toUtf8(), QCryptographicHash::Sha256)
+            .toHex()
+            .left(24));
+    account.role = DatabaseAccess::defaultRole();
+    return account;
+}
+
+namespace {
+
+// Whether the role already holds its rights and the account the role.
+bool granted(fb::Attachment &db, const TestDatabase::Account &account)
+{
+    fb::TransactionScope scope(db);
+    fb::Statement s(db, QStringLiteral("select count(*) from rdb$user_privileges "
+                                       "where rdb$user = ? and rdb$relation_name = ?"));
+    s.setString(0, account.user);
+    s.setString(1, account.role);
+    s.openCursor(scope.transaction());
+    const bool found = s.fetchNext() && s.column(0).toInt64() > 0;
+    s.closeCursor();
+    return found;
+}
+
+} // namespace
+
+TestDatabase::Account TestDatabase::grantWorkstationAccount(fb::Attachment &db)
+{
+    const Server s = server();
+    const Account account = workstationAccount();
+    // Test processes run side by side and ask at the same moment: whoever loses the
+    // race to make the account or the role finds it made by the other.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            if (!DatabaseAccess::userExists(db, account.user))
+                fb::ServerUsers::addUser(db.connectionString(), s.user, s.password, account.user,
+                                         account.password);
+            if (!granted(db, account))
+                DatabaseAccess::grantAccess(db, account.role, account.user);
+            return account;
+        } catch (const fb::FbError &) {
+            if (attempt >= 5)
+                throw;
+            QThread::msleep(200);
+        }
+    }
 }

@@ -32,6 +32,14 @@ void Workstations::otherRuns(const QString &sql, const QVariantList &values)
     scope.commit();
 }
 
+void Workstations::adminRuns(const QString &sql)
+{
+    fb::Attachment &admin = FDatabase.db();
+    fb::TransactionScope scope(admin);
+    admin.executeImmediate(scope.transaction(), sql);
+    scope.commit();
+}
+
 QVariant Workstations::stored(const QString &sql, const QVariantList &values)
 {
     fb::TransactionScope scope(other);

@@ -20,6 +20,9 @@ public:
 
     // The other workstation runs a statement and commits.
     void otherRuns(const QString &sql, const QVariantList &values = {});
+    // Set-up no workstation may do (a generator set back), run and committed on the
+    // administrator's connection.
+    void adminRuns(const QString &sql);
     // The first column of the first row the database holds as committed; invalid when
     // there is no row.
     QVariant stored(const QString &sql, const QVariantList &values = {});

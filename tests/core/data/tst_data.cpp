@@ -495,12 +495,10 @@ void TestData::getSeqFailures()
     QFETCH(QString, failure);
     DmFixture f;
     ScriptedSeam seam;
+    // The program itself may not empty dual: the administrator does it, committed.
+    if (!setupSql.isEmpty())
+        exec(f, setupSql);
     fb::TransactionScope scope(f.dm->DB);
-    if (!setupSql.isEmpty()) {
-        TSimpleData q(&f.dm->DB, &scope.transaction());
-        q.Prepare(setupSql, {}, {});
-        q.Execute();
-    }
     auto data = vendorData(f, scope.transaction());
     data->KeyField = keyField;
     data->Open();

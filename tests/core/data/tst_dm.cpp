@@ -150,11 +150,13 @@ void TestDm::catalogueNamesAndNumbers()
 void TestDm::catalogueMatchesTheDatabase()
 {
     // Every statement prepares against the real schema, and every select lists
-    // its table's columns in the table's own order.
+    // its table's columns in the table's own order. Asked on the administrator's
+    // connection: a few statements of the catalogue are never run by the program, and
+    // a workstation's account has no right to run them (see the grant tests of tst_tool).
     DmFixture f;
-    fb::TransactionScope scope(f.dm->DB);
+    fb::TransactionScope scope(f.database.db());
     for (const Catalogue::Item &item : TCatalogue::Standard().Items()) {
-        fb::Statement s(f.dm->DB, item.Text);
+        fb::Statement s(f.database.db(), item.Text);
         try {
             s.prepare(scope.transaction());
         } catch (const Failure &e) {
@@ -163,7 +165,7 @@ void TestDm::catalogueMatchesTheDatabase()
     }
     for (int family = 0; family < Catalogue::FamilyCount; ++family) {
         const auto &t = Catalogue::table(Catalogue::Family(family));
-        fb::Statement columns(f.dm->DB,
+        fb::Statement columns(f.database.db(),
                               "select trim(rdb$field_name) from rdb$relation_fields "
                               "where rdb$relation_name = upper(:1) order by rdb$field_position");
         columns.setString(0, QString::fromLatin1(t.table));

@@ -108,6 +108,7 @@ private slots:
     void newerDatabaseIsLeftAlone();
     void versionProblem_data();
     void versionProblem();
+    void restrictedWorkstationLeavesTheUpgradeToTheAdministrator();
     void connectRefusesANewerDatabase();
 };
 
@@ -499,6 +500,55 @@ void TestSchemaUpgrade::connectRefusesANewerDatabase()
     QCOMPARE(schemaSignature(look), before);
     QCOMPARE(rows(look, "select s_name from setup order by 1"), setupBefore);
     look.disconnect();
+}
+
+// A workstation with an account of its own may not change the structure: it says that
+// the upgrade is the administrator's, and changes nothing.
+void TestSchemaUpgrade::restrictedWorkstationLeavesTheUpgradeToTheAdministrator()
+{
+    const TestDatabase::Server server = TestDatabase::server();
+    if (!server.available())
+        QFAIL("No test server: run the tests through scripts/test, which starts one.");
+    TestDatabase database(DatabasePlace::Server);
+    const int older = SchemaUpgrade::currentVersion() - 1;
+    run(database.db(), QStringLiteral("update setup set s_param = '%1' "
+                                      "where s_name = 'SchemaVersion'")
+                           .arg(older));
+
+    QTemporaryDir configDir;
+    useFreshConfig(configDir);
+    setProgramFolderForTests(configDir.path()); // no engine beside it: client/server mode
+    Config().SetDBPath(server.host);
+    Config().SetDBPort(server.port);
+    Config().SetDBAlias(database.path().section(u':', 1));
+    Config().SetDBUser(database.user());
+    Config().SetDBPassword(database.password());
+    Config().SetDBRole(database.role());
+    QCOMPARE(Config().DatabaseName(), database.path());
+    ScriptedSeam seam;
+    seam.expect(kit::MsgType::Error,
+                QStringLiteral("The database %1 has schema version %2, but this Tavermoss needs "
+                               "schema version %3.\nThis workstation connects as %4, which may "
+                               "read and write the data but not change the database's "
+                               "structure. The database administrator must upgrade the database "
+                               "with the SYSDBA account, using the command:\n"
+                               "tavermoss-db upgrade %1")
+                    .arg(database.path())
+                    .arg(older)
+                    .arg(SchemaUpgrade::currentVersion())
+                    .arg(database.user()));
+    TDM dm;
+    int dialogs = 0;
+    dm.DatabaseSetupDialog = [&](bool) {
+        ++dialogs;
+        return false;
+    };
+    QVERIFY(!dm.Connect());
+    QCOMPARE(dialogs, 1);
+    QVERIFY(seam.allExpectedShown());
+    setProgramFolderForTests(QString());
+    resetConfigForTests();
+    QCOMPARE(SchemaUpgrade::databaseVersion(database.db()), older);
 }
 
 QTEST_GUILESS_MAIN(TestSchemaUpgrade)

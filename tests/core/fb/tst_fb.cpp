@@ -461,8 +461,9 @@ void TestFb::tablesChangeWhileStatementsAreKept()
     const QString change =
         "alter table job_codes add constraint uq_job_codes_test unique (jc_desc)";
     {
+        // The change is an upgrade's, made with the administrator's account.
         Attachment other;
-        fixture.connect(other);
+        fixture.connectAdmin(other);
         TransactionScope ddl(sameConnection ? db : other);
         if (immediate) {
             ddl.transaction().database().executeImmediate(ddl.transaction(), change);

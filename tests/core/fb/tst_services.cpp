@@ -49,7 +49,7 @@ Counts rowCounts(fb::Attachment &db)
 Counts rowCounts(const QString &where, const TestDatabase &fixture)
 {
     fb::Attachment db;
-    db.connect(where, fixture.user(), fixture.password());
+    db.connect(where, fixture.adminUser(), fixture.adminPassword());
     const Counts counts = rowCounts(db);
     db.disconnect();
     return counts;
@@ -203,7 +203,7 @@ void TestServices::backupRestoresEveryRow()
     QCOMPARE(before.at("JOB_CODES"), 40);
 
     const QString backupFile = fixture.folder() + "/books.fbk";
-    fb::Services services(fixture.user(), fixture.password());
+    fb::Services services(fixture.adminUser(), fixture.adminPassword());
     QStringList lines;
     services.setProgress([&lines](const QString &line) { lines << line; });
     services.backup(fixture.path(), backupFile);
@@ -229,7 +229,7 @@ void TestServices::restoreKeepsOrReplacesAnExistingDatabase()
     addJobCodes(fixture.db(), 10, "R");
     const Counts backedUp = rowCounts(fixture.db());
     const QString backupFile = fixture.folder() + "/books.fbk";
-    fb::Services services(fixture.user(), fixture.password());
+    fb::Services services(fixture.adminUser(), fixture.adminPassword());
     services.backup(fixture.path(), backupFile);
 
     // Work goes on after the backup.
@@ -250,7 +250,7 @@ void TestServices::restoreKeepsOrReplacesAnExistingDatabase()
 
     fixture.db().disconnect();
     services.restore(backupFile, fixture.path(), fb::Services::Existing::Replace);
-    fixture.connect(fixture.db());
+    fixture.connectAdmin(fixture.db());
     QVERIFY(rowCounts(fixture.db()) == backedUp);
     QVERIFY(leftovers(fixture.folder()).isEmpty());
 }
@@ -284,7 +284,7 @@ void TestServices::failuresLeaveEverythingAsItWas()
     TestDatabase fixture;
     addJobCodes(fixture.db(), 10, "F");
     const Counts counts = rowCounts(fixture.db());
-    fb::Services services(fixture.user(), fixture.password());
+    fb::Services services(fixture.adminUser(), fixture.adminPassword());
     const QString goodBackup = fixture.folder() + "/good.fbk";
     services.backup(fixture.path(), goodBackup);
 
@@ -348,7 +348,7 @@ void TestServices::validationTellsSoundFromDamaged()
         QSKIP("The damaged copy is a file of the test's own.");
     TestDatabase fixture;
     addJobCodes(fixture.db(), 200, "V");
-    fb::Services services(fixture.user(), fixture.password());
+    fb::Services services(fixture.adminUser(), fixture.adminPassword());
     // The check reads the database alone.
     QVERIFY_THROWS_EXCEPTION(fb::DatabaseInUse, services.validate(fixture.path()));
     fixture.db().disconnect();
@@ -362,14 +362,14 @@ void TestServices::validationTellsSoundFromDamaged()
     const fb::Services::Findings damaged = services.validate(copy);
     QVERIFY(!damaged.sound);
     QVERIFY2(damaged.text.startsWith("Summary of validation errors"), qPrintable(damaged.text));
-    fixture.connect(fixture.db());
+    fixture.connectAdmin(fixture.db());
 }
 
 void TestServices::cancelStopsTheBackup()
 {
     TestDatabase fixture;
     const QString backupFile = fixture.folder() + "/cancelled.fbk";
-    fb::Services services(fixture.user(), fixture.password());
+    fb::Services services(fixture.adminUser(), fixture.adminPassword());
     std::atomic<bool> cancel = false;
     int lines = 0;
     services.setCancel(&cancel);

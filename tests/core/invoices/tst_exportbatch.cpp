@@ -115,7 +115,7 @@ void TestExportBatch::numbering()
     QFETCH(int, generator);
     QFETCH(QString, number);
     BatchWorkstations w;
-    w.otherRuns(QString("alter sequence eb_id restart with %1").arg(generator));
+    w.adminRuns(QString("alter sequence eb_id restart with %1").arg(generator));
     TDmExportBatch dm;
     dm.SelectInvoicesDialog = ticking({});
     const qint64 id = dm.CreateBatch();

@@ -596,7 +596,7 @@ public:
         otherRuns("insert into order_people (op_id, op_name) values (1, 'Pat Smith')");
         otherRuns("update users set u_authorisation_level = 1000");
         for (const char *generator : {"v_id", "op_id", "o_id", "ol_id"})
-            otherRuns(QString("alter sequence %1 restart with 1000").arg(generator));
+            adminRuns(QString("alter sequence %1 restart with 1000").arg(generator));
     }
 };
 
