@@ -58,6 +58,16 @@ qint64 count(DmFixture &f, const QString &sql, const QVariantList &values)
     return value(f, sql, values).toLongLong();
 }
 
+void useCodes(DmFixture &f, bool accountCodes, bool jobCodes)
+{
+    const auto flag = [](bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); };
+    const QString store = QStringLiteral(
+        "update or insert into setup (s_name, s_param) values (?, ?) matching (s_name)");
+    exec(f, store, {QStringLiteral("UseAccCode"), flag(accountCodes)});
+    exec(f, store, {QStringLiteral("UseJobCode"), flag(jobCodes)});
+    f.dm->LoadCodingFlags();
+}
+
 void endDataModuleConnection(DmFixture &f)
 {
     QVariant mine;

@@ -31,6 +31,10 @@ void exec(DmFixture &f, const QString &sql, const QVariantList &values = {});
 QVariant value(DmFixture &f, const QString &sql, const QVariantList &values = {});
 qint64 count(DmFixture &f, const QString &sql, const QVariantList &values = {});
 
+// Switches account and job codes on or off as Application Setup stores them, and has
+// the data module read them as the logon does.
+void useCodes(DmFixture &f, bool accountCodes, bool jobCodes);
+
 // Ends the data module's connection from the test's own, as a database administrator
 // (or a server going down) would: the data module's next call fails as a lost connection.
 void endDataModuleConnection(DmFixture &f);

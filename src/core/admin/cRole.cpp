@@ -1,7 +1,5 @@
 #include "cRole.h"
 
-#include "data/data.h"
-
 #include <QDateTime>
 
 namespace {
@@ -19,7 +17,7 @@ bool granted(const TFieldValue &value)
 
 } // namespace
 
-TRole::TRole(QObject *owner, fb::Attachment *db, fb::Transaction *tr) : TCBOBase(owner, db, tr)
+TRole::TRole(QObject *owner, const TBOContext &context) : TCBOBase(owner, context)
 {
     UseFamily(Catalogue::Roles);
 }
@@ -108,7 +106,7 @@ void TRole::SetPermission(const QString &permissionName, bool canView, bool canU
         QStringLiteral("select count(*) cnt from permissions where p_role_id = :1 and p_name = :2"),
         {roleId, permissionName}, {"n", "s"});
     const QVariant now = QDateTime::currentDateTime();
-    const QVariant userId = QVariant::fromValue<qlonglong>(DM->UserId);
+    const QVariant userId = QVariant::fromValue<qlonglong>(LoggedOnUserId());
     if (count.toLongLong() < 1) {
         const QVariant id = QVariant::fromValue<qlonglong>(Data()->GetSeq(QStringLiteral("p_id")));
         ExecSQL(QStringLiteral("insert into permissions (p_id, p_role_id, p_name, p_can_view, "

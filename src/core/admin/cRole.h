@@ -8,7 +8,7 @@
 // rows in permissions (one per command name).
 class TRole : public TCBOBase {
 public:
-    TRole(QObject *owner, fb::Attachment *db, fb::Transaction *tr);
+    TRole(QObject *owner, const TBOContext &context);
 
     // The four rights a role holds on one command.
     struct Rights {

@@ -66,7 +66,7 @@ ERecordConflict rightsChangedElsewhere(const QString &role, const QStringList &w
 
 } // namespace
 
-TDmRoles::TDmRoles(QObject *owner) : TDmBase(owner), Role(this, &DM->DB, &TMain) {}
+TDmRoles::TDmRoles(QObject *owner) : TDmBase(owner), Role(this, Context()) {}
 
 TDmRoles::~TDmRoles() = default;
 
@@ -220,7 +220,7 @@ bool TDmRoles::DeleteRole()
     if (Role.Data()->IsEmpty())
         return false; // no role to delete: nothing to ask
     const qint64 roleId = Role.RoleId();
-    if (TUser::RoleInUse(roleId)) {
+    if (TUser::RoleInUse(roleId, DM->Context())) {
         kit::Seam::instance().message(kit::MsgType::Error,
                                       tr("Role is set against a user or users. Cannot delete."),
                                       kit::MsgButton::Ok);
@@ -236,7 +236,7 @@ bool TDmRoles::DeleteRole()
     // grants nothing.
     Role.ExecSQL(QStringLiteral("savepoint role_delete"), {}, {});
     try {
-        TPermission::DeleteForRole(roleId, &TMain);
+        TPermission::DeleteForRole(roleId, Context());
         Role.Delete();
     } catch (...) {
         try {

@@ -35,7 +35,7 @@ ERecordConflict changedElsewhere(const QStringList &names)
 
 } // namespace
 
-TDmSetup::TDmSetup(QObject *owner) : TDmBase(owner), FSettings(this, &DM->DB, &TMain)
+TDmSetup::TDmSetup(QObject *owner) : TDmBase(owner), FSettings(this, Context())
 {
     RestartSettings();
 }

@@ -5,7 +5,7 @@
 TDmUsers::TDmUsers(QObject *owner)
     : TDmReference(
           owner, QStringLiteral("select u_id, u_user_name from users order by u_user_name"), false),
-      User(this, &DM->DB, &TMain)
+      User(this, Context())
 {
     SetObject(&User, QStringLiteral("user"), [this](qint64 id) { User.Load(id); });
     SetUniqueColumn(QStringLiteral("u_user_name"), QStringLiteral("uq_users_user_name"),

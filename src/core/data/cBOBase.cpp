@@ -1,16 +1,23 @@
 #include "cBOBase.h"
 
 #include "base/Failure.h"
-#include "data.h"
 
-TCBOBase::TCBOBase(QObject *owner, fb::Attachment *db, fb::Transaction *tr)
-    : FOwner(owner), FData(std::make_unique<TData>())
+TCBOBase::TCBOBase(QObject *owner, const TBOContext &context)
+    : FOwner(owner), FContext(context), FData(std::make_unique<TData>())
 {
-    FData->SetTransaction(tr);
-    FData->SetDatabase(db);
+    FData->SetTransaction(context.Transaction);
+    FData->SetDatabase(context.Database);
 }
 
 TCBOBase::~TCBOBase() = default;
+
+TBOContext TCBOBase::Context() const
+{
+    TBOContext context = FContext;
+    context.Database = Database();
+    context.Transaction = Transaction();
+    return context;
+}
 
 void TCBOBase::SetStatements(const QString &select, const QString &insert, const QString &update,
                              const QString &refresh, const QString &del)
@@ -30,8 +37,8 @@ void TCBOBase::UseFamily(Catalogue::Family family)
     FData->FieldPrefix = QString::fromLatin1(t.prefix);
     FData->RecordKind = QString::fromLatin1(t.noun);
     FData->NameField = QString::fromLatin1(t.nameField);
-    FData->UserId = DM ? DM->UserId : 0;
-    const TCatalogue &statements = TCatalogue::Standard();
+    FData->UserId = FContext.UserId;
+    const TCatalogue &statements = *FContext.Statements;
     SetStatements(statements.Text(family, Select), statements.Text(family, Insert),
                   statements.Text(family, Update), statements.Text(family, Refresh),
                   statements.Text(family, Catalogue::Delete));

@@ -13,6 +13,20 @@ class Attachment;
 class Transaction;
 } // namespace fb
 
+// What a business object is given when it is made: the connection and transaction
+// its statements run in, the catalogue its table's statements come from, and the
+// logged-on user (who stamps the rows it writes and whose level and rights it asks
+// about) with the organisation's coding switches. Nothing here is looked up in the
+// central data module, so an object can be made on any connection.
+struct TBOContext {
+    fb::Attachment *Database = nullptr;
+    fb::Transaction *Transaction = nullptr;
+    qint64 UserId = 0;
+    bool UseAccCode = false;
+    bool UseJobCode = false;
+    const TCatalogue *Statements = &TCatalogue::Standard();
+};
+
 // True when the text has no more characters than a column of that width holds. A longer
 // search text is found in no such column, and the server refuses to compare it with one
 // ("string right truncation"), so searches answer "not found" without asking.
@@ -23,15 +37,11 @@ bool FitsColumn(const QString &text, int width);
 // delete) and plain statements run in the same transaction.
 class TCBOBase {
 public:
-    // The constructor ("Create"): the data set on that transaction and database.
-    TCBOBase(QObject *owner, fb::Attachment *db, fb::Transaction *tr);
+    // The constructor ("Create"): the data set on the context's transaction and database.
+    TCBOBase(QObject *owner, const TBOContext &context);
     virtual ~TCBOBase();
     TCBOBase(const TCBOBase &) = delete;
     TCBOBase &operator=(const TCBOBase &) = delete;
-
-    // Builds an object on the given transaction, or on the data module's TGlobal
-    // (started when not active, and left running) when none is given.
-    template <typename T> static std::unique_ptr<T> CreateFor(fb::Transaction *tr);
 
     QObject *Owner() const { return FOwner; }
     TData *Data() const { return FData.get(); }
@@ -39,6 +49,10 @@ public:
     fb::Attachment *Database() const { return FData->Database(); }
     void SetTransaction(fb::Transaction *tr) { FData->SetTransaction(tr); }
     void SetDatabase(fb::Attachment *db) { FData->SetDatabase(db); }
+    // What this object was given, on the database and transaction it works in now:
+    // what a helper object made for the same work is given.
+    TBOContext Context() const;
+    qint64 LoggedOnUserId() const { return FContext.UserId; }
 
     void SetStatements(const QString &select, const QString &insert, const QString &update,
                        const QString &refresh, const QString &del);
@@ -81,16 +95,6 @@ protected:
 
 private:
     QObject *FOwner;
+    TBOContext FContext;
     std::unique_ptr<TData> FData;
 };
-
-#include "data.h"
-
-template <typename T> std::unique_ptr<T> TCBOBase::CreateFor(fb::Transaction *tr)
-{
-    if (!tr) {
-        tr = &DM->TGlobal;
-        tr->ensureStarted();
-    }
-    return std::make_unique<T>(nullptr, &DM->DB, tr);
-}

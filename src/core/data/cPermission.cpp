@@ -1,9 +1,6 @@
 #include "cPermission.h"
 
-#include "data.h"
-
-TPermission::TPermission(QObject *owner, fb::Attachment *db, fb::Transaction *tr)
-    : TCBOBase(owner, db, tr)
+TPermission::TPermission(QObject *owner, const TBOContext &context) : TCBOBase(owner, context)
 {
     UseFamily(Catalogue::Permissions);
 }
@@ -14,7 +11,7 @@ TPermission::Rights TPermission::GetRights(const QString &permissionName)
     std::unique_ptr<TSimpleData> query = OpenQuery(
         QStringLiteral("select p_can_update, p_can_insert, p_can_delete from permissions, users "
                        "where p_role_id = u_role_id and u_id = :1 and p_name = :2"),
-        {QVariant::fromValue<qlonglong>(DM->UserId), permissionName}, {"n", "s"});
+        {QVariant::fromValue<qlonglong>(LoggedOnUserId()), permissionName}, {"n", "s"});
     query->Execute();
     if (query->RecordCount() > 0) {
         rights.canUpdate = query->Field(0).AsString() == QLatin1String("T");
@@ -34,9 +31,9 @@ void TPermission::GetRights(const QString &permissionName, bool &canUpdate, bool
     canDelete = r.canDelete;
 }
 
-void TPermission::DeleteForRole(qint64 roleId, fb::Transaction *tr)
+void TPermission::DeleteForRole(qint64 roleId, const TBOContext &context)
 {
-    auto permission = CreateFor<TPermission>(tr);
-    permission->ExecSQL(QStringLiteral("delete from permissions where p_role_id = :1"),
-                        {QVariant::fromValue<qlonglong>(roleId)}, {"n"});
+    TPermission permission(nullptr, context);
+    permission.ExecSQL(QStringLiteral("delete from permissions where p_role_id = :1"),
+                       {QVariant::fromValue<qlonglong>(roleId)}, {"n"});
 }

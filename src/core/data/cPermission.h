@@ -5,7 +5,7 @@
 // The rights rows of the roles: one per role and command name.
 class TPermission : public TCBOBase {
 public:
-    TPermission(QObject *owner, fb::Attachment *db, fb::Transaction *tr);
+    TPermission(QObject *owner, const TBOContext &context);
 
     struct Rights {
         bool canUpdate = false;
@@ -17,6 +17,6 @@ public:
     void GetRights(const QString &permissionName, bool &canUpdate, bool &canInsert,
                    bool &canDelete);
 
-    // Deletes every row of a role, in the given transaction.
-    static void DeleteForRole(qint64 roleId, fb::Transaction *tr);
+    // Deletes every row of a role, in the context's transaction.
+    static void DeleteForRole(qint64 roleId, const TBOContext &context);
 };

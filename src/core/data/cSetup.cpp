@@ -4,7 +4,7 @@
 #include "base/FormatFloat.h"
 #include "fb/Transaction.h"
 
-TSetup::TSetup(QObject *owner, fb::Attachment *db, fb::Transaction *tr) : TCBOBase(owner, db, tr) {}
+TSetup::TSetup(QObject *owner, const TBOContext &context) : TCBOBase(owner, context) {}
 
 QString TSetup::ReadParam(const QString &key)
 {

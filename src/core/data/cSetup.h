@@ -7,7 +7,7 @@
 // transaction.
 class TSetup : public TCBOBase {
 public:
-    TSetup(QObject *owner, fb::Attachment *db, fb::Transaction *tr);
+    TSetup(QObject *owner, const TBOContext &context);
 
     // The key's value; a missing key (or one holding "-1") is created empty and
     // committed at once.

@@ -2,7 +2,6 @@
 
 #include "PasswordHash.h"
 #include "cConfig.h"
-#include "data.h"
 
 namespace {
 
@@ -18,7 +17,7 @@ bool passwordMatches(const QString &stored, const QString &password, bool &plain
 
 } // namespace
 
-TUser::TUser(QObject *owner, fb::Attachment *db, fb::Transaction *tr) : TCBOBase(owner, db, tr)
+TUser::TUser(QObject *owner, const TBOContext &context) : TCBOBase(owner, context)
 {
     UseFamily(Catalogue::Users);
 }
@@ -96,11 +95,11 @@ qint64 TUser::SiteId()
     return Get(QStringLiteral("u_site_id")).AsInteger();
 }
 
-bool TUser::RoleInUse(qint64 roleId)
+bool TUser::RoleInUse(qint64 roleId, const TBOContext &context)
 {
-    auto user = CreateFor<TUser>(nullptr);
+    TUser user(nullptr, context);
     const QVariant count =
-        user->SelectValue(QStringLiteral("select count(*) from users where u_role_id = :1"),
-                          {QVariant::fromValue<qlonglong>(roleId)}, {"n"});
+        user.SelectValue(QStringLiteral("select count(*) from users where u_role_id = :1"),
+                         {QVariant::fromValue<qlonglong>(roleId)}, {"n"});
     return count.toLongLong() > 0;
 }

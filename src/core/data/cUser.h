@@ -7,7 +7,7 @@
 // at the next logon.
 class TUser : public TCBOBase {
 public:
-    TUser(QObject *owner, fb::Attachment *db, fb::Transaction *tr);
+    TUser(QObject *owner, const TBOContext &context);
 
     // True when a user of exactly that name (letter case counts) has a password
     // that verifies against the one given.
@@ -27,7 +27,7 @@ public:
     void Load(qint64 userId);
     qint64 SiteId();
     // Whether any user has the role; on a short-lived object in TGlobal.
-    static bool RoleInUse(qint64 roleId);
+    static bool RoleInUse(qint64 roleId, const TBOContext &context);
 
 private:
     bool FPlainPasswordFound = false;

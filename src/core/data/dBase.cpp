@@ -10,6 +10,15 @@ TDmBase::TDmBase(QObject *owner, fb::Attachment &db) : QObject(owner), TMain(db)
     DmBaseCreate();
 }
 
+TBOContext TDmBase::Context()
+{
+    TBOContext context = DM ? DM->Context(&TMain) : TBOContext();
+    // A module on another connection works there, whatever the central module's is.
+    context.Database = &TMain.database();
+    context.Transaction = &TMain;
+    return context;
+}
+
 TDmBase::~TDmBase()
 {
     DmBaseDestroy();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cBOBase.h"
 #include "fb/Transaction.h"
 
 #include <QObject>
@@ -17,6 +18,11 @@ public:
     ~TDmBase() override;
 
     fb::Transaction TMain;
+
+    // What the module's business objects are given: its own transaction on its
+    // connection, with the logged-on user, coding switches and catalogue of the
+    // central data module.
+    TBOContext Context();
 
 protected:
     void DmBaseCreate();

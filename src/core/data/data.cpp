@@ -170,7 +170,7 @@ bool TDM::VerifyLogon(qint64 &userId)
     TGlobal.ensureStarted();
     bool changed = true;
     try {
-        TUser user(this, &DB, &TGlobal);
+        TUser user(this, Context(&TGlobal));
         changed = user.DefaultPasswordChanged();
     } catch (...) {
         TGlobal.rollback();
@@ -187,7 +187,7 @@ void TDM::CheckPermission(const QString &permissionName, bool &canUpdate, bool &
 {
     TGlobal.ensureStarted();
     try {
-        TPermission permission(this, &DB, &TGlobal);
+        TPermission permission(this, Context(&TGlobal));
         permission.GetRights(permissionName, canUpdate, canInsert, canDelete);
     } catch (...) {
         TGlobal.rollback();
@@ -200,7 +200,7 @@ void TDM::LoadCodingFlags()
 {
     TGlobal.ensureStarted();
     try {
-        TSetup setup(this, &DB, &TGlobal);
+        TSetup setup(this, Context(&TGlobal));
         UseAccCode = setup.UseAccCode();
         UseJobCode = setup.UseJobCode();
     } catch (...) {
@@ -215,7 +215,7 @@ int TDM::ReadPONumOrder()
     TGlobal.ensureStarted();
     int value = 0;
     try {
-        TSetup setup(this, &DB, &TGlobal);
+        TSetup setup(this, Context(&TGlobal));
         value = setup.PONumOrder();
     } catch (...) {
         TGlobal.rollback();
@@ -250,6 +250,22 @@ void TDM::RollbackWork(fb::Transaction &tr)
         tr.rollback();
     }
     tr.ensureStarted();
+}
+
+TBOContext TDM::Context(fb::Transaction *tr)
+{
+    if (!tr) {
+        tr = &TGlobal;
+        tr->ensureStarted();
+    }
+    TBOContext context;
+    context.Database = &DB;
+    context.Transaction = tr;
+    context.UserId = UserId;
+    context.UseAccCode = UseAccCode;
+    context.UseJobCode = UseJobCode;
+    context.Statements = Statements;
+    return context;
 }
 
 void TDM::CloseStatements(fb::Transaction &tr)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Catalogue.h"
+#include "cBOBase.h"
 #include "fb/Attachment.h"
 #include "fb/Transaction.h"
 
@@ -9,6 +10,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace fb {
@@ -87,6 +89,15 @@ public:
 
     // The statements the business objects made here take their SQL from.
     const TCatalogue *Statements = &TCatalogue::Standard();
+
+    // What a business object made for the logged-on user is given: this connection, the
+    // catalogue, the user and the coding switches as they are now, and that transaction,
+    // or TGlobal (started when not active, and left running) when none is named.
+    TBOContext Context(fb::Transaction *tr = nullptr);
+    template <typename T> std::unique_ptr<T> Create(fb::Transaction *tr = nullptr)
+    {
+        return std::make_unique<T>(nullptr, Context(tr));
+    }
 
     // Runs a select and appends one item per row: the first column is the key.
     void FillList(const QString &sql, TPList &list, fb::Transaction &tr, const QStringList &codes,

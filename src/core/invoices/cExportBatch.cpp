@@ -2,8 +2,7 @@
 
 #include "cInvoice.h"
 
-TExportBatch::TExportBatch(QObject *owner, fb::Attachment *db, fb::Transaction *tr)
-    : TCBOBase(owner, db, tr)
+TExportBatch::TExportBatch(QObject *owner, const TBOContext &context) : TCBOBase(owner, context)
 {
     UseFamily(Catalogue::ExportBatch);
 }
@@ -86,7 +85,7 @@ void TExportBatch::LoadBatch(qint64 batchId)
 TInvoice &TExportBatch::BatchInvoices()
 {
     if (!FInvoice)
-        FInvoice = std::make_unique<TInvoice>(nullptr, Database(), Transaction());
+        FInvoice = std::make_unique<TInvoice>(nullptr, Context());
     FInvoice->LoadBatchInvoices(BatchNumber());
     return *FInvoice;
 }

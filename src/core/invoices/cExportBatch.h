@@ -11,7 +11,7 @@ class TInvoice;
 // what the invoices it holds carry in i_export_batch.
 class TExportBatch : public TCBOBase {
 public:
-    TExportBatch(QObject *owner, fb::Attachment *db, fb::Transaction *tr);
+    TExportBatch(QObject *owner, const TBOContext &context);
     ~TExportBatch() override;
 
     // The number of the batch with this key: "PXP" and the key plus 10000.

@@ -36,8 +36,7 @@ const QString StandardRate = QStringLiteral("SR");
 
 // --- TInvoiceLines -------------------------------------------------------------------------
 
-TInvoiceLines::TInvoiceLines(QObject *owner, fb::Attachment *db, fb::Transaction *tr)
-    : TCBOBase(owner, db, tr)
+TInvoiceLines::TInvoiceLines(QObject *owner, const TBOContext &context) : TCBOBase(owner, context)
 {
     UseFamily(Catalogue::InvoiceLines);
 }
@@ -117,7 +116,8 @@ QStringList TInvoiceLines::LinesMissingCodes()
 {
     QStringList named;
     TData *data = Data();
-    if (!data->Active() || (!DM->UseAccCode && !DM->UseJobCode))
+    const TBOContext given = Context();
+    if (!data->Active() || (!given.UseAccCode && !given.UseJobCode))
         return named;
     // The lines of one invoice are few: all of them are looked at.
     data->FetchAll();
@@ -136,9 +136,9 @@ QStringList TInvoiceLines::LinesMissingCodes()
             return !v.isValid() || v.isNull() || v.toLongLong() == 0;
         };
         QStringList codes;
-        if (DM->UseAccCode && lacks(account))
+        if (given.UseAccCode && lacks(account))
             codes << QStringLiteral("Account Code");
-        if (DM->UseJobCode && lacks(job))
+        if (given.UseJobCode && lacks(job))
             codes << QStringLiteral("Job Code");
         if (codes.isEmpty())
             continue;
@@ -174,9 +174,9 @@ void TInvoiceLines::save(bool requireCodes)
                 ->FieldByName(QStringLiteral("il_amount"))
                 .SetValue(Currency::fromDouble(value).toDouble());
     }
-    if (requireCodes && DM->UseAccCode && missing("il_account_code_id"))
+    if (requireCodes && Context().UseAccCode && missing("il_account_code_id"))
         message = QStringLiteral("Account Code is missing. Cannot Save!");
-    if (requireCodes && DM->UseJobCode && missing("il_job_code_id"))
+    if (requireCodes && Context().UseJobCode && missing("il_job_code_id"))
         message = QStringLiteral("Job Code is missing. Cannot Save!");
     if (!message.isEmpty())
         throw Failure(message);
@@ -237,8 +237,7 @@ double TInvoiceLines::LinesVatSum(qint64 invoiceId)
 
 // --- TInvoice ------------------------------------------------------------------------------
 
-TInvoice::TInvoice(QObject *owner, fb::Attachment *db, fb::Transaction *tr)
-    : TCBOBase(owner, db, tr)
+TInvoice::TInvoice(QObject *owner, const TBOContext &context) : TCBOBase(owner, context)
 {
     UseFamily(Catalogue::Invoices);
 }
@@ -477,7 +476,7 @@ void TInvoice::Save()
 TInvoiceLines &TInvoice::Lines()
 {
     if (!FLines) {
-        FLines = std::make_unique<TInvoiceLines>(nullptr, Database(), Transaction());
+        FLines = std::make_unique<TInvoiceLines>(nullptr, Context());
         FLines->LoadInvoiceLines(InvoiceId());
     } else if (InvoiceId() != FLines->LineInvoiceId() && !FLines->IsEditing()) {
         FLines->LoadInvoiceLines(InvoiceId());
@@ -488,7 +487,7 @@ TInvoiceLines &TInvoice::Lines()
 TOrder &TInvoice::Order()
 {
     if (!FOrder)
-        FOrder = std::make_unique<TOrder>(nullptr, Database(), Transaction());
+        FOrder = std::make_unique<TOrder>(nullptr, Context());
     if (!FOrder->Data()->Active() || !FOrder->IsEditing())
         FOrder->LoadOrder(OrderId());
     return *FOrder;
@@ -528,8 +527,8 @@ bool TInvoice::CopyOrderLines(qint64 orderId)
 
 void TInvoice::copyLines(qint64 orderId)
 {
-    TSetup setup(nullptr, Database(), Transaction());
-    TVatRate vatRate(nullptr, Database(), Transaction());
+    TSetup setup(nullptr, Context());
+    TVatRate vatRate(nullptr, Context());
     Save();
     // Every line takes the same code, so it is looked up once; without it no line
     // could be posted.

@@ -22,7 +22,7 @@ public:
 // beside them are what the database joins on.
 class TInvoiceLines : public TCBOBase {
 public:
-    TInvoiceLines(QObject *owner, fb::Attachment *db, fb::Transaction *tr);
+    TInvoiceLines(QObject *owner, const TBOContext &context);
 
     qint64 LineInvoiceId();
     void SetLineInvoiceId(qint64 value);
@@ -67,7 +67,7 @@ private:
 // its order.
 class TInvoice : public TCBOBase {
 public:
-    TInvoice(QObject *owner, fb::Attachment *db, fb::Transaction *tr);
+    TInvoice(QObject *owner, const TBOContext &context);
     ~TInvoice() override;
 
     qint64 InvoiceId();

@@ -8,7 +8,7 @@
 TDmExportBatch::TDmExportBatch(QObject *owner) : TDmExportBatch(owner, DM->DB) {}
 
 TDmExportBatch::TDmExportBatch(QObject *owner, fb::Attachment &db)
-    : TDmBase(owner, db), FBatch(this, &db, &TMain)
+    : TDmBase(owner, db), FBatch(this, Context())
 {}
 
 TDmExportBatch::~TDmExportBatch() = default;
@@ -26,7 +26,7 @@ qint64 TDmExportBatch::CreateBatch()
     // batch row is posted (still uncommitted) before any invoice carries it.
     FBatch.Save();
 
-    TInvoice invoice(nullptr, &TMain.database(), &TMain);
+    TInvoice invoice(nullptr, Context());
     ExportSelection selection;
     invoice.LoadUnexportedInvoices();
     selection.Load(invoice);

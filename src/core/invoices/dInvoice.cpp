@@ -36,7 +36,7 @@ bool isLockConflict(const fb::FbError &e)
 TDmInvoice::TDmInvoice(QObject *owner) : TDmInvoice(owner, DM->DB) {}
 
 TDmInvoice::TDmInvoice(QObject *owner, fb::Attachment &db)
-    : TDmBase(owner, db), FDb(db), FInvoice(this, &db, &TMain)
+    : TDmBase(owner, db), FDb(db), FInvoice(this, Context())
 {}
 
 TDmInvoice::~TDmInvoice() = default;
@@ -64,7 +64,7 @@ TPList TDmInvoice::InvoiceListByVendor(qint64 vendorId)
 
 QString TDmInvoice::PriceFormat()
 {
-    TSetup setup(nullptr, &FDb, &TMain);
+    TSetup setup(nullptr, Context());
     return setup.PriceFormat();
 }
 

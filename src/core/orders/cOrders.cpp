@@ -20,17 +20,11 @@ QVariant id(qint64 value)
     return QVariant::fromValue<qlonglong>(value);
 }
 
-qint64 loggedOnUser()
-{
-    return DM ? DM->UserId : 0;
-}
-
 } // namespace
 
 // --- TOrderLines ---------------------------------------------------------------------------
 
-TOrderLines::TOrderLines(QObject *owner, fb::Attachment *db, fb::Transaction *tr)
-    : TCBOBase(owner, db, tr)
+TOrderLines::TOrderLines(QObject *owner, const TBOContext &context) : TCBOBase(owner, context)
 {
     UseFamily(Catalogue::OrderLines);
 }
@@ -97,7 +91,7 @@ double TOrderLines::ComputeLinePrice()
 
 // --- TOrder --------------------------------------------------------------------------------
 
-TOrder::TOrder(QObject *owner, fb::Attachment *db, fb::Transaction *tr) : TCBOBase(owner, db, tr)
+TOrder::TOrder(QObject *owner, const TBOContext &context) : TCBOBase(owner, context)
 {
     UseFamily(Catalogue::Orders);
 }
@@ -217,7 +211,7 @@ void TOrder::NewOrder()
 
 void TOrder::ApplyNewOrderDefaults()
 {
-    TSetup setup(nullptr, Database(), Transaction());
+    TSetup setup(nullptr, Context());
     if (setup.PONumOrder() == 0)
         AssignOrderNumber();
     SetCreatedDate(QDateTime::currentDateTime());
@@ -231,7 +225,7 @@ void TOrder::ApplyNewOrderDefaults()
 QString TOrder::AssignOrderNumber()
 {
     const qint64 drawn = Data()->GetSeq(QStringLiteral("purchase_no"));
-    TSetup setup(nullptr, Database(), Transaction());
+    TSetup setup(nullptr, Context());
     const QString number = setup.OrderPrefix() + QString::number(drawn + 10000);
     SetOrderNumber(number);
     return number;
@@ -264,10 +258,10 @@ bool TOrder::FindOrderByRequisition(const QString &number)
     return findBy(QStringLiteral("select * from orders where o_requisition_number = :1"), number);
 }
 
-qint64 TOrder::FirstOrderId()
+qint64 TOrder::FirstOrderId(const TBOContext &context)
 {
-    std::unique_ptr<TOrder> order = CreateFor<TOrder>(nullptr);
-    return order->SelectValue(QStringLiteral("select first 1 o_id from orders order by o_id asc"))
+    TOrder order(nullptr, context);
+    return order.SelectValue(QStringLiteral("select first 1 o_id from orders order by o_id asc"))
         .toLongLong();
 }
 
@@ -289,7 +283,7 @@ void TOrder::LoadUnprintedOrders()
 double TOrder::UserAuthorisationLevel()
 {
     return SelectValue(QStringLiteral("select u_authorisation_level from users where u_id = :1"),
-                       {id(loggedOnUser())}, {"n"})
+                       {id(LoggedOnUserId())}, {"n"})
         .toDouble();
 }
 
@@ -301,7 +295,7 @@ bool TOrder::CheckAuthorisation()
     const Currency level = Currency::fromDouble(UserAuthorisationLevel());
     if (level >= total) {
         SetAuthorised(true);
-        SetAuthorisedUserId(loggedOnUser());
+        SetAuthorisedUserId(LoggedOnUserId());
         SetAuthoriseDate(QDateTime::currentDateTime());
         return true;
     }
@@ -348,7 +342,7 @@ QString TOrder::AuthorisedUserName()
 TOrderLines &TOrder::Lines()
 {
     if (!FLines) {
-        FLines = std::make_unique<TOrderLines>(nullptr, Database(), Transaction());
+        FLines = std::make_unique<TOrderLines>(nullptr, Context());
         FLines->LoadOrderLines(Id());
     } else if (Id() != FLines->LineOrderId() && !FLines->IsEditing()) {
         FLines->LoadOrderLines(Id());
@@ -359,7 +353,7 @@ TOrderLines &TOrder::Lines()
 TVendor &TOrder::Vendor()
 {
     if (!FVendor)
-        FVendor = std::make_unique<TVendor>(nullptr, Database(), Transaction());
+        FVendor = std::make_unique<TVendor>(nullptr, Context());
     FVendor->LoadVendor(VendorId());
     return *FVendor;
 }

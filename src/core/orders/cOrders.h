@@ -10,7 +10,7 @@ class TVendor;
 // The lines of one purchase order.
 class TOrderLines : public TCBOBase {
 public:
-    TOrderLines(QObject *owner, fb::Attachment *db, fb::Transaction *tr);
+    TOrderLines(QObject *owner, const TBOContext &context);
 
     qint64 LineOrderId();
     // Used right after NewLine: it does not put the row into edit state, so on a row
@@ -34,7 +34,7 @@ public:
 // One purchase order, with its lines and its vendor.
 class TOrder : public TCBOBase {
 public:
-    TOrder(QObject *owner, fb::Attachment *db, fb::Transaction *tr);
+    TOrder(QObject *owner, const TBOContext &context);
     ~TOrder() override;
 
     qint64 Id();
@@ -67,8 +67,8 @@ public:
     void LoadOrder(qint64 orderId);
     bool FindOrderByNumber(const QString &number);
     bool FindOrderByRequisition(const QString &number);
-    // The lowest order id (-1 when there are no orders), read in the global transaction.
-    static qint64 FirstOrderId();
+    // The lowest order id (-1 when there are no orders), read in the context's transaction.
+    static qint64 FirstOrderId(const TBOContext &context);
     void LoadAuthorisedOrders();
     // Authorised orders not printed yet, newest order date first.
     void LoadUnprintedOrders();

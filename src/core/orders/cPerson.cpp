@@ -1,6 +1,6 @@
 #include "cPerson.h"
 
-TPerson::TPerson(QObject *owner, fb::Attachment *db, fb::Transaction *tr) : TCBOBase(owner, db, tr)
+TPerson::TPerson(QObject *owner, const TBOContext &context) : TCBOBase(owner, context)
 {
     UseFamily(Catalogue::People);
 }

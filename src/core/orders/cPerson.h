@@ -5,7 +5,7 @@
 // One person who places orders ("Ordered By").
 class TPerson : public TCBOBase {
 public:
-    TPerson(QObject *owner, fb::Attachment *db, fb::Transaction *tr);
+    TPerson(QObject *owner, const TBOContext &context);
 
     qint64 PersonId();
     void SetPersonName(const QString &value);

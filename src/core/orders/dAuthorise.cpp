@@ -30,7 +30,7 @@ bool sameTime(const QVariant &a, const QVariant &b)
 
 } // namespace
 
-TDmAuthorise::TDmAuthorise(QObject *owner) : TDmBase(owner), FOrder(this, &DM->DB, &TMain)
+TDmAuthorise::TDmAuthorise(QObject *owner) : TDmBase(owner), FOrder(this, Context())
 {
     // The screen changes nothing but the authorisation: written alone, by id, so it can
     // never put back what another workstation wrote to the order's other columns, and

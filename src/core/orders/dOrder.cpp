@@ -24,7 +24,7 @@ QVariant key(qint64 value)
 TDmOrder::TDmOrder(QObject *owner) : TDmOrder(owner, DM->DB) {}
 
 TDmOrder::TDmOrder(QObject *owner, fb::Attachment &db)
-    : TDmBase(owner, db), FDb(db), FOrder(this, &db, &TMain)
+    : TDmBase(owner, db), FDb(db), FOrder(this, Context())
 {}
 
 TDmOrder::~TDmOrder() = default;
@@ -232,7 +232,7 @@ bool TDmOrder::CanEditOrder()
 
 qint64 TDmOrder::AddPerson(const QString &name)
 {
-    TPerson person(nullptr, &FDb, &TMain);
+    TPerson person(nullptr, Context());
     person.New();
     person.SetPersonName(name);
     const qint64 id = person.PersonId();
@@ -322,25 +322,25 @@ bool TDmOrder::SaveEditedOrder()
 
 int TDmOrder::UnitDecimals()
 {
-    TSetup setup(nullptr, &FDb, &TMain);
+    TSetup setup(nullptr, Context());
     return setup.UnitDecimals();
 }
 
 QString TDmOrder::UnitPriceFormat()
 {
-    TSetup setup(nullptr, &FDb, &TMain);
+    TSetup setup(nullptr, Context());
     return setup.UnitPriceFormat();
 }
 
 QString TDmOrder::PriceFormat()
 {
-    TSetup setup(nullptr, &FDb, &TMain);
+    TSetup setup(nullptr, Context());
     return setup.PriceFormat();
 }
 
 int TDmOrder::PONumOrder()
 {
-    TSetup setup(nullptr, &FDb, &TMain);
+    TSetup setup(nullptr, Context());
     return setup.PONumOrder();
 }
 

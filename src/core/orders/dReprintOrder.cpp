@@ -2,7 +2,7 @@
 
 #include "data/data.h"
 
-TDmReprintOrder::TDmReprintOrder(QObject *owner) : TDmBase(owner), FOrder(this, &DM->DB, &TMain)
+TDmReprintOrder::TDmReprintOrder(QObject *owner) : TDmBase(owner), FOrder(this, Context())
 {
     // The "Print?" tick is all this screen changes: written by itself, by id, it
     // cannot put back what another workstation (invoicing the order, say) or a

@@ -1,7 +1,6 @@
 #include "cAccountCode.h"
 
-TAccountCode::TAccountCode(QObject *owner, fb::Attachment *db, fb::Transaction *tr)
-    : TCBOBase(owner, db, tr)
+TAccountCode::TAccountCode(QObject *owner, const TBOContext &context) : TCBOBase(owner, context)
 {
     UseFamily(Catalogue::AccountCode);
 }

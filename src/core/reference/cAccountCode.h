@@ -5,6 +5,6 @@
 // Account codes: the other coding scheme of order and invoice lines.
 class TAccountCode : public TCBOBase {
 public:
-    TAccountCode(QObject *owner, fb::Attachment *db, fb::Transaction *tr);
+    TAccountCode(QObject *owner, const TBOContext &context);
     void LoadAccountCode(qint64 accountCodeId);
 };

@@ -1,7 +1,6 @@
 #include "cJobCode.h"
 
-TJobCode::TJobCode(QObject *owner, fb::Attachment *db, fb::Transaction *tr)
-    : TCBOBase(owner, db, tr)
+TJobCode::TJobCode(QObject *owner, const TBOContext &context) : TCBOBase(owner, context)
 {
     UseFamily(Catalogue::JobCode);
 }

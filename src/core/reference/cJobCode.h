@@ -5,6 +5,6 @@
 // Job codes: one of the two coding schemes of order and invoice lines.
 class TJobCode : public TCBOBase {
 public:
-    TJobCode(QObject *owner, fb::Attachment *db, fb::Transaction *tr);
+    TJobCode(QObject *owner, const TBOContext &context);
     void LoadJobCode(qint64 jobCodeId);
 };

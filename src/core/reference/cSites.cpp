@@ -1,6 +1,6 @@
 #include "cSites.h"
 
-TSites::TSites(QObject *owner, fb::Attachment *db, fb::Transaction *tr) : TCBOBase(owner, db, tr)
+TSites::TSites(QObject *owner, const TBOContext &context) : TCBOBase(owner, context)
 {
     UseFamily(Catalogue::Sites);
 }

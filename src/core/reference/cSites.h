@@ -5,7 +5,7 @@
 // The organisation's sites; a user's site gives the address printed on orders.
 class TSites : public TCBOBase {
 public:
-    TSites(QObject *owner, fb::Attachment *db, fb::Transaction *tr);
+    TSites(QObject *owner, const TBOContext &context);
 
     void LoadSite(qint64 siteId);
     QString ContactAddress();

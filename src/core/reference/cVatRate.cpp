@@ -1,7 +1,6 @@
 #include "cVatRate.h"
 
-TVatRate::TVatRate(QObject *owner, fb::Attachment *db, fb::Transaction *tr)
-    : TCBOBase(owner, db, tr)
+TVatRate::TVatRate(QObject *owner, const TBOContext &context) : TCBOBase(owner, context)
 {
     UseFamily(Catalogue::VatRate);
 }

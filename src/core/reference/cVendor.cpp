@@ -1,6 +1,6 @@
 #include "cVendor.h"
 
-TVendor::TVendor(QObject *owner, fb::Attachment *db, fb::Transaction *tr) : TCBOBase(owner, db, tr)
+TVendor::TVendor(QObject *owner, const TBOContext &context) : TCBOBase(owner, context)
 {
     UseFamily(Catalogue::Vendor);
 }

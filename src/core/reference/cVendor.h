@@ -5,7 +5,7 @@
 // The suppliers orders are raised against.
 class TVendor : public TCBOBase {
 public:
-    TVendor(QObject *owner, fb::Attachment *db, fb::Transaction *tr);
+    TVendor(QObject *owner, const TBOContext &context);
 
     void LoadVendor(qint64 vendorId);
     qint64 VendorId();

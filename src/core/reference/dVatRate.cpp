@@ -3,7 +3,7 @@
 TDmVatRate::TDmVatRate(QObject *owner)
     : TDmReference(owner, QStringLiteral("select vr_id, vr_code from vat_rate order by vr_code"),
                    false),
-      VatRate(this, &DM->DB, &TMain)
+      VatRate(this, Context())
 {
     SetObject(&VatRate, QStringLiteral("VAT code"), [this](qint64 id) { VatRate.LoadVatRate(id); });
     SetUniqueColumn(QStringLiteral("vr_code"), QStringLiteral("uq_vat_rate_code"),

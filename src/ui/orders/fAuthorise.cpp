@@ -65,7 +65,7 @@ TFmAuthorise::TFmAuthorise(QWidget *owner)
     gbAuthorise = ui->gbAuthorise;
 
     TDmAuthorise *dm = DmAuthorise();
-    TSetup setup(nullptr, &DM->DB, &dm->TMain);
+    TSetup setup(nullptr, dm->Context());
     const QString priceFormat = setup.PriceFormat();
     const QString footerFormat = amountFormat(FormatLocale::system().currencySymbol, 2);
     gLines->setColumns({
@@ -269,7 +269,7 @@ bool TFmAuthorise::SaveChanges()
     const TAuthorisationSave saved = DmAuthorise()->SaveAuthorisations();
     if (saved.Refused.empty())
         return true;
-    TSetup setup(nullptr, &DM->DB, &DmAuthorise()->TMain);
+    TSetup setup(nullptr, DmAuthorise()->Context());
     const QString format = setup.PriceFormat();
     QStringList orders;
     for (const TRefusedAuthorisation &refused : saved.Refused)

@@ -204,10 +204,9 @@ void TFmRepPO::Impl::readOurAddress()
 
 TFmRepPO::TFmRepPO() : d(std::make_unique<Impl>())
 {
-    DM->TGlobal.ensureStarted();
-    d->setup = std::make_unique<TSetup>(nullptr, &DM->DB, &DM->TGlobal);
-    d->user = std::make_unique<TUser>(nullptr, &DM->DB, &DM->TGlobal);
-    d->sites = std::make_unique<TSites>(nullptr, &DM->DB, &DM->TGlobal);
+    d->setup = DM->Create<TSetup>();
+    d->user = DM->Create<TUser>();
+    d->sites = DM->Create<TSites>();
     d->moneyFormat = d->setup->UnitPriceFormat();
     if (d->setup->TaxText() == 1)
         d->taxCaption = QStringLiteral("Plus Tax");
@@ -263,7 +262,7 @@ ReportDevice TFmRepPO::Print(bool toScreen)
     const ReportDevice device =
         runReport(d->layout, *d->data, toScreen ? ReportDevice::Preview : ReportDevice::Printer);
     if (device == ReportDevice::Printer) {
-        TOrder order(nullptr, &DM->DB, d->tr);
+        TOrder order(nullptr, DM->Context(d->tr));
         order.LoadOrder(d->orderId);
         order.SetPrinted(true);
         order.SetPrintedDate(QDateTime::currentDateTime());
@@ -416,6 +415,6 @@ ReportDevice PrintOrderReport(int orderId, fb::Transaction &tr, bool toScreen)
 void DesignOrderReport(fb::Transaction &tr)
 {
     TFmRepPO report;
-    report.Prepare(int(TOrder::FirstOrderId()), tr);
+    report.Prepare(int(TOrder::FirstOrderId(DM->Context())), tr);
     report.Design();
 }

@@ -72,7 +72,7 @@ TFmRePrintOrder::TFmRePrintOrder(QWidget *owner)
     lbPOQ = ui->lbPOQ;
 
     TDmReprintOrder *dm = DmReprintOrder();
-    TSetup setup(nullptr, &DM->DB, &dm->TMain);
+    TSetup setup(nullptr, dm->Context());
     const QString priceFormat = setup.PriceFormat();
     const QString unitPriceFormat = setup.UnitPriceFormat();
 

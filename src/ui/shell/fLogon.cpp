@@ -28,7 +28,7 @@ TFmLogon::TFmLogon(QWidget *parent)
     ui->Button1->hide();
 
     TMain.start();
-    FUser = std::make_unique<TUser>(this, &DM->DB, &TMain);
+    FUser = std::make_unique<TUser>(this, DM->Context(&TMain));
 
     connect(ui->eUserName, &QLineEdit::textChanged, this, &TFmLogon::UserOrPasswordChanged);
     connect(ui->ePassword, &QLineEdit::textChanged, this, &TFmLogon::UserOrPasswordChanged);

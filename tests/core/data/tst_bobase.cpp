@@ -15,7 +15,7 @@ namespace {
 // A business object over account codes, as the reference screens have one.
 class TCode : public TCBOBase {
 public:
-    TCode(QObject *owner, fb::Attachment *db, fb::Transaction *tr) : TCBOBase(owner, db, tr)
+    TCode(QObject *owner, const TBOContext &context) : TCBOBase(owner, context)
     {
         UseFamily(Catalogue::AccountCode);
     }
@@ -31,7 +31,7 @@ public:
 
 class TDmCodes : public TDmBase {
 public:
-    TDmCodes() : Code(this, &DM->DB, &TMain) {}
+    TDmCodes() : Code(this, Context()) {}
     TCode Code;
     void Save()
     {
@@ -200,12 +200,12 @@ void TestBoBase::createForUsesTheGlobalTransaction()
 {
     DmFixture f;
     QVERIFY(!f.dm->TGlobal.active());
-    auto code = TCBOBase::CreateFor<TCode>(nullptr);
+    auto code = f.dm->Create<TCode>();
     QVERIFY(f.dm->TGlobal.active());
     QCOMPARE(code->Transaction(), &f.dm->TGlobal);
     fb::Transaction mine(f.dm->DB);
     mine.start();
-    auto other = TCBOBase::CreateFor<TCode>(&mine);
+    auto other = f.dm->Create<TCode>(&mine);
     QCOMPARE(other->Transaction(), &mine);
 }
 
@@ -230,7 +230,7 @@ void TestBoBase::setupReadsAndWrites()
 {
     DmFixture f;
     TDmBase module;
-    TSetup setup(&module, &f.dm->DB, &module.TMain);
+    TSetup setup(&module, module.Context());
     // A missing key reads empty and leaves an empty row once committed.
     QCOMPARE(setup.ReadParam("OrderPrefix"), QString());
     QCOMPARE(setup.UnitDecimals(), 2);
@@ -260,8 +260,8 @@ void TestBoBase::setupMissingKeyInTwoTransactions()
 {
     DmFixture f;
     TDmBase first, second;
-    TSetup a(&first, &f.dm->DB, &first.TMain);
-    TSetup b(&second, &f.dm->DB, &second.TMain);
+    TSetup a(&first, first.Context());
+    TSetup b(&second, second.Context());
     QCOMPARE(a.UnitDecimals(), 2);
     QCOMPARE(b.UnitDecimals(), 2);
     QCOMPARE(f.count("select count(*) from setup where s_name = 'UnitDecimals'"), 1);
@@ -285,7 +285,7 @@ void TestBoBase::setupIntegerKeys()
     QFETCH(int, unitDecimals);
     DmFixture f;
     TDmBase module;
-    TSetup setup(&module, &f.dm->DB, &module.TMain);
+    TSetup setup(&module, module.Context());
     setup.WriteParam("UnitDecimals", stored);
     if (unitDecimals < 0)
         QVERIFY_THROWS_EXCEPTION(Failure, setup.UnitDecimals());
@@ -297,7 +297,7 @@ void TestBoBase::amountFormatsFollowTheSetup()
 {
     DmFixture f;
     TDmBase module;
-    TSetup setup(&module, &f.dm->DB, &module.TMain);
+    TSetup setup(&module, module.Context());
     setup.SetUnitDecimals(3);
     const QString format = setup.UnitPriceFormat();
     const QStringList sections = format.split(u';');

@@ -347,7 +347,7 @@ void TestDm::codingFlags()
     DmFixture f;
     if (!acc.isEmpty()) {
         fb::TransactionScope scope(f.dm->DB);
-        TSetup setup(nullptr, &f.dm->DB, &scope.transaction());
+        TSetup setup(nullptr, f.dm->Context(&scope.transaction()));
         setup.WriteParam("UseAccCode", acc);
         setup.WriteParam("UseJobCode", job);
         setup.WriteParam("PONumOrder", "1");

@@ -296,11 +296,11 @@ void TestHostileText::searchesFindNothingAndChangeNothing()
             else if (search == u"invoice number")
                 found = invoices.FindInvoice(text);
             else if (search == u"VAT code")
-                found = TVatRate(nullptr, &f.dm->DB, &tr).VatRateIdByCode(text) > 0;
+                found = TVatRate(nullptr, f.dm->Context(&tr)).VatRateIdByCode(text) > 0;
             else if (search == u"user name")
-                found = TUser(nullptr, &f.dm->DB, &tr).GetUserId(text) >= 0;
+                found = TUser(nullptr, f.dm->Context(&tr)).GetUserId(text) >= 0;
             else if (search == u"logon")
-                found = TUser(nullptr, &f.dm->DB, &tr).CheckLogon(text, text);
+                found = TUser(nullptr, f.dm->Context(&tr)).CheckLogon(text, text);
         } catch (const Failure &e) {
             QFAIL(qPrintable(e.message()));
         }

@@ -225,8 +225,7 @@ void TestInvoices::lineChecks()
     DmFixture f;
     addReferenceRows(f);
     addOrder(f, 1, 100);
-    DM->UseAccCode = useAccCode;
-    DM->UseJobCode = useJobCode;
+    useCodes(f, useAccCode, useJobCode);
     TDmInvoice dm;
     newInvoice(dm, "INV-1");
     QVERIFY(dm.AddLine());
@@ -318,8 +317,7 @@ void TestInvoices::copyOrderLines()
     addOrderLine(f, 1, "Toner", 50.03125, 1, 1, "AC1", "JC1");
     setSetting(f, "UseAccCode", useAccCode ? "True" : "False");
     setSetting(f, "UseJobCode", useJobCode ? "True" : "False");
-    DM->UseAccCode = useAccCode;
-    DM->UseJobCode = useJobCode;
+    f.dm->LoadCodingFlags();
     ScriptedSeam seam;
     TDmInvoice dm;
     newInvoice(dm, "INV-1");
@@ -383,8 +381,7 @@ void TestInvoices::copyNamesLinesWithoutCodes()
     addOrderLine(f, 1, "Toner", 50, {}, {}, "", "");
     setSetting(f, "UseAccCode", useAccCode ? "True" : "False");
     setSetting(f, "UseJobCode", useJobCode ? "True" : "False");
-    DM->UseAccCode = useAccCode;
-    DM->UseJobCode = useJobCode;
+    f.dm->LoadCodingFlags();
     ScriptedSeam seam;
     seam.expect(MsgType::Warning, "Every line of the order was imported, but these lines have "
                                   "no code where one is required. Pick the codes before saving "

@@ -509,17 +509,17 @@ void TestOrders::deleteWithLinesAndMarkPrinted()
 void TestOrders::firstOrderId()
 {
     DmFixture f;
-    QCOMPARE(TOrder::FirstOrderId(), -1);
+    QCOMPARE(TOrder::FirstOrderId(f.dm->Context()), -1);
     insertOrder(f, 42, "N42", "T", "F", QDateTime::currentDateTime());
     insertOrder(f, 17, "N17", "T", "F", QDateTime::currentDateTime());
-    QCOMPARE(TOrder::FirstOrderId(), 17);
+    QCOMPARE(TOrder::FirstOrderId(f.dm->Context()), 17);
 }
 
 void TestOrders::person()
 {
     DmFixture f;
     TDmOrder dm;
-    TPerson person(nullptr, &DM->DB, &dm.TMain);
+    TPerson person(nullptr, dm.Context());
     person.New();
     person.SetPersonName("Pat Smith");
     const qint64 id = person.PersonId();

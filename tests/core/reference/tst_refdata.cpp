@@ -361,7 +361,7 @@ void TestRefData::usersPasswordIsStoredHashed()
     module.SaveUser();
     q.Execute();
     QCOMPARE(q.Field(0).AsString(), stored);
-    TUser check(nullptr, &DM->DB, &module.TMain);
+    TUser check(nullptr, module.Context());
     QVERIFY(check.CheckLogon("clerk", "Clerk-Pw-1"));
     // The list is in user-name order.
     QStringList names;

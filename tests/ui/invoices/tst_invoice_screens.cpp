@@ -442,9 +442,7 @@ void TestInvoiceScreens::importOffered()
 void TestInvoiceScreens::importWithCodesNamesTheLinesToPick()
 {
     Entry s([](DmFixture &f) {
-        exec(f, "update or insert into setup (s_name, s_param) values ('UseJobCode', 'True') "
-                "matching (s_name)");
-        DM->UseJobCode = true;
+        useCodes(f, false, true);
         addOrder(f, 1, 150);
         addOrderLine(f, 1, "Paper", 100);
         addOrderLine(f, 1, "Toner", 50);
@@ -649,7 +647,7 @@ void TestInvoiceScreens::lineTypedByKeysAlone()
 {
     QFETCH(bool, search);
     const auto prepare = [](DmFixture &f) {
-        DM->UseJobCode = true;
+        useCodes(f, false, true);
         addOrder(f, 1, 100);
         exec(f, "update orders set o_partial = 'T' where o_id = 1");
         addInvoice(f, 1, "INV-1", QDateTime::currentDateTime());

@@ -323,8 +323,7 @@ void TestAuthorise::codedColumnsAndLines()
     prepare(f, 1000.0);
     addOrder(f, 1, "PO1", {1.25, 2.5, 3.75});
     addOrder(f, 2, "PO2", {9.0});
-    DM->UseAccCode = useAcc;
-    DM->UseJobCode = useJob;
+    useCodes(f, useAcc, useJob);
     TFmAuthorise screen(nullptr);
     QAbstractItemModel *lines = screen.gLines->model();
     QStringList captions;

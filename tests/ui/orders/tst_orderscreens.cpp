@@ -166,8 +166,7 @@ struct EntryHarness {
     {
         addReferenceRows(f);
         setSetting(f, "OrderPrefix", "PO");
-        DM->UseAccCode = accCodes;
-        DM->UseJobCode = jobCodes;
+        useCodes(f, accCodes, jobCodes);
     }
     ~EntryHarness() { close(); }
     void open()
@@ -211,8 +210,7 @@ struct SearchHarness {
     SearchHarness()
     {
         addReferenceRows(f);
-        DM->UseAccCode = true;
-        DM->UseJobCode = true;
+        useCodes(f, true, true);
     }
     ~SearchHarness() { close(); }
     void open(qint64 orderId = -1)
