@@ -150,13 +150,18 @@ int threadCount()
 // still running, which is how a cancelled action ends.
 class ServiceHandle {
 public:
-    ServiceHandle(const QString &manager, const QString &user, const QString &password)
+    ServiceHandle(const ServicePlace &place, const QString &user, const QString &password)
     {
         Spb spb(Firebird::IXpbBuilder::SPB_ATTACH);
         if (!user.isEmpty())
             spb.add(isc_spb_user_name, user);
         if (!password.isEmpty())
             spb.add(isc_spb_password, password);
+        // A server's service manager is asked over an encrypted wire only, as every
+        // database connection: the password and the backup's progress cross it.
+        if (place.onServer())
+            spb.add(isc_spb_config, serverClientConfig());
+        const QString &manager = place.manager;
         Status st;
         const QByteArray name = manager.toUtf8();
         FHandle =
@@ -253,6 +258,16 @@ bool looksLikeBackup(const QString &path)
     return head.size() == 3 && head[0] == 0 && head[1] == 2 && head[2] == 4;
 }
 
+QString wireCryptRefused(const ServicePlace &place)
+{
+    return QStringLiteral("The database server %1 does not accept an encrypted connection, and "
+                          "Tavermoss connects to a server only over an encrypted one. The "
+                          "server's administrator must enable wire encryption: WireCrypt = "
+                          "Enabled (or Required) in the server's firebird.conf, then restart "
+                          "the server.")
+        .arg(place.server);
+}
+
 QString onServerMachine(const ServicePlace &place)
 {
     return place.onServer() ? QStringLiteral(" on the server machine (%1)").arg(place.server)
@@ -275,7 +290,7 @@ Services::Services(const QString &user, const QString &password) : FUser(user), 
 void Services::run(const ServicePlace &place, const Start &start, const QString &about)
 {
     try {
-        ServiceHandle service(place.manager, FUser, FPassword);
+        ServiceHandle service(place, FUser, FPassword);
         Status st;
         service->start(&st, start.spb.length(), start.spb.buffer());
         if (st.failed())
@@ -357,6 +372,8 @@ void Services::run(const ServicePlace &place, const Start &start, const QString 
         const Reported &r = failed.reported;
         const QString engine = u'\n' + r.text;
         using Action = Start::Action;
+        if (r.has({isc_wirecrypt_incompatible}))
+            throw ServiceFailure(wireCryptRefused(place) + engine);
         if (r.lostServer())
             throw ServiceFailure(
                 QStringLiteral("The database server %1 cannot be reached.").arg(place.server) +
@@ -549,6 +566,8 @@ ServerDatabase lookAt(const ServicePlace &place, const QString &user, const QStr
     Attachment db;
     try {
         db.connect(place.connectionString(), user, password);
+    } catch (const WireCryptRefused &) {
+        throw ServiceFailure(wireCryptRefused(place));
     } catch (const FbError &e) {
         // Only a file that cannot be opened is a database that does not exist; a refused
         // password or an unreachable server is said as it is.

@@ -6,6 +6,7 @@
 #include "fb/Services.h"
 #include "fb/Statement.h"
 #include "fb/Transaction.h"
+#include "support/LoopbackServer.h"
 #include "support/TestDatabase.h"
 
 #include <QCryptographicHash>
@@ -164,6 +165,8 @@ private slots:
     void failuresLeaveEverythingAsItWas();
     void validationTellsSoundFromDamaged();
     void cancelStopsTheBackup();
+    void serverWithoutWireEncryptionIsRefused_data();
+    void serverWithoutWireEncryptionIsRefused();
 };
 
 void TestServices::placeOfAConnectionString_data()
@@ -388,6 +391,51 @@ void TestServices::cancelStopsTheBackup()
     services.setProgress({});
     services.backup(fixture.path(), backupFile);
     QVERIFY(QFileInfo(backupFile).size() > 0);
+}
+
+void TestServices::serverWithoutWireEncryptionIsRefused_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("backup") << "backup";
+    QTest::newRow("restore") << "restore";
+    QTest::newRow("check") << "check";
+}
+
+void TestServices::serverWithoutWireEncryptionIsRefused()
+{
+    if (currentDatabasePlace() == DatabasePlace::Embedded)
+        QSKIP("An embedded file has no wire.");
+    QFETCH(QString, action);
+    LoopbackServer server({QStringLiteral("--wire-crypt"), QStringLiteral("disabled")});
+    QVERIFY2(server.started(), qPrintable(server.problem()));
+    const QString where =
+        QStringLiteral("%1/%2:%3").arg(server.host()).arg(server.port()).arg(server.alias());
+    QTemporaryDir folder;
+    const QString backupFile = folder.filePath(QStringLiteral("books.fbk"));
+    if (action == "restore") {
+        QFile file(backupFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not read: the server is refused first");
+    }
+    fb::Services services(QStringLiteral("SYSDBA"), server.password());
+    QString said;
+    try {
+        if (action == "backup")
+            services.backup(where, backupFile);
+        else if (action == "restore")
+            services.restore(backupFile, where, fb::Services::Existing::Refuse);
+        else
+            services.validate(where);
+        QFAIL("The service ran over an unencrypted wire.");
+    } catch (const fb::ServiceFailure &e) {
+        said = e.message();
+    }
+    QVERIFY2(said.startsWith(QStringLiteral("The database server %1 does not accept an encrypted "
+                                            "connection, and Tavermoss connects to a server "
+                                            "only over an encrypted one.")
+                                 .arg(server.host() + u'/' + QString::number(server.port()))),
+             qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("WireCrypt = Enabled (or Required)")), qPrintable(said));
 }
 
 QTEST_GUILESS_MAIN(TestServices)
