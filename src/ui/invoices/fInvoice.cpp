@@ -1,28 +1,23 @@
 #include "fInvoice.h"
 
-#include "InvoiceLinesGrid.h"
+#include "InvoiceEditor.h"
 #include "base/Currency.h"
 #include "base/Failure.h"
 #include "base/FormatFloat.h"
 #include "base/Seam.h"
 #include "fCalculator.h"
-#include "fInvClose.h"
 #include "invoices/dInvoice.h"
 #include "kit/DataControls.h"
 #include "kit/GridModel.h"
 #include "kit/ListFillers.h"
-#include "orders/cOrders.h"
-#include "reference/cVendor.h"
 #include "shell/Validation.h"
-#include "ui_fInvoice.h"
 
 #include <QAction>
-#include <QGroupBox>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QScopedValueRollback>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -45,47 +40,16 @@ void hideForGood(QToolButton *button)
 const TScreenPreamble TFmInvoice::Preamble = {"FmInvoice", "Process Invoices", "&Invoices", 13};
 
 TFmInvoice::TFmInvoice(QWidget *owner)
-    : TFmBaseChild(owner, std::make_unique<TDmInvoice>(), Preamble),
-      ui(std::make_unique<Ui::FmInvoiceClient>())
+    : TFmBaseChild(owner, std::make_unique<TDmInvoice>(), Preamble)
 {
-    ui->setupUi(GroupBox1);
-    eInvoiceNumber = ui->eInvoiceNumber;
-    DBDateEdit1 = ui->DBDateEdit1;
-    cbOrders = ui->cbOrders;
-    bCopy = ui->bCopy;
-    eVendorName = ui->eVendorName;
-    eOrderAmount = ui->eOrderAmount;
-    eInvNet = ui->eInvNet;
-    eInvVat = ui->eInvVat;
-    bCalc = ui->bCalc;
-    gInvoiceLines = ui->gInvoiceLines;
-
     TDmInvoice *dm = DmInvoice();
-    dm->CloseOrderDialog = [this](const TCloseQuestion &question) {
-        return TFmInvClose::Ask(question, FPriceFormat, this);
-    };
     FClosing = false;
-    FPriceFormat = dm->PriceFormat();
-    eInvNet->setDisplayFormat(FPriceFormat);
-    eInvVat->setDisplayFormat(FPriceFormat);
-    eInvVat->setDecimals(4);
-
-    lds->SetDataSet(dm->Invoice().Data());
-    eInvoiceNumber->setDataSource(lds);
-    eInvoiceNumber->setDataField(QStringLiteral("i_invoice_number"));
-    DBDateEdit1->setDataSource(lds);
-    DBDateEdit1->setDataField(QStringLiteral("i_received_date"));
+    Editor = new TInvoiceEditor(this, dm, {"DBDateEdit1", "eInvNet", "eInvVat"}, true,
+                                [this] { return LinesMayChange(); });
+    buildFields();
+    Editor->BindHeader();
     cbOrders->setDataSource(lds);
     cbOrders->setDataField(QStringLiteral("i_order_id"));
-    eInvNet->setDataSource(lds);
-    eInvNet->setDataField(QStringLiteral("i_net_total"));
-    eInvVat->setDataSource(lds);
-    eInvVat->setDataField(QStringLiteral("i_vat_total"));
-
-    FLines = new TInvoiceLinesGrid(gInvoiceLines, dm, FPriceFormat, true);
-    ldsLines = new kit::TDataSource(this);
-    ldsLines->setObjectName(QStringLiteral("ldsLines"));
-    connect(ldsLines, &kit::TDataSource::stateChanged, this, &TFmInvoice::ldsStateChange);
     // A field changed by the user is a change to save, also on the new invoice that is
     // being inserted from the start.
     connect(lds, &kit::TDataSource::dataChanged, this, [this] {
@@ -108,15 +72,9 @@ TFmInvoice::TFmInvoice(QWidget *owner)
     connect(model, &QAbstractItemModel::modelReset, this, &TFmInvoice::UpdateCopyButton);
     connect(model, &QAbstractItemModel::rowsInserted, this, &TFmInvoice::UpdateCopyButton);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &TFmInvoice::UpdateCopyButton);
-    connect(gInvoiceLines, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        pmLines->popup(gInvoiceLines->viewport()->mapToGlobal(pos));
-    });
 
-    FLines->FillPickLists();
+    Editor->FillPickLists();
     StartNew();
-    // The calculator beside Invoice Vat comes before the lines, as it stands.
-    setTabOrder(eInvVat, bCalc);
-    setTabOrder(bCalc, gInvoiceLines);
     eInvoiceNumber->setFocus();
 }
 
@@ -124,9 +82,7 @@ TFmInvoice::~TFmInvoice()
 {
     FClosing = true;
     disconnect(lds, nullptr, this, nullptr);
-    disconnect(ldsLines, nullptr, this, nullptr);
-    ldsLines->SetDataSet(nullptr);
-    gInvoiceLines->setDataSet(nullptr);
+    Editor->Unbind();
 }
 
 TDmInvoice *TFmInvoice::DmInvoice() const
@@ -134,36 +90,61 @@ TDmInvoice *TFmInvoice::DmInvoice() const
     return static_cast<TDmInvoice *>(DataModule());
 }
 
+void TFmInvoice::buildFields()
+{
+    eInvoiceNumber = Editor->eInvoiceNumber;
+    DBDateEdit1 = Editor->eDate;
+    eVendorName = Editor->eVendorName;
+    eOrderAmount = Editor->eOrderAmount;
+    eInvNet = Editor->eNet;
+    eInvVat = Editor->eVat;
+    gInvoiceLines = Editor->gInvoiceLines;
+    // What the order gives the invoice is shown, not typed: Tab passes it by.
+    for (QWidget *shown : std::initializer_list<QWidget *>{eVendorName, eOrderAmount, eInvNet})
+        shown->setFocusPolicy(Qt::ClickFocus);
+    eInvNet->setEnabled(false);
+
+    cbOrders = new kit::TDBLookupCombo(this);
+    cbOrders->setObjectName(QStringLiteral("cbOrders"));
+    bCopy = new QToolButton(this);
+    bCopy->setObjectName(QStringLiteral("bCopy"));
+    bCopy->setToolTip(tr("Import Order Items into Invoice"));
+    bCopy->setText(tr("Import"));
+    bCalc = new QToolButton(this);
+    bCalc->setObjectName(QStringLiteral("bCalc"));
+    bCalc->setToolTip(tr("Calculator (Ctrl+k)"));
+    bCalc->setText(tr("Calc"));
+
+    // The calculator beside Invoice Vat comes before the lines, as it stands.
+    Editor->Arrange({{tr("Invoice &Number"), eInvoiceNumber},
+                     {tr("Invoice &Date"), DBDateEdit1},
+                     {tr("&Order Number"), cbOrders, bCopy}},
+                    {{tr("&Vendor Name"), eVendorName},
+                     {tr("O&rder Amount"), eOrderAmount},
+                     {tr("Invoi&ce Net"), eInvNet},
+                     {tr("Invoic&e Vat"), eInvVat, bCalc}},
+                    false);
+    auto *layout = new QVBoxLayout(GroupBox1);
+    layout->addWidget(Editor);
+}
+
 void TFmInvoice::buildCommands()
 {
-    pmLines = new QMenu(this);
-    pmLines->setObjectName(QStringLiteral("pmLines"));
-    AddInvoiceLines1 = pmLines->addAction(tr("Add Invoice &Lines"));
-    AddInvoiceLines1->setObjectName(QStringLiteral("AddInvoiceLines1"));
-    AddInvoiceLines1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    RemoveInvoiceLine1 = pmLines->addAction(tr("&Remove Invoice Line"));
-    RemoveInvoiceLine1->setObjectName(QStringLiteral("RemoveInvoiceLine1"));
-    RemoveInvoiceLine1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-    for (QAction *a : {AddInvoiceLines1, RemoveInvoiceLine1}) {
-        a->setShortcutContext(Qt::WindowShortcut);
-        addAction(a);
-    }
-    connect(AddInvoiceLines1, &QAction::triggered, this, &TFmInvoice::AddInvoiceLines1Click);
-    connect(RemoveInvoiceLine1, &QAction::triggered, this, &TFmInvoice::RemoveInvoiceLine1Click);
-
     tbLines = new QToolButton(TB97);
     tbLines->setObjectName(QStringLiteral("tbLines"));
     tbLines->setText(tr("Invoice Lines"));
     tbLines->setToolTip(tr("Add or remove invoice lines"));
-    tbLines->setMenu(pmLines);
+    tbLines->setMenu(Editor->pmLines);
     tbLines->setPopupMode(QToolButton::InstantPopup);
     const QList<QAction *> bar = TB97->actions();
     QAction *before = bar.isEmpty() ? nullptr : bar.last();
     TB97->insertWidget(before, tbLines);
     TB97->insertSeparator(before);
-    MainMenu1->addSeparator();
-    MainMenu1->addAction(AddInvoiceLines1);
-    MainMenu1->addAction(RemoveInvoiceLine1);
+}
+
+bool TFmInvoice::LinesMayChange() const
+{
+    return CanModify() && CanAdd();
 }
 
 void TFmInvoice::RightsApplied()
@@ -171,9 +152,9 @@ void TFmInvoice::RightsApplied()
     const bool write = CanModify() && CanAdd();
     for (QWidget *w : std::initializer_list<QWidget *>{bCopy, bCalc, tbLines})
         w->setEnabled(write);
-    AddInvoiceLines1->setEnabled(write);
-    RemoveInvoiceLine1->setEnabled(write);
-    FLines->SetEditable(write);
+    Editor->AddInvoiceLines1->setEnabled(write);
+    Editor->RemoveInvoiceLine1->setEnabled(write);
+    Editor->SetLinesEditable(write);
     UpdateCopyButton();
 }
 
@@ -184,7 +165,7 @@ void TFmInvoice::FillOrderList()
     // Each order's amount reads as money, as the amounts beside the list do.
     for (TPListItem &order : orders)
         if (order.Texts.size() > 1 && !order.Texts[1].isEmpty())
-            order.Texts[1] = formatFloat(FPriceFormat, order.Texts[1].toDouble());
+            order.Texts[1] = formatFloat(Editor->PriceFormat(), order.Texts[1].toDouble());
     kit::FillComboGrid(cbOrders, orders, {tr("Order Number"), tr("Order Amt")});
 }
 
@@ -192,13 +173,10 @@ void TFmInvoice::StartNew()
 {
     QScopedValueRollback<bool> starting(FStarting, true);
     TDmInvoice *dm = DmInvoice();
-    eVendorName->clear();
-    eOrderAmount->clear();
-    FOrderAmount = 0;
+    Editor->ClearOrder();
     FillOrderList();
     dm->StartNewInvoice();
-    FLines->Bind();
-    ldsLines->SetDataSet(dm->Invoice().Lines().Data());
+    Editor->BindLines();
     // A blank invoice is nothing to save yet.
     SetEditState(false);
     UpdateCopyButton();
@@ -216,22 +194,7 @@ void TFmInvoice::cbOrdersChange(int key)
         FillOrderList();
         return;
     }
-    ShowOrder();
-}
-
-void TFmInvoice::ShowOrder()
-{
-    TDmInvoice *dm = DmInvoice();
-    TOrder &order = dm->Invoice().Order();
-    if (order.Data()->IsEmpty()) {
-        eVendorName->clear();
-        eOrderAmount->clear();
-        FOrderAmount = 0;
-        return;
-    }
-    eVendorName->setText(order.Vendor().VendorName());
-    FOrderAmount = order.TotalAmount();
-    eOrderAmount->setText(formatFloat(FPriceFormat, FOrderAmount));
+    Editor->ShowOrder();
 }
 
 void TFmInvoice::UpdateCopyButton()
@@ -277,7 +240,7 @@ bool TFmInvoice::SaveChanges()
         return false;
     }
     dm->RecalcInvoiceTotals();
-    const TCloseResult result = dm->SaveClosingInvoice(invoice.NetTotal(), FOrderAmount);
+    const TCloseResult result = Editor->SaveClosingInvoice();
     if (result != TCloseResult::Saved) {
         // The invoice stays posted but uncommitted: still a change to save. An order
         // closed meanwhile leaves the list of orders to choose from.
@@ -328,30 +291,6 @@ void TFmInvoice::bCalcClick()
     }
 }
 
-void TFmInvoice::AddInvoiceLines1Click()
-{
-    if (!CanModify() || !CanAdd())
-        return;
-    TDmInvoice *dm = DmInvoice();
-    if (!dm->AddLine())
-        return;
-    SetEditState(true);
-    const int row = dm->Invoice().Lines().Data()->RecNo();
-    kit::TGridModel *model = gInvoiceLines->gridModel();
-    if (row >= 0 && row < model->rowCount()) {
-        gInvoiceLines->setCurrentIndex(model->index(row, TInvoiceLinesGrid::cDesc));
-        gInvoiceLines->setFocus();
-    }
-}
-
-void TFmInvoice::RemoveInvoiceLine1Click()
-{
-    if (!CanModify() || !CanAdd())
-        return;
-    if (DmInvoice()->RemoveLine())
-        SetEditState(true);
-}
-
 bool TFmInvoice::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == eInvVat && event->type() == QEvent::KeyPress) {
@@ -369,7 +308,6 @@ bool TFmInvoice::eventFilter(QObject *watched, QEvent *event)
 void TFmInvoice::FormClose()
 {
     FClosing = true;
-    ldsLines->SetDataSet(nullptr);
-    gInvoiceLines->setDataSet(nullptr);
+    Editor->Unbind();
     TFmBaseChild::FormClose();
 }

@@ -2,14 +2,10 @@
 
 #include "shell/fBaseChild.h"
 
-#include <memory>
-
-class QAction;
 class QLineEdit;
-class QMenu;
 class QToolButton;
 class TDmInvoice;
-class TInvoiceLinesGrid;
+class TInvoiceEditor;
 
 namespace kit {
 class TDBCurrencyEdit;
@@ -18,10 +14,6 @@ class TDBEdit;
 class TDBGrid;
 class TDBLookupCombo;
 } // namespace kit
-
-namespace Ui {
-class FmInvoiceClient;
-}
 
 // "Process Invoices": one vendor invoice at a time recorded against an authorised
 // order open for invoicing, its lines imported from the order or added by hand,
@@ -35,6 +27,9 @@ public:
     explicit TFmInvoice(QWidget *owner);
     ~TFmInvoice() override;
 
+    // The invoice being recorded: header, lines and their commands, the close question.
+    TInvoiceEditor *Editor;
+    // The editor's fields as this screen names them, and the order chosen for the invoice.
     kit::TDBEdit *eInvoiceNumber;
     kit::TDBDateEdit *DBDateEdit1;
     kit::TDBLookupCombo *cbOrders;
@@ -45,12 +40,8 @@ public:
     kit::TDBCurrencyEdit *eInvVat;
     QToolButton *bCalc;
     kit::TDBGrid *gInvoiceLines;
-    // The lines' commands: the grid's pop-up menu, also behind a tool bar button.
-    QMenu *pmLines;
-    QAction *AddInvoiceLines1;
-    QAction *RemoveInvoiceLine1;
+    // The lines' commands of the editor, also behind a tool bar button.
     QToolButton *tbLines;
-    kit::TDataSource *ldsLines;
 
     // Null once the screen has been closed.
     TDmInvoice *DmInvoice() const;
@@ -62,8 +53,6 @@ public slots:
     void bCancelClick() override;
     void bCopyClick();
     void bCalcClick();
-    void AddInvoiceLines1Click();
-    void RemoveInvoiceLine1Click();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -72,20 +61,17 @@ protected:
     void AfterSave() override;
 
 private:
+    void buildFields();
     void buildCommands();
+    // Lines are written only with the rights to change and to add.
+    bool LinesMayChange() const;
     // The order list of the orders open for invoicing.
     void FillOrderList();
     // A new invoice on the screen, as after a completed save.
     void StartNew();
     void cbOrdersChange(int key);
-    // Vendor Name and Order Amount of the invoice's order.
-    void ShowOrder();
     void UpdateCopyButton();
 
-    std::unique_ptr<Ui::FmInvoiceClient> ui;
-    TInvoiceLinesGrid *FLines;
-    QString FPriceFormat;
-    double FOrderAmount = 0;
     bool FClosing = false;
     // Set while a new invoice is put on the screen: its stamping is no user change.
     bool FStarting = false;

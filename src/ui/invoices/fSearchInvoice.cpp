@@ -1,10 +1,9 @@
 #include "fSearchInvoice.h"
 
-#include "InvoiceLinesGrid.h"
+#include "InvoiceEditor.h"
 #include "base/Failure.h"
 #include "base/FormatFloat.h"
 #include "base/Seam.h"
-#include "fInvClose.h"
 #include "invoices/dInvoice.h"
 #include "kit/ColumnListBox.h"
 #include "kit/DataControls.h"
@@ -12,16 +11,13 @@
 #include "kit/ListFillers.h"
 #include "kit/LookupCombo.h"
 #include "orders/cOrders.h"
-#include "reference/cVendor.h"
-#include "ui_fSearchInvoice.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QScopedValueRollback>
 #include <QToolBar>
 
@@ -29,65 +25,29 @@ const TScreenPreamble TFmSearchInvoice::Preamble = {"FmSearchInvoice", "Search f
                                                     "&Invoices", 14};
 
 TFmSearchInvoice::TFmSearchInvoice(QWidget *owner)
-    : TFmBaseChild(owner, std::make_unique<TDmInvoice>(), Preamble),
-      ui(std::make_unique<Ui::FmSearchInvoiceClient>())
+    : TFmBaseChild(owner, std::make_unique<TDmInvoice>(), Preamble)
 {
-    ui->setupUi(GroupBox1);
-    lbInvoices = ui->lbInvoices;
-    eOrderNumber = ui->eOrderNumber;
-    eInvoiceNumber = ui->eInvoiceNumber;
-    eInvoiceDate = ui->eInvoiceDate;
-    eInvoiceNet = ui->eInvoiceNet;
-    eInvoiceVat = ui->eInvoiceVat;
-    eInvoiceGross = ui->eInvoiceGross;
-    eVendorName = ui->eVendorName;
-    eOrderAmount = ui->eOrderAmount;
-    LMDDBEdit1 = ui->LMDDBEdit1;
-    DBDateEdit2 = ui->DBDateEdit2;
-    gInvoiceLines = ui->gInvoiceLines;
-    lbInvoices->setCaptions({tr("Invoice Number")});
-
     TDmInvoice *dm = DmInvoice();
-    dm->CloseOrderDialog = [this](const TCloseQuestion &question) {
-        return TFmInvClose::Ask(question, FPriceFormat, this);
-    };
-    FPriceFormat = dm->PriceFormat();
-    eInvoiceNet->setDisplayFormat(FPriceFormat);
-    eInvoiceVat->setDisplayFormat(FPriceFormat);
-    eInvoiceVat->setDecimals(4);
-
+    Editor = new TInvoiceEditor(this, dm, {"eInvoiceDate", "eInvoiceNet", "eInvoiceVat"}, false,
+                                [this] { return LinesMayChange(); });
+    buildFields();
     buildFilters();
-    buildCommands();
     // Invoices are recorded on the entry screen; here they are only corrected.
     HideRecordCommands();
 
-    FLines = new TInvoiceLinesGrid(gInvoiceLines, dm, FPriceFormat, false);
-    ldsLines = new kit::TDataSource(this);
-    ldsLines->setObjectName(QStringLiteral("ldsLines"));
-    connect(ldsLines, &kit::TDataSource::stateChanged, this, &TFmSearchInvoice::ldsStateChange);
     connect(lds, &kit::TDataSource::dataChanged, this, &TFmSearchInvoice::ShowGross);
+    connect(Editor, &TInvoiceEditor::linesChanged, this, &TFmSearchInvoice::ShowGross);
     connect(lbInvoices, &kit::TColumnListBox::currentKeyChanged, this,
             &TFmSearchInvoice::lbInvoicesChange);
-    connect(gInvoiceLines, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        pmLines->popup(gInvoiceLines->viewport()->mapToGlobal(pos));
-    });
 
     OpenInvoice(-1);
     TPList vendors = dm->VendorList();
     kit::FillComboGrid(cbsVendors, vendors, {tr("Vendor Name")});
     TPList jobCodes = dm->JobCodeDescList();
     kit::FillComboGrid(cbJobCode, jobCodes, {tr("Job Code"), tr("Job Desc")});
-    FLines->FillPickLists();
+    Editor->FillPickLists();
 
-    lds->SetDataSet(dm->Invoice().Data());
-    eInvoiceNumber->setDataSource(lds);
-    eInvoiceNumber->setDataField(QStringLiteral("i_invoice_number"));
-    eInvoiceDate->setDataSource(lds);
-    eInvoiceDate->setDataField(QStringLiteral("i_received_date"));
-    eInvoiceNet->setDataSource(lds);
-    eInvoiceNet->setDataField(QStringLiteral("i_net_total"));
-    eInvoiceVat->setDataSource(lds);
-    eInvoiceVat->setDataField(QStringLiteral("i_vat_total"));
+    Editor->BindHeader();
     LMDDBEdit1->setDataSource(lds);
     LMDDBEdit1->setDataField(QStringLiteral("i_export_batch"));
     DBDateEdit2->setDataSource(lds);
@@ -98,10 +58,54 @@ TFmSearchInvoice::TFmSearchInvoice(QWidget *owner)
 TFmSearchInvoice::~TFmSearchInvoice()
 {
     disconnect(lds, nullptr, this, nullptr);
-    disconnect(ldsLines, nullptr, this, nullptr);
     disconnect(lbInvoices, nullptr, this, nullptr);
-    ldsLines->SetDataSet(nullptr);
-    gInvoiceLines->setDataSet(nullptr);
+    Editor->Unbind();
+}
+
+void TFmSearchInvoice::buildFields()
+{
+    eInvoiceNumber = Editor->eInvoiceNumber;
+    eInvoiceDate = Editor->eDate;
+    eInvoiceNet = Editor->eNet;
+    eInvoiceVat = Editor->eVat;
+    eVendorName = Editor->eVendorName;
+    eOrderAmount = Editor->eOrderAmount;
+    gInvoiceLines = Editor->gInvoiceLines;
+
+    lbInvoices = new kit::TColumnListBox(this);
+    lbInvoices->setObjectName(QStringLiteral("lbInvoices"));
+    lbInvoices->setMinimumWidth(160);
+    lbInvoices->setMaximumWidth(240);
+    lbInvoices->setCaptions({tr("Invoice Number")});
+    eOrderNumber = new QLineEdit(this);
+    eOrderNumber->setObjectName(QStringLiteral("eOrderNumber"));
+    eOrderNumber->setReadOnly(true);
+    eInvoiceGross = new QLineEdit(this);
+    eInvoiceGross->setObjectName(QStringLiteral("eInvoiceGross"));
+    eInvoiceGross->setReadOnly(true);
+    eInvoiceGross->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LMDDBEdit1 = new kit::TDBEdit(this);
+    LMDDBEdit1->setObjectName(QStringLiteral("LMDDBEdit1"));
+    LMDDBEdit1->setReadOnly(true);
+    DBDateEdit2 = new kit::TDBDateEdit(this);
+    DBDateEdit2->setObjectName(QStringLiteral("DBDateEdit2"));
+    DBDateEdit2->setReadOnly(true);
+
+    Editor->Arrange({{tr("&Order Number"), eOrderNumber},
+                     {tr("Invoice &Number"), eInvoiceNumber},
+                     {tr("Invoice &Date"), eInvoiceDate},
+                     {tr("In&voice Net"), eInvoiceNet},
+                     {tr("Invoi&ce Vat"), eInvoiceVat},
+                     {tr("Invoice &Gross"), eInvoiceGross}},
+                    {{tr("V&endor Name"), eVendorName},
+                     {tr("O&rder Amount"), eOrderAmount},
+                     {tr("E&xport Batch Ref"), LMDDBEdit1},
+                     {tr("Ex&port Date"), DBDateEdit2}},
+                    true);
+    auto *layout = new QHBoxLayout(GroupBox1);
+    layout->addWidget(lbInvoices);
+    layout->addWidget(Editor);
+    setTabOrder(lbInvoices, eOrderNumber);
 }
 
 TDmInvoice *TFmSearchInvoice::DmInvoice() const
@@ -170,28 +174,6 @@ void TFmSearchInvoice::buildFilters()
         DockToolbar(bar);
         bar->hide();
     }
-}
-
-void TFmSearchInvoice::buildCommands()
-{
-    pmLines = new QMenu(this);
-    pmLines->setObjectName(QStringLiteral("pmLines"));
-    AddInvoiceLines1 = pmLines->addAction(tr("Add Invoice &Lines"));
-    AddInvoiceLines1->setObjectName(QStringLiteral("AddInvoiceLines1"));
-    AddInvoiceLines1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    RemoveInvoiceLine1 = pmLines->addAction(tr("&Remove Invoice Line"));
-    RemoveInvoiceLine1->setObjectName(QStringLiteral("RemoveInvoiceLine1"));
-    RemoveInvoiceLine1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-    for (QAction *a : {AddInvoiceLines1, RemoveInvoiceLine1}) {
-        a->setShortcutContext(Qt::WindowShortcut);
-        addAction(a);
-    }
-    connect(AddInvoiceLines1, &QAction::triggered, this, &TFmSearchInvoice::AddInvoiceLines1Click);
-    connect(RemoveInvoiceLine1, &QAction::triggered, this,
-            &TFmSearchInvoice::RemoveInvoiceLine1Click);
-    MainMenu1->addSeparator();
-    MainMenu1->addAction(AddInvoiceLines1);
-    MainMenu1->addAction(RemoveInvoiceLine1);
 }
 
 void TFmSearchInvoice::RightsApplied()
@@ -318,28 +300,18 @@ void TFmSearchInvoice::ShowInvoice()
     if (!dm)
         return;
     TInvoice &invoice = dm->Invoice();
-    FLines->Bind();
-    ldsLines->SetDataSet(invoice.Lines().Data());
+    Editor->BindLines();
     const bool shown = invoice.Data()->Active() && !invoice.Data()->IsEmpty();
     if (shown) {
         TOrder &order = invoice.Order();
-        const bool hasOrder = !order.Data()->IsEmpty();
-        eOrderNumber->setText(hasOrder ? order.OrderNumber() : QString());
-        eVendorName->setText(hasOrder ? order.Vendor().VendorName() : QString());
-        FOrderAmount = hasOrder ? order.TotalAmount() : 0;
-        eOrderAmount->setText(hasOrder ? formatFloat(FPriceFormat, FOrderAmount) : QString());
+        eOrderNumber->setText(order.Data()->IsEmpty() ? QString() : order.OrderNumber());
+        Editor->ShowOrder();
     } else {
         eOrderNumber->clear();
-        eVendorName->clear();
-        eOrderAmount->clear();
-        FOrderAmount = 0;
+        Editor->ClearOrder();
     }
     ShowGross();
-    const bool editable = shown && dm->IsNotExported() && CanModify();
-    for (QLineEdit *edit : std::initializer_list<QLineEdit *>{eInvoiceNumber, eInvoiceVat})
-        edit->setReadOnly(!editable);
-    eInvoiceDate->setReadOnly(!editable);
-    FLines->SetEditable(editable);
+    Editor->SetEditable(shown && dm->IsNotExported() && CanModify());
 }
 
 void TFmSearchInvoice::ShowGross()
@@ -352,7 +324,7 @@ void TFmSearchInvoice::ShowGross()
         eInvoiceGross->clear();
         return;
     }
-    eInvoiceGross->setText(formatFloat(FPriceFormat, invoice.GrossTotal()));
+    eInvoiceGross->setText(formatFloat(Editor->PriceFormat(), invoice.GrossTotal()));
 }
 
 bool TFmSearchInvoice::LinesMayChange()
@@ -370,31 +342,6 @@ bool TFmSearchInvoice::LinesMayChange()
     return true;
 }
 
-void TFmSearchInvoice::AddInvoiceLines1Click()
-{
-    if (!LinesMayChange())
-        return;
-    TDmInvoice *dm = DmInvoice();
-    if (!dm->AddLine())
-        return;
-    SetEditState(true);
-    const int row = dm->Invoice().Lines().Data()->RecNo();
-    kit::TGridModel *model = gInvoiceLines->gridModel();
-    if (row >= 0 && row < model->rowCount()) {
-        gInvoiceLines->setCurrentIndex(model->index(row, TInvoiceLinesGrid::cDesc));
-        gInvoiceLines->setFocus();
-    }
-}
-
-void TFmSearchInvoice::RemoveInvoiceLine1Click()
-{
-    if (!LinesMayChange())
-        return;
-    if (DmInvoice()->RemoveLine())
-        SetEditState(true);
-    ShowGross();
-}
-
 bool TFmSearchInvoice::SaveChanges()
 {
     TInvoice &invoice = DmInvoice()->Invoice();
@@ -410,7 +357,7 @@ bool TFmSearchInvoice::SaveChanges()
             return false;
         }
     }
-    return DmInvoice()->SaveClosingInvoice(invoice.NetTotal(), FOrderAmount) == TCloseResult::Saved;
+    return Editor->SaveClosingInvoice() == TCloseResult::Saved;
 }
 
 void TFmSearchInvoice::AfterSave()
@@ -441,8 +388,7 @@ void TFmSearchInvoice::bCancelClick()
 
 void TFmSearchInvoice::FormClose()
 {
-    ldsLines->SetDataSet(nullptr);
-    gInvoiceLines->setDataSet(nullptr);
+    Editor->Unbind();
     kit::ClearListBox(lbInvoices);
     TFmBaseChild::FormClose();
 }

@@ -3,16 +3,12 @@
 #include "data/data.h"
 #include "shell/fBaseChild.h"
 
-#include <memory>
-
 class QAction;
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
-class QMenu;
-class QToolButton;
 class TDmInvoice;
-class TInvoiceLinesGrid;
+class TInvoiceEditor;
 
 namespace kit {
 class TColumnListBox;
@@ -22,10 +18,6 @@ class TDBEdit;
 class TDBGrid;
 class TLookupCombo;
 } // namespace kit
-
-namespace Ui {
-class FmSearchInvoiceClient;
-}
 
 // "Search for Invoices": invoices found by received date, vendor, number or job
 // code (or all of them), one shown with its order, vendor and export data, and
@@ -55,6 +47,9 @@ public:
     kit::TLookupCombo *cbJobCode;
 
     kit::TColumnListBox *lbInvoices;
+    // The invoice shown: header, lines and their commands, the close question.
+    TInvoiceEditor *Editor;
+    // The editor's fields as this screen names them, and what only this screen shows.
     QLineEdit *eOrderNumber;
     kit::TDBEdit *eInvoiceNumber;
     kit::TDBDateEdit *eInvoiceDate;
@@ -66,10 +61,6 @@ public:
     kit::TDBEdit *LMDDBEdit1;
     kit::TDBDateEdit *DBDateEdit2;
     kit::TDBGrid *gInvoiceLines;
-    QMenu *pmLines;
-    QAction *AddInvoiceLines1;
-    QAction *RemoveInvoiceLine1;
-    kit::TDataSource *ldsLines;
 
     // Null once the screen has been closed.
     TDmInvoice *DmInvoice() const;
@@ -87,8 +78,6 @@ public:
 
 public slots:
     void bCancelClick() override;
-    void AddInvoiceLines1Click();
-    void RemoveInvoiceLine1Click();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -97,8 +86,8 @@ protected:
     void AfterSave() override;
 
 private:
+    void buildFields();
     void buildFilters();
-    void buildCommands();
     void cbSelectorChange(int index);
     void ShowFilterBar();
     void ShowResults(const TPList &list);
@@ -112,10 +101,6 @@ private:
     // Refuses a line command on an exported invoice, in words.
     bool LinesMayChange();
 
-    std::unique_ptr<Ui::FmSearchInvoiceClient> ui;
-    TInvoiceLinesGrid *FLines;
-    QString FPriceFormat;
-    double FOrderAmount = 0;
     qint64 FShownId = -1;
     bool FFilling = false;
 };

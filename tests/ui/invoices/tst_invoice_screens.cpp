@@ -4,6 +4,7 @@
 #include "app/fMain.h"
 #include "base/FormatFloat.h"
 #include "data/cSimpleData.h"
+#include "invoices/InvoiceEditor.h"
 #include "invoices/InvoiceLinesGrid.h"
 #include "invoices/dInvoice.h"
 #include "invoices/fCalculator.h"
@@ -216,6 +217,8 @@ private slots:
     void linesFromTheGrid();
     void lineTypedByKeysAlone_data();
     void lineTypedByKeysAlone();
+    void oneEditorOnBothScreens_data();
+    void oneEditorOnBothScreens();
     void ctrlK_data();
     void ctrlK();
     void orderClosedMeanwhile();
@@ -604,7 +607,7 @@ void TestInvoiceScreens::linesFromTheGrid()
     QCOMPARE(grid->gridModel()->column(TInvoiceLinesGrid::cVatCode).pickList,
              (QStringList{"SR", "ZR"}));
     QVERIFY(grid->isColumnHidden(TInvoiceLinesGrid::cAccCode));
-    s.fm->AddInvoiceLines1->trigger();
+    s.fm->Editor->AddInvoiceLines1->trigger();
     QCOMPARE(grid->currentIndex().column(), int(TInvoiceLinesGrid::cDesc));
     setCell(grid, 0, TInvoiceLinesGrid::cDesc, "Paper");
     setCell(grid, 0, TInvoiceLinesGrid::cAmount, "80");
@@ -615,7 +618,7 @@ void TestInvoiceScreens::linesFromTheGrid()
     // A code that is not in the list is refused and changes nothing.
     QVERIFY(!grid->gridModel()->setData(grid->gridModel()->index(0, TInvoiceLinesGrid::cVatCode),
                                         "XX"));
-    s.fm->AddInvoiceLines1->trigger();
+    s.fm->Editor->AddInvoiceLines1->trigger();
     setCell(grid, 1, TInvoiceLinesGrid::cAmount, "20");
     setCell(grid, 1, TInvoiceLinesGrid::cVatCode, "ZR");
     QCOMPARE(invoice.NetTotal(), 100.0);
@@ -624,7 +627,7 @@ void TestInvoiceScreens::linesFromTheGrid()
     QCOMPARE(invoice.VatTotal(), 0.0);
     QCOMPARE(count(s.f, "select count(*) from invoice_lines"), 0); // nothing committed
     // The line last changed is the focused one.
-    s.fm->RemoveInvoiceLine1->trigger();
+    s.fm->Editor->RemoveInvoiceLine1->trigger();
     QCOMPARE(grid->gridModel()->rowCount(), 1);
     QCOMPARE(invoice.NetTotal(), 20.0);
     CloseAnswers answers;
@@ -677,6 +680,118 @@ void TestInvoiceScreens::lineTypedByKeysAlone()
                                "il_vate_rate_id = 2 and il_hold3 = 'JC2' and "
                                "il_job_code_id = 2 and il_item_code %1")
                            .arg(search ? "is null" : "= 'DL-1'")),
+             1);
+}
+
+void TestInvoiceScreens::oneEditorOnBothScreens_data()
+{
+    QTest::addColumn<bool>("search");
+    QTest::newRow("Process Invoices") << false;
+    QTest::newRow("Search for Invoices") << true;
+}
+
+// Both screens edit the invoice with the same editor, so the same keys and clicks give
+// the same invoice: order PO10001 of 90, an invoice INV-1 with one line of 10 at SR (a
+// new one with the order's line imported, or the stored one found), a line of 80 at SR
+// added, and while the close question is open another workstation saves an invoice of
+// 40 for the order. The user is told, asked again with that as Previously Paid, and
+// the invoice is saved closing the order.
+void TestInvoiceScreens::oneEditorOnBothScreens()
+{
+    QFETCH(bool, search);
+    const auto prepare = [search](DmFixture &f) {
+        addOrder(f, 1, 90);
+        addOrderLine(f, 1, "Line", 10);
+        if (search)
+            addInvoice(f, 1, "INV-1", QDateTime::currentDateTime());
+    };
+    std::optional<Entry> entry;
+    std::optional<Search> found;
+    TFmBaseChild *screen = nullptr;
+    DmFixture *f = nullptr;
+    ScriptedSeam *seam = nullptr;
+    if (search) {
+        found.emplace(prepare);
+        screen = found->fm;
+        f = &found->f;
+        seam = &found->seam;
+        found->fm->cbSelector->setCurrentIndex(TFmSearchInvoice::AllInvoices);
+        emit found->fm->cbSelector->activated(TFmSearchInvoice::AllInvoices);
+        clickRow(found->fm->lbInvoices, 0);
+    } else {
+        entry.emplace(prepare);
+        screen = entry->fm;
+        f = &entry->f;
+        seam = &entry->seam;
+        startInvoice(*entry, "INV-1", 1);
+        QTest::mouseClick(entry->fm->bCopy, Qt::LeftButton);
+    }
+    auto *editor = screen->findChild<TInvoiceEditor *>();
+    QVERIFY(editor);
+    QCOMPARE(editor->eInvoiceNumber->text(), QString("INV-1"));
+    QCOMPARE(editor->eVendorName->text(), QString("Acme Supplies"));
+    const QString format = editor->PriceFormat();
+    QCOMPARE(editor->eOrderAmount->text(), formatFloat(format, 90));
+    kit::TDBGrid *grid = editor->gInvoiceLines;
+    QCOMPARE(grid->gridModel()->rowCount(), 1);
+
+    // The line: Ctrl+A, its description, a click on its amount, the amount, Tab, the code.
+    screen->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(screen));
+    grid->setFocus();
+    pressKey(Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(grid->gridModel()->rowCount(), 2);
+    QCOMPARE(grid->currentIndex().column(), int(TInvoiceLinesGrid::cDesc));
+    typeKeys("Desk lamp");
+    clickRow(grid, 1, TInvoiceLinesGrid::cAmount);
+    typeKeys("80");
+    pressKey(Qt::Key_Tab);
+    typeKeys("SR");
+    pressKey(Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QVERIFY(screen->bSave->isEnabled());
+    TInvoice &invoice = static_cast<TDmInvoice *>(screen->DataModule())->Invoice();
+    QCOMPARE(invoice.NetTotal(), 90.0);
+    QCOMPARE(invoice.VatTotal(), 15.75);
+    QCOMPARE(editor->eVat->text(), formatFloat(format, 15.75));
+    grid->footer()->recompute();
+    QCOMPARE(grid->footer()->text(TInvoiceLinesGrid::cAmount), formatFloat(format, 90));
+
+    CloseAnswers answers;
+    answers.meanwhile = [f](int question) {
+        if (question != 1)
+            return;
+        exec(*f, "insert into invoices (i_id, i_order_id, i_vendor_id, i_invoice_number, "
+                 "i_net_total, i_vat_total, i_received_date) "
+                 "values (gen_id(i_id, 1), 1, 1, 'B-1', 40, 7, current_timestamp)");
+        exec(*f, "update orders set o_invoiced = 'T', o_partial = 'T', o_date_invoice = "
+                 "current_timestamp where o_id = 1");
+    };
+    seam->expect(MsgType::Warning,
+                 QStringLiteral("Another workstation saved an invoice of order PO10001, or "
+                                "changed the order, after the close question was asked here, "
+                                "so nothing was saved yet. The question is asked again with the "
+                                "order as it is now: Previously Paid %1.")
+                     .arg(formatFloat(format, 40)));
+    pressKey(Qt::Key_F9);
+    QVERIFY(seam->allExpectedShown());
+    QCOMPARE(seam->shown().size(), size_t(1));
+    QCOMPARE(answers.asked, 2);
+    QCOMPARE(answers.paidAsked, (QStringList{formatFloat(format, 0), formatFloat(format, 40)}));
+    QCOMPARE(answers.invoiceValue, formatFloat(format, 90));
+    QCOMPARE(answers.orderValue, formatFloat(format, 90));
+    QCOMPARE(answers.message, QString("Invoice and Order Total Match"));
+    QVERIFY(!screen->bSave->isEnabled());
+    QCOMPARE(value(*f, "select o_invoiced || o_partial from orders where o_id = 1").toString(),
+             QString("TF"));
+    QCOMPARE(count(*f, "select count(*) from invoices where i_invoice_number = 'INV-1' and "
+                       "i_net_total = 90 and i_vat_total = 15.75"),
+             1);
+    QCOMPARE(count(*f, "select count(*) from invoice_lines il join invoices i on i.i_id = "
+                       "il.il_invoice_id where i.i_invoice_number = 'INV-1'"),
+             2);
+    QCOMPARE(count(*f, "select count(*) from invoice_lines where il_desc = 'Desk lamp' and "
+                       "il_amount = 80 and il_hold = 'SR' and il_vate_rate_id = 1"),
              1);
 }
 
@@ -929,10 +1044,10 @@ void TestInvoiceScreens::exportedIsReadOnly()
     QVERIFY(s.fm->gInvoiceLines->gridModel()->isReadOnly());
     s.seam.expect(MsgType::Error, "This invoice is in export batch PXP10001: its lines can no "
                                   "longer be changed.");
-    s.fm->AddInvoiceLines1->trigger();
+    s.fm->Editor->AddInvoiceLines1->trigger();
     s.seam.expect(MsgType::Error, "This invoice is in export batch PXP10001: its lines can no "
                                   "longer be changed.");
-    s.fm->RemoveInvoiceLine1->trigger();
+    s.fm->Editor->RemoveInvoiceLine1->trigger();
     QVERIFY(s.seam.allExpectedShown());
     QCOMPARE(s.fm->gInvoiceLines->gridModel()->rowCount(), 1);
     QVERIFY(!s.fm->bSave->isEnabled());
