@@ -253,6 +253,15 @@ bool Statement::isSelect(Transaction &tr)
            FPrepared.type == isc_info_sql_stmt_select_for_upd;
 }
 
+QString Statement::plan(Transaction &tr)
+{
+    prepare(tr);
+    Status st;
+    const char *text = FPrepared.handle->getPlan(&st, false);
+    st.check();
+    return text ? QString::fromUtf8(text).trimmed() : QString();
+}
+
 const std::shared_ptr<const RowLayout> &Statement::sharedOutputLayout()
 {
     if (!FPrepared.layout)

@@ -54,6 +54,8 @@ public:
 
     void prepare(Transaction &tr);
     bool isSelect(Transaction &tr);
+    // The server's access plan for the statement (prepared in tr), as its tools print it.
+    QString plan(Transaction &tr);
     // Runs a statement that returns no cursor.
     void execute(Transaction &tr);
     // The rows the last execute inserted, updated or deleted.

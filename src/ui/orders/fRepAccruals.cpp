@@ -3,7 +3,8 @@
 using namespace kit::report;
 using namespace sysreport;
 
-TFmRepAccruals::TFmRepAccruals(const QDate &from, const QDate &to, int kind)
+TFmRepAccruals::TFmRepAccruals(const QDate &from, const QDate &to, int kind, const QDate &asAt)
+    : FAsAt(asAt)
 {
     QString columns;
     QString tables;
@@ -22,14 +23,29 @@ TFmRepAccruals::TFmRepAccruals(const QDate &from, const QDate &to, int kind)
         tables = QStringLiteral("account_codes ac ");
         break;
     }
-    QStringList sql{QStringLiteral("select ") + columns +
-                    QStringLiteral("sum(ol.ol_quantity) quantity, sum(ol.ol_price) total_net, ") +
-                    QStringLiteral("sum(ol.ol_unit_price) unit_price ") +
-                    QStringLiteral("from orders o, order_lines ol, ") + tables +
-                    QStringLiteral("where not exists ( select * from invoices i ") +
-                    QStringLiteral("                   where i.i_order_id = o.o_id) ") +
-                    QStringLiteral("and   o.o_date between :fromdate and :todate ") +
-                    QStringLiteral("and   o.o_id = ol.ol_order_id ")};
+    const QString head =
+        QStringLiteral("select ") + columns +
+        QStringLiteral("sum(ol.ol_quantity) quantity, sum(ol.ol_price) total_net, ") +
+        QStringLiteral("sum(ol.ol_unit_price) unit_price ") +
+        QStringLiteral("from orders o, order_lines ol, ") + tables;
+    QStringList sql;
+    if (!FAsAt.isValid()) {
+        sql << head + QStringLiteral("where not exists ( select * from invoices i ") +
+                   QStringLiteral("                   where i.i_order_id = o.o_id) ") +
+                   QStringLiteral("and   o.o_date between :fromdate and :todate ") +
+                   QStringLiteral("and   o.o_id = ol.ol_order_id ");
+    } else {
+        // The invoices of one order are found through the order's key (the foreign
+        // key's index); their dates are only compared on those few rows. The orders
+        // are read by the range on their start, cut at the end of the as-at day.
+        sql << head + QStringLiteral("where not exists ( select * from invoices i ")
+            << QStringLiteral("                   where i.i_order_id = o.o_id ")
+            << QStringLiteral("                   and   coalesce(i.i_received_date, i.i_date) "
+                              "< :asat) ")
+            << QStringLiteral("and   o.o_date between :fromdate and :todate ")
+            << QStringLiteral("and   o.o_date < :asat ")
+            << QStringLiteral("and   o.o_id = ol.ol_order_id ");
+    }
     if (kind != ByJobCode)
         sql << QStringLiteral("and   ol_account_code_id = ac.ac_id ");
     if (kind != ByAccountCode)
@@ -38,9 +54,15 @@ TFmRepAccruals::TFmRepAccruals(const QDate &from, const QDate &to, int kind)
     QueryData &data = OpenQuery(sql);
     data.setParam(QStringLiteral("fromdate"), RangeStart(from));
     data.setParam(QStringLiteral("todate"), RangeEnd(to));
+    QStringList subtitles{QStringLiteral("From ") + DateText(from) + QStringLiteral(" To ") +
+                          DateText(to)};
+    if (FAsAt.isValid()) {
+        // The whole as-at day counts: everything before the next midnight.
+        data.setParam(QStringLiteral("asat"), RangeEnd(FAsAt));
+        subtitles << QStringLiteral("As at ") + DateText(FAsAt);
+    }
 
-    StartLayout(QStringLiteral("Accruals Report"), QStringLiteral("Accruals Report"),
-                {QStringLiteral("From ") + DateText(from) + QStringLiteral(" To ") + DateText(to)});
+    StartLayout(QStringLiteral("Accruals Report"), QStringLiteral("Accruals Report"), subtitles);
 
     // The codes in their columns, then the net total.
     std::vector<std::pair<QString, QString>> codes;

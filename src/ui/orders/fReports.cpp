@@ -35,6 +35,8 @@ TFmReports::TFmReports(QWidget *owner)
     LMDExplorerButton2 = ui->LMDExplorerButton2;
     acFrom = ui->acFrom;
     acTo = ui->acTo;
+    acAsAtOn = ui->acAsAtOn;
+    acAsAt = ui->acAsAt;
     rAcc = ui->rAcc;
     rJob = ui->rJob;
     rBoth = ui->rBoth;
@@ -48,6 +50,12 @@ TFmReports::TFmReports(QWidget *owner)
     setUpDates();
     loadVendors();
 
+    // The as-at day is asked for only when wanted; ticking it goes on to the day.
+    connect(acAsAtOn, &QCheckBox::toggled, this, [this](bool on) {
+        acAsAt->setEnabled(on);
+        if (on && acAsAtOn->hasFocus())
+            acAsAt->setFocus(Qt::TabFocusReason);
+    });
     connect(bRunUn, &QPushButton::clicked, this, [this] { bRunUnClick(); });
     connect(LMDExplorerButton2, &QPushButton::clicked, this, [this] { LMDExplorerButton2Click(); });
     connect(LMDExplorerButton1, &QPushButton::clicked, this, [this] { LMDExplorerButton1Click(); });
@@ -73,6 +81,10 @@ void TFmReports::setUpDates()
             connect(button, &QToolButton::clicked, edit,
                     [edit] { edit->setDate(QDate::currentDate()); });
     }
+    // Accruals are mostly wanted as at the end of a month: the last one, to start with.
+    acAsAt->setCalendarPopup(true);
+    acAsAt->setDisplayFormat(kit::shortDateFormat());
+    acAsAt->setDate(QDate(today.year(), today.month(), 1).addDays(-1));
 }
 
 void TFmReports::loadVendors()
@@ -89,6 +101,11 @@ int TFmReports::AccrualsKind() const
     return TFmRepAccruals::ByAccountCode;
 }
 
+QDate TFmReports::AccrualsAsAt() const
+{
+    return acAsAtOn->isChecked() ? acAsAt->date() : QDate();
+}
+
 void TFmReports::bRunUnClick()
 {
     const auto report = std::make_unique<TFmRepUnInvoice>(UnFromDate->date(), UnToDate->date());
@@ -103,8 +120,8 @@ void TFmReports::LMDExplorerButton2Click()
 
 void TFmReports::LMDExplorerButton1Click()
 {
-    const auto report =
-        std::make_unique<TFmRepAccruals>(acFrom->date(), acTo->date(), AccrualsKind());
+    const auto report = std::make_unique<TFmRepAccruals>(acFrom->date(), acTo->date(),
+                                                         AccrualsKind(), AccrualsAsAt());
     report->Run(this);
 }
 

@@ -2,6 +2,7 @@
 
 #include "shell/fBaseChild.h"
 
+#include <QDate>
 #include <memory>
 
 class QCheckBox;
@@ -40,6 +41,8 @@ public:
     QPushButton *LMDExplorerButton2;
     QDateEdit *acFrom;
     QDateEdit *acTo;
+    QCheckBox *acAsAtOn;
+    QDateEdit *acAsAt;
     QRadioButton *rAcc;
     QRadioButton *rJob;
     QRadioButton *rBoth;
@@ -52,6 +55,8 @@ public:
     // The accruals kind the radio buttons choose: 0 by account code, 1 by job code,
     // 2 by both.
     int AccrualsKind() const;
+    // The day the accruals are run as at; null (today's report) unless "As at" is ticked.
+    QDate AccrualsAsAt() const;
 
 public slots:
     // Un-invoiced purchase orders.

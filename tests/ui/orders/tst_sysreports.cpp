@@ -23,6 +23,7 @@
 #include "support/Widgets.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
@@ -194,6 +195,9 @@ private slots:
     void accrualsSkipLinesWithoutTheCode_data();
     void accrualsSkipLinesWithoutTheCode();
     void accrualsOnlyOrdersWithoutInvoices();
+    void accrualsAsAt_data();
+    void accrualsAsAt();
+    void accrualsAsAtStatement();
 
     void vendorReport();
     void vendorReportWithoutOrders();
@@ -204,6 +208,7 @@ private slots:
     void screenRunsReportsThroughPrompt_data();
     void screenRunsReportsThroughPrompt();
     void screenAsksForVendor();
+    void screenAccrualsAsAtByKeyboard();
     void commandOpensScreen();
 
 private:
@@ -610,6 +615,111 @@ void TestSysReports::accrualsOnlyOrdersWithoutInvoices()
     QCOMPARE(column(after.Data(), "TOTAL_NET"), QStringList{"4"});
 }
 
+void TestSysReports::accrualsAsAt_data()
+{
+    // One order of 10.00 (AC100) and its invoices. Each invoice is (invoice date as
+    // entered, day the row was recorded); a null invoice date leaves only the latter.
+    QTest::addColumn<QDateTime>("started");
+    QTest::addColumn<QVariantList>("invoices");
+    QTest::addColumn<QStringList>("asAt");  // as at 31 March
+    QTest::addColumn<QStringList>("today"); // the same range run without an as-at day
+
+    const QStringList accrued{"10"};
+    const QStringList none;
+    auto invoice = [](const QVariant &dated, const QDateTime &recorded) {
+        return QVariant(QVariantList{dated, recorded});
+    };
+    const QDateTime april5 = at(2026, 4, 5, 9);
+
+    QTest::newRow("no invoice") << at(2026, 3, 5) << QVariantList() << accrued << accrued;
+    QTest::newRow("invoice dated after the day")
+        << at(2026, 3, 5) << QVariantList{invoice(at(2026, 4, 2), april5)} << accrued << none;
+    QTest::newRow("invoice dated the next midnight")
+        << at(2026, 3, 5) << QVariantList{invoice(at(2026, 4, 1), april5)} << accrued << none;
+    QTest::newRow("invoice dated late on the day, recorded later")
+        << at(2026, 3, 5) << QVariantList{invoice(at(2026, 3, 31, 23, 59, 59), april5)} << none
+        << none;
+    QTest::newRow("invoice dated before the day")
+        << at(2026, 3, 5) << QVariantList{invoice(at(2026, 3, 20), at(2026, 3, 20, 9))} << none
+        << none;
+    QTest::newRow("invoiced before and again after")
+        << at(2026, 3, 5)
+        << QVariantList{invoice(at(2026, 4, 10), april5), invoice(at(2026, 3, 20), april5)} << none
+        << none;
+    QTest::newRow("undated invoice recorded after the day")
+        << at(2026, 3, 5) << QVariantList{invoice(QVariant(), april5)} << accrued << none;
+    QTest::newRow("undated invoice recorded on the day")
+        << at(2026, 3, 5) << QVariantList{invoice(QVariant(), at(2026, 3, 31, 17))} << none << none;
+    QTest::newRow("order started late on the day")
+        << at(2026, 3, 31, 23, 59) << QVariantList() << accrued << accrued;
+    QTest::newRow("order started after the day")
+        << at(2026, 4, 1) << QVariantList() << none << accrued;
+    QTest::newRow("order started after the day, invoiced since")
+        << at(2026, 4, 3) << QVariantList{invoice(at(2026, 4, 4), april5)} << none << none;
+}
+
+void TestSysReports::accrualsAsAt()
+{
+    QFETCH(QDateTime, started);
+    QFETCH(QVariantList, invoices);
+    QFETCH(QStringList, asAt);
+    QFETCH(QStringList, today);
+
+    addOrder(*f, {1, 1, started, "PO-1", "R-1", 10, 1, "F"});
+    addLine(*f, 1, 1, "Paper", 2, 5, 1, 1);
+    // Another order, invoiced in February: in neither report.
+    addOrder(*f, {2, 1, at(2026, 2, 5), "PO-2", "R-2", 4, 1, "F"});
+    addLine(*f, 2, 2, "Pens", 1, 4, 1, 1);
+    addInvoice(*f, 100, 2, "INV-100", QDate(2026, 2, 10), {}, 4, 0.8);
+    int id = 0;
+    for (const QVariant &i : invoices) {
+        const QVariantList dates = i.toList();
+        ++id;
+        exec(*f,
+             "insert into invoices (i_id, i_order_id, i_vendor_id, i_invoice_number, "
+             "i_received_date, i_date, i_net_total, i_vat_total) "
+             "values (:1, 1, 1, :2, :3, :4, 5, 1)",
+             {id, QStringLiteral("INV-%1").arg(id), dates[0], dates[1]});
+    }
+
+    const QDate from(2026, 1, 1);
+    const QDate to(2026, 4, 30);
+    TFmRepAccruals asAtReport(from, to, TFmRepAccruals::ByAccountCode, QDate(2026, 3, 31));
+    QCOMPARE(column(asAtReport.Data(), "TOTAL_NET"), asAt);
+    TFmRepAccruals todayReport(from, to, TFmRepAccruals::ByAccountCode);
+    QCOMPARE(column(todayReport.Data(), "TOTAL_NET"), today);
+}
+
+void TestSysReports::accrualsAsAtStatement()
+{
+    const QDate asAt(2026, 3, 31);
+    for (int kind : {0, 1, 2}) {
+        TFmRepAccruals report(QDate(2026, 3, 1), QDate(2026, 3, 31), kind, asAt);
+        QCOMPARE(report.AsAt(), asAt);
+        QCOMPARE(report.Subtitles(),
+                 (QStringList{"From 01/03/2026 To 31/03/2026", "As at 31/03/2026"}));
+        // The day goes to the server as a value, never inside the statement's text.
+        QVERIFY2(report.SQL().contains(":asat"), qPrintable(report.SQL()));
+        QVERIFY2(!report.SQL().contains("2026") && !report.SQL().contains("31"),
+                 qPrintable(report.SQL()));
+        QVERIFY(!report.Data().first());
+
+        // The invoices of each order are reached through the order's key and the orders
+        // through the index on their start, not by reading whole tables.
+        fb::Statement statement(report.Transaction().database(), report.SQL());
+        const QString plan = statement.plan(report.Transaction());
+        QVERIFY2(plan.contains("(I INDEX (FK_INVOICES_ORDER))"), qPrintable(plan));
+        QVERIFY2(plan.contains("O INDEX (IX_ORDERS_DATE"), qPrintable(plan));
+        QVERIFY2(!plan.contains("I NATURAL"), qPrintable(plan));
+        QVERIFY2(!plan.contains("O NATURAL"), qPrintable(plan));
+    }
+    // Without the day the report is today's, its heading and statement as ever.
+    TFmRepAccruals today(QDate(2026, 3, 1), QDate(2026, 3, 31), 0);
+    QVERIFY(today.AsAt().isNull());
+    QCOMPARE(today.Subtitles(), QStringList{"From 01/03/2026 To 31/03/2026"});
+    QVERIFY(!today.SQL().contains(":asat"));
+}
+
 void TestSysReports::vendorReport()
 {
     seedStandingOrders();
@@ -813,6 +923,62 @@ void TestSysReports::screenAsksForVendor()
     s.fm->LMDExplorerButton3->click();
     QCOMPARE(prompts, 0);
     QVERIFY(seam->allExpectedShown());
+}
+
+void TestSysReports::screenAccrualsAsAtByKeyboard()
+{
+    // An order raised in February and invoiced on 2 March: accrued at the end of
+    // February, not today. (The day typed is one every month has: the month shown
+    // before it is typed may be a short one.)
+    addOrder(*f, {1, 1, at(2026, 2, 5), "PO-1", "R-1", 10, 1, "F"});
+    addLine(*f, 1, 1, "Paper", 2, 5, 1, 1);
+    addInvoice(*f, 1, 1, "INV-1", QDate(2026, 3, 2), {}, 10, 2);
+
+    Screen s;
+    s.fm->show();
+    s.fm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(s.fm));
+    s.fm->acFrom->setDate(QDate(2026, 2, 1));
+    s.fm->acTo->setDate(QDate(2026, 2, 28));
+
+    // Off to start with: the report is today's.
+    QVERIFY(!s.fm->acAsAtOn->isChecked());
+    QVERIFY(!s.fm->acAsAt->isEnabled());
+    QVERIFY(s.fm->AccrualsAsAt().isNull());
+    // The last month's end is offered.
+    const QDate today = QDate::currentDate();
+    QCOMPARE(s.fm->acAsAt->date(), QDate(today.year(), today.month(), 1).addDays(-1));
+
+    // Tab from the To day's Today button reaches the box.
+    s.find<QToolButton>("acToToday")->setFocus(Qt::OtherFocusReason);
+    pressKey(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), s.fm->acAsAtOn);
+    pressKey(Qt::Key_Space);
+    QVERIFY(s.fm->acAsAtOn->isChecked());
+    // Ticking it goes on to the day; the day is typed.
+    QCOMPARE(QApplication::focusWidget(), s.fm->acAsAt);
+    typeKeys("28022026");
+    QCOMPARE(s.fm->acAsAt->date(), QDate(2026, 2, 28));
+    QCOMPARE(s.fm->AccrualsAsAt(), QDate(2026, 2, 28));
+
+    auto run = [&](const QString &pdf) {
+        kit::setDialogRunner(choosePdfInPrompt);
+        seam->queueFileName(pdf);
+        s.fm->LMDExplorerButton1->setFocus(Qt::OtherFocusReason);
+        pressKey(Qt::Key_Space);
+        return reportText(pdf);
+    };
+    const QString asAt = run(dir->filePath("asat.pdf"));
+    QVERIFY2(asAt.contains("As at 28/02/2026"), qPrintable(asAt));
+    QVERIFY2(asAt.contains(QRegularExpression("AC100 +10\\.00")), qPrintable(asAt));
+
+    // Alt+T takes it off again: today's report, the order invoiced.
+    pressKey(Qt::Key_T, Qt::AltModifier);
+    QTRY_VERIFY(!s.fm->acAsAtOn->isChecked());
+    QVERIFY(!s.fm->acAsAt->isEnabled());
+    const QString now = run(dir->filePath("today.pdf"));
+    QVERIFY2(!now.contains("As at"), qPrintable(now));
+    QVERIFY2(!now.contains("AC100"), qPrintable(now));
 }
 
 void TestSysReports::commandOpensScreen()
