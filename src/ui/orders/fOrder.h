@@ -2,18 +2,11 @@
 
 #include "shell/fBaseChild.h"
 
-#include <memory>
-
 class QAction;
-class QButtonGroup;
 class QCheckBox;
 class QMenu;
 class TDmOrder;
-class TOrderLineGrid;
-
-namespace Ui {
-class FmOrderClient;
-}
+class TOrderEditor;
 
 // "Raise New Purchase Order": a new order's header and lines, saved with a number, a
 // total and (within the user's level) its authorisation, then the next blank order.
@@ -30,11 +23,10 @@ public:
     QMenu *pmLines;
     QAction *AddOrderLineItem1;
     QAction *RemoveOrderLineItem1;
-    QButtonGroup *rgVendors;
 
     // Null once the screen has been closed.
     TDmOrder *DmOrder() const;
-    TOrderLineGrid *LineGrid() const { return FLineGrid; }
+    TOrderEditor *Editor() const { return FEditor; }
 
     bool ValidateData() override;
     void FormClose() override;
@@ -43,7 +35,6 @@ public slots:
     void bCancelClick() override;
     void AddOrderLineItem1Click();
     void RemoveOrderLineItem1Click();
-    void rgVendorsClick();
     void cbPersonNewLookupRec(const QString &name);
     void bPrintClick();
 
@@ -54,10 +45,8 @@ protected:
 
 private:
     void buildCommands();
-    void fillPeople();
     // The next blank order, with its lines in the grid; it is pending at once.
     void StartNewOrder();
 
-    std::unique_ptr<Ui::FmOrderClient> ui;
-    TOrderLineGrid *FLineGrid = nullptr;
+    TOrderEditor *FEditor = nullptr;
 };

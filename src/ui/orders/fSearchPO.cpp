@@ -1,12 +1,11 @@
 #include "fSearchPO.h"
 
+#include "OrderEditor.h"
 #include "OrderLineGrid.h"
 #include "OrderMail.h"
 #include "base/Seam.h"
-#include "fb/FbError.h"
 #include "kit/ColumnListBox.h"
 #include "kit/DataControls.h"
-#include "kit/GridModel.h"
 #include "kit/ListFillers.h"
 #include "orders/dOrder.h"
 #include "ui_fSearchPO.h"
@@ -91,19 +90,44 @@ TFmSearchPO::TFmSearchPO(QWidget *owner, qint64 orderId)
     keepHidden(this, baAdd);
     keepHidden(this, toolbarAction(bAdd));
 
-    TDmOrder *dm = DmOrder();
-    FLineGrid = new TOrderLineGrid(ui->gOrderLines, dm, this);
+    using Kind = TOrderEditor::Kind;
+    TOrderEditor::Layout layout;
+    layout.left = {
+        {"o_order_number", "eOrderNumber", tr("&Order Number"), Kind::Text, true},
+        {"o_order_date", "eOrderDate", tr("Order &Date"), Kind::Date},
+        {"o_total_amt", "eOrderTotal", tr("Order Total"), Kind::Money, true},
+        {"o_vendor_ref", "eVendorRef", tr("&Vendor Ref"), Kind::Text},
+        {"o_vendor_id", "cbVendor", tr("V&endor"), Kind::Lookup},
+        {"o_ordered_by", "cbOrderedBy", tr("O&rdered By"), Kind::Lookup},
+    };
+    layout.right = {
+        {"o_printed_date", "eDatePrinted", tr("Date Printed"), Kind::Date, true},
+        {"o_date_invoice", "eDateInvoiced", tr("Date I&nvoiced"), Kind::Date},
+        {"o_authorise_date", "eAuthorisedDate", tr("A&uthorised Date"), Kind::Date, true},
+        {nullptr, "eAuthorisedBy", tr("Aut&horised By"), Kind::AuthorisedBy},
+        {"o_tel_no", "eTelNo", tr("Te&lephone No"), Kind::Text},
+        {"o_requisition_number", "eReqNo", tr("Re&q No"), Kind::Text},
+    };
+    layout.flags = {
+        {"o_partial", "cbPartial", tr("Par&tial"), Kind::Flag, true},
+        {"o_printed", "cbPrinted", tr("Pr&inted"), Kind::Flag, true},
+    };
+    layout.linesTitle = tr("Purchase Order Details");
+    layout.addLineName = "baAddLine";
+    layout.removeLineName = "baRemoveLine";
+    FEditor = new TOrderEditor(layout, DmOrder(), lds, GroupBox1);
+    ui->mainLayout->addWidget(FEditor, 1);
     auto trackChanges = [this](kit::TDataSource *source) {
         const TData::State state = source->State();
         if (state == TData::State::Edit || state == TData::State::Insert)
             FOrderChanged = true;
         ldsStateChange(source);
     };
-    connect(FLineGrid->Source(), &kit::TDataSource::stateChanged, this, trackChanges);
+    connect(FEditor, &TOrderEditor::linesStateChanged, this, trackChanges);
     disconnect(lds, &kit::TDataSource::stateChanged, this, &TFmBaseChild::ldsStateChange);
     connect(lds, &kit::TDataSource::stateChanged, this, trackChanges);
 
-    bindHeader();
+    connect(FEditor, &TOrderEditor::lineRemoved, this, [this] { FOrderChanged = true; });
     buildToolbars();
     buildCommands();
     fillLists();
@@ -124,12 +148,10 @@ TFmSearchPO::TFmSearchPO(QWidget *owner, qint64 orderId)
 
 TFmSearchPO::~TFmSearchPO()
 {
-    // The grid goes before the frame: letting go of its lines must not reach a screen
+    // The editor goes before the frame: letting go of its lines must not reach a screen
     // half destroyed.
     disconnect(lds, nullptr, this, nullptr);
-    disconnect(FLineGrid->Source(), nullptr, this, nullptr);
-    delete FLineGrid;
-    lds->SetDataSet(nullptr);
+    delete FEditor;
 }
 
 TDmOrder *TFmSearchPO::DmOrder() const
@@ -144,34 +166,8 @@ QToolBar *TFmSearchPO::CriterionToolbar(int criterion) const
 
 void TFmSearchPO::FormClose()
 {
-    FLineGrid->Unbind();
+    FEditor->Unbind();
     TFmBaseChild::FormClose();
-}
-
-void TFmSearchPO::bindHeader()
-{
-    TDmOrder *dm = DmOrder();
-    const auto bind = [this](auto *control, const char *field) {
-        control->setDataSource(lds);
-        control->setDataField(QString::fromLatin1(field));
-    };
-    bind(ui->eOrderNumber, "o_order_number");
-    bind(ui->eOrderDate, "o_order_date");
-    bind(ui->eOrderTotal, "o_total_amt");
-    bind(ui->eVendorRef, "o_vendor_ref");
-    bind(ui->cbVendor, "o_vendor_id");
-    bind(ui->cbOrderedBy, "o_ordered_by");
-    bind(ui->eDatePrinted, "o_printed_date");
-    bind(ui->eDateInvoiced, "o_date_invoice");
-    bind(ui->eAuthorisedDate, "o_authorise_date");
-    bind(ui->eTelNo, "o_tel_no");
-    bind(ui->eReqNo, "o_requisition_number");
-    bind(ui->cbPartial, "o_partial");
-    bind(ui->cbPrinted, "o_printed");
-    ui->cbPartial->setReadOnly(true);
-    ui->cbPrinted->setReadOnly(true);
-    ui->eOrderTotal->setDisplayFormat(dm->PriceFormat());
-    lds->SetDataSet(dm->Order().Data());
 }
 
 void TFmSearchPO::buildToolbars()
@@ -247,28 +243,18 @@ void TFmSearchPO::buildToolbars()
 
 void TFmSearchPO::buildCommands()
 {
-    baAddLine = new QAction(tr("Add Order &Line Item"), this);
-    baAddLine->setObjectName(QStringLiteral("baAddLine"));
-    baAddLine->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    baRemoveLine = new QAction(tr("&Remove Order Line Item"), this);
-    baRemoveLine->setObjectName(QStringLiteral("baRemoveLine"));
-    baRemoveLine->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    // The line commands are in the screen's menu as well as on the grid's pop-up menu,
+    // so their keys work wherever the focus is in the window.
+    pmLines = FEditor->LinesMenu();
+    baAddLine = FEditor->AddLineAction();
+    baRemoveLine = FEditor->RemoveLineAction();
     for (QAction *a : {baAddLine, baRemoveLine}) {
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
     }
-    connect(baAddLine, &QAction::triggered, this, [this] { baAddLineExecute(); });
-    connect(baRemoveLine, &QAction::triggered, this, [this] { baRemoveLineExecute(); });
     MainMenu1->addSeparator();
     MainMenu1->addAction(baAddLine);
     MainMenu1->addAction(baRemoveLine);
-    pmLines = new QMenu(this);
-    pmLines->setObjectName(QStringLiteral("pmLines"));
-    pmLines->addAction(baAddLine);
-    pmLines->addAction(baRemoveLine);
-    connect(ui->gOrderLines, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        pmLines->popup(ui->gOrderLines->viewport()->mapToGlobal(pos));
-    });
 
     baEmailAuth = new QAction(tr("&Email PO For Authorisation"), this);
     baEmailAuth->setObjectName(QStringLiteral("baEmailAuth"));
@@ -293,8 +279,8 @@ void TFmSearchPO::fillLists()
     kit::FillComboGrid(cbUser, users, {tr("Authorising User")});
     kit::FillComboGrid(cbOrderUser, users, {tr("Ordering User")});
     kit::FillComboGrid(cbAccCode, dm->AccountCodeDescList(), {tr("Acc Code"), tr("Acc Desc")});
-    ui->cbVendor->setLookupList(vendors, {tr("Vendor Name")});
-    ui->cbOrderedBy->setLookupList(people, {tr("Person Name")});
+    FEditor->FillVendors(vendors);
+    FEditor->FillPeople(people);
 }
 
 void TFmSearchPO::RightsApplied()
@@ -375,10 +361,8 @@ void TFmSearchPO::ldsDataChange()
     TDmOrder *dm = DmOrder();
     if (!dm)
         return;
-    const bool shown = orderShown();
-    FLineGrid->Bind();
-    ui->eAuthorisedBy->setText(shown ? dm->Order().AuthorisedUserName() : QString());
-    baEmailAuth->setEnabled(isVisible() && shown && !dm->Order().IsAuthorised());
+    FEditor->ShowOrder();
+    baEmailAuth->setEnabled(isVisible() && orderShown() && !dm->Order().IsAuthorised());
 }
 
 void TFmSearchPO::applyEditRule()
@@ -388,16 +372,8 @@ void TFmSearchPO::applyEditRule()
         return;
     FEditable = orderShown() && dm->CanEditOrder();
     const bool writable = FEditable && CanModify();
-    ui->eOrderDate->setReadOnly(!writable);
-    ui->eVendorRef->setReadOnly(!writable);
-    ui->eDateInvoiced->setReadOnly(!writable);
-    ui->eTelNo->setReadOnly(!writable);
-    ui->eReqNo->setReadOnly(!writable);
-    ui->cbVendor->setReadOnly(!writable);
-    ui->cbOrderedBy->setReadOnly(!writable);
-    FLineGrid->SetEditable(writable);
-    baAddLine->setEnabled(writable);
-    baRemoveLine->setEnabled(writable);
+    FEditor->SetHeaderEditable(writable);
+    FEditor->SetLinesEditable(writable);
     // Remove shows per the delete right; it deletes only an order that may be changed.
     baDelete->setEnabled(writable && baDelete->isVisible());
 }
@@ -525,7 +501,7 @@ void TFmSearchPO::bRemoveClick()
 bool TFmSearchPO::SaveChanges()
 {
     TDmOrder *dm = DmOrder();
-    if (orderShown() && FOrderChanged && !RunChecks([this] { FLineGrid->CheckLines(); }))
+    if (orderShown() && FOrderChanged && !RunChecks([this] { FEditor->LineGrid()->CheckLines(); }))
         return false;
     if (!orderShown() || !FOrderChanged) {
         // Only deletions wait for the commit.
@@ -561,27 +537,12 @@ void TFmSearchPO::ReloadAfterConflict()
 
 void TFmSearchPO::baAddLineExecute()
 {
-    if (!FEditable || !CanModify())
-        return;
-    try {
-        DmOrder()->AddLine();
-    } catch (const fb::DatabaseNotWritable &) {
-        throw; // said in words by the application, and no fault of the heading
-    } catch (const Failure &) {
-        kit::showError(tr("Please complete order heading section before adding Order Lines"));
-        return;
-    }
-    FLineGrid->FocusDescription();
+    FEditor->AddLine();
 }
 
 void TFmSearchPO::baRemoveLineExecute()
 {
-    if (!FEditable || !CanModify())
-        return;
-    TDmOrder *dm = DmOrder();
-    dm->DeleteCurrentLine();
-    FOrderChanged = true;
-    dm->RecalcOrderTotal();
+    FEditor->RemoveLine();
 }
 
 void TFmSearchPO::baEmailAuthExecute()

@@ -12,7 +12,7 @@ class QDateEdit;
 class QLineEdit;
 class QMenu;
 class TDmOrder;
-class TOrderLineGrid;
+class TOrderEditor;
 
 namespace kit {
 class TColumnListBox;
@@ -73,7 +73,7 @@ public:
 
     // Null once the screen has been closed.
     TDmOrder *DmOrder() const;
-    TOrderLineGrid *LineGrid() const { return FLineGrid; }
+    TOrderEditor *Editor() const { return FEditor; }
     // Whether the loaded order may be changed by the logged-on user.
     bool OrderEditable() const { return FEditable; }
 
@@ -109,7 +109,6 @@ protected:
 private:
     void buildToolbars();
     void buildCommands();
-    void bindHeader();
     void fillLists();
     void showResults(const TPList &list);
     // Loads an order (-1: none), shows it and applies the edit rule.
@@ -122,7 +121,7 @@ private:
     bool orderShown() const;
 
     std::unique_ptr<Ui::FmSearchPOClient> ui;
-    TOrderLineGrid *FLineGrid = nullptr;
+    TOrderEditor *FEditor = nullptr;
     QList<QToolBar *> FCriterionBars;
     bool FEditable = false;
     bool FFilling = false;

@@ -3,6 +3,7 @@
 
 #include "app/Commands.h"
 #include "app/fMain.h"
+#include "base/Currency.h"
 #include "base/FormatFloat.h"
 #include "base/Seam.h"
 #include "data/cConfig.h"
@@ -11,6 +12,7 @@
 #include "kit/DataControls.h"
 #include "kit/GridModel.h"
 #include "kit/LookupCombo.h"
+#include "orders/OrderEditor.h"
 #include "orders/OrderLineGrid.h"
 #include "orders/OrderMail.h"
 #include "orders/dOrder.h"
@@ -26,6 +28,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QFile>
 #include <QGroupBox>
@@ -299,6 +302,10 @@ private slots:
     void mailProgramThatCannotOpenIsSaid();
     void mainWindowOpensBothScreens_data();
     void mainWindowOpensBothScreens();
+
+    void sameEditorOnBothScreens_data();
+    void sameEditorOnBothScreens();
+    void saveOfAnOrderChangedElsewhereSaysSo();
 };
 
 void TestOrderScreens::entryScreenFrame()
@@ -1476,4 +1483,158 @@ void TestOrderScreens::mainWindowOpensBothScreens()
 }
 
 QTEST_MAIN(TestOrderScreens)
+
+// Both order screens edit an order through the one editor panel: a line added from the
+// grid's pop-up menu by mouse, typed by keys with its codes looked up, a second line
+// removed by its key and the save give the same lines, totals and stored order on each.
+void TestOrderScreens::sameEditorOnBothScreens_data()
+{
+    QTest::addColumn<bool>("search");
+    QTest::newRow("order entry") << false;
+    QTest::newRow("order search") << true;
+}
+
+void TestOrderScreens::sameEditorOnBothScreens()
+{
+    QFETCH(bool, search);
+    std::optional<EntryHarness> entry;
+    std::optional<SearchHarness> found;
+    TFmBaseChild *screen = nullptr;
+    TOrderEditor *editor = nullptr;
+    TDmOrder *dm = nullptr;
+    DmFixture *f = nullptr;
+    ScriptedSeam *seam = nullptr;
+    if (search) {
+        found.emplace();
+        f = &found->f;
+        seam = &found->seam;
+        exec(*f, "update users set u_authorisation_level = 1000 where u_id = 1");
+        insertOrder(*f, 1, "PO-A", 80);
+        // The stored order starts without lines, as a new one does.
+        exec(*f, "delete from order_lines");
+        exec(*f, "update orders set o_total_amt = 0");
+        found->open(1);
+        screen = found->fm;
+        editor = found->fm->Editor();
+        dm = found->fm->DmOrder();
+    } else {
+        entry.emplace();
+        f = &entry->f;
+        seam = &entry->seam;
+        exec(*f, "update users set u_authorisation_level = 1000 where u_id = 1");
+        entry->open();
+        entry->chooseHeader();
+        screen = entry->fm;
+        editor = entry->fm->Editor();
+        dm = entry->fm->DmOrder();
+    }
+    kit::TDBGrid *grid = editor->Grid();
+    QCOMPARE(child<kit::TDBGrid>(*screen, "gOrderLines"), grid);
+    screen->resize(1200, 700);
+    screen->show();
+    screen->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(screen));
+    grid->setFocus();
+
+    // A right click, as the window hands it to the grid.
+    const QPoint inLines(30, 10);
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, inLines,
+                                 grid->viewport()->mapToGlobal(inLines));
+    QApplication::sendEvent(grid->viewport(), &rightClick);
+    QMenu *menu = editor->LinesMenu();
+    QTRY_VERIFY(menu->isVisible());
+    QStringList offered;
+    for (QAction *a : menu->actions())
+        offered << a->text() + " " + a->shortcut().toString();
+    QCOMPARE(offered,
+             (QStringList{"Add Order &Line Item Ctrl+A", "&Remove Order Line Item Ctrl+R"}));
+    QTest::mouseClick(menu, Qt::LeftButton, {},
+                      menu->actionGeometry(editor->AddLineAction()).center());
+    QTRY_VERIFY(!menu->isVisible());
+    QCOMPARE(grid->gridModel()->rowCount(), 1);
+    // The offscreen platform gives the window back its activation only when asked.
+    screen->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(screen));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(grid));
+
+    typeKeys("Desk lamp");
+    pressKey(Qt::Key_Return);
+    pressKey(Qt::Key_Tab);
+    typeKeys("DL-1");
+    pressKey(Qt::Key_Tab);
+    typeKeys("12.5");
+    pressKey(Qt::Key_Tab);
+    typeKeys("3");
+    pressKey(Qt::Key_Tab);
+    typeKeys("AC2"); // looked up: AC200
+    pressKey(Qt::Key_Tab);
+    typeKeys("JOB8");
+    pressKey(Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(Currency::fromDouble(grid->gridModel()->footerSum(TOrderLineGrid::cPrice)),
+             Currency::fromDouble(37.5));
+
+    // A second line, then removed by its key: the total is the first line's again.
+    pressKey(Qt::Key_A, Qt::ControlModifier);
+    typeKeys("Paper");
+    pressKey(Qt::Key_Return);
+    pressKey(Qt::Key_Tab);
+    pressKey(Qt::Key_Tab);
+    typeKeys("2");
+    pressKey(Qt::Key_Tab);
+    typeKeys("1");
+    pressKey(Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(grid->gridModel()->rowCount(), 2);
+    QCOMPARE(Currency::fromDouble(dm->Order().TotalAmount()), Currency::fromDouble(39.5));
+    pressKey(Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(grid->gridModel()->rowCount(), 1);
+    QCOMPARE(Currency::fromDouble(dm->Order().TotalAmount()), Currency::fromDouble(37.5));
+    QCOMPARE(Currency::fromDouble(grid->gridModel()->footerSum(TOrderLineGrid::cPrice)),
+             Currency::fromDouble(37.5));
+    QVERIFY(screen->FModified);
+
+    pressKey(Qt::Key_F9);
+    QVERIFY2(seam->shown().empty(), qPrintable(seam->texts().join(" | ")));
+    QVERIFY(!screen->FModified);
+    QCOMPARE(f->count("select count(*) from order_lines"), 1);
+    QCOMPARE(f->count("select count(*) from order_lines where ol_item_code = 'DL-1' and "
+                      "ol_item_desc = 'Desk lamp' and ol_unit_price = 12.5 and "
+                      "ol_quantity = 3 and ol_price = 37.5 and ol_hold = 'AC200' and "
+                      "ol_account_code_id = 2 and ol_hold2 = 'JOB8' and ol_job_code_id = 2"),
+             1);
+    QCOMPARE(f->count("select count(*) from orders o join order_lines ol on "
+                      "ol.ol_order_id = o.o_id where o.o_total_amt = 37.5 and "
+                      "o.o_authorised = 'T' and o.o_authorised_user_id = 1"),
+             1);
+}
+
+// Another workstation changes the shown order's header after it was shown: the save
+// writes nothing, says which order and why, and keeps the edits when the user keeps
+// them.
+void TestOrderScreens::saveOfAnOrderChangedElsewhereSaysSo()
+{
+    SearchHarness h;
+    exec(h.f, "update users set u_authorisation_level = 1000 where u_id = 1");
+    insertOrder(h.f, 1, "PO-A", 80);
+    h.open(1);
+    h.grid()->dataSet()->MoveTo(0);
+    QVERIFY(typeInto(h.grid(), TOrderLineGrid::cUnitPrice, "90"));
+    exec(h.f, "update orders set o_vendor_ref = 'REF-9' where o_id = 1");
+    h.seam.expectPrefix(MsgType::Confirmation, "", MsgButton::No);
+    h.fm->SaveCommand();
+    QVERIFY(h.seam.allExpectedShown());
+    const QString said = h.seam.texts().value(0);
+    QVERIFY2(said.contains("PO-A") && said.contains("changed on another workstation") &&
+                 said.contains("your changes were not saved"),
+             qPrintable(said));
+    QCOMPARE(value(h.f, "select o_total_amt from orders").toDouble(), 80.0);
+    QCOMPARE(value(h.f, "select o_vendor_ref from orders").toString(), QString("REF-9"));
+    QCOMPARE(h.f.count("select count(*) from order_lines where ol_unit_price = 80"), 1);
+    QVERIFY(h.fm->FModified);
+    QCOMPARE(
+        h.grid()->gridModel()->index(0, TOrderLineGrid::cUnitPrice).data(Qt::EditRole).toDouble(),
+        90.0);
+}
+
 #include "tst_orderscreens.moc"
