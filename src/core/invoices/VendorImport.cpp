@@ -3,6 +3,7 @@
 #include "base/CsvReader.h"
 #include "base/Failure.h"
 #include "data/FailureWords.h"
+#include "reference/VendorName.h"
 #include "reference/dVendor.h"
 
 #include <QFile>
@@ -87,6 +88,8 @@ TImportCounts TVendorImport::Counts() const
             ++counts.duplicates;
         else
             ++counts.fresh;
+        if (row.isLoadable() && row.isPossibleDuplicate())
+            ++counts.possibleDuplicates;
     }
     return counts;
 }
@@ -118,6 +121,35 @@ void TVendorImport::MarkDuplicates(const TPList &vendors)
         row.v_add = false;
         row.v_db_id = vendor.Key.toLongLong();
     }
+}
+
+void TVendorImport::MarkPossibleDuplicates(const TPList &vendors)
+{
+    QHash<QString, QString> firstName;
+    firstName.reserve(qsizetype(vendors.size()));
+    for (const TPListItem &vendor : vendors) {
+        const QString name = vendor.Texts.value(0);
+        const QString folded = vendorname::Fold(name);
+        if (!folded.isEmpty() && !firstName.contains(folded))
+            firstName.insert(folded, name);
+    }
+    for (TImportRow &row : FRows) {
+        row.v_possible_of.clear();
+        if (!row.isLoadable() || row.isDuplicate())
+            continue;
+        const QString folded = vendorname::Fold(row.v_name);
+        if (!folded.isEmpty())
+            row.v_possible_of = firstName.value(folded);
+    }
+}
+
+QString TImportRow::Remark() const
+{
+    if (!isLoadable())
+        return v_reason;
+    if (isPossibleDuplicate())
+        return vendorname::PossibleDuplicateText(v_possible_of);
+    return QString();
 }
 
 void TVendorImport::SetAll(bool add)

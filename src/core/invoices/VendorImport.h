@@ -21,6 +21,10 @@ struct TImportRow {
     qint64 v_db_id = 0;
     // Why the row cannot be loaded; empty for a row that can.
     QString v_reason;
+    // The existing vendor whose name the row's may be another way of writing (see
+    // vendorname::Fold), for the user to decide; empty when there is none. It does
+    // not stop the row from loading as a new vendor.
+    QString v_possible_of;
     // The file line the row was read from (from 1).
     qint64 v_line = 0;
     // The fields the line holds, up to its last one that is not empty.
@@ -28,6 +32,10 @@ struct TImportRow {
 
     bool isDuplicate() const { return v_dup == u'Y'; }
     bool isLoadable() const { return v_reason.isEmpty(); }
+    bool isPossibleDuplicate() const { return !v_possible_of.isEmpty() && !isDuplicate(); }
+    // What the preview says of the row: why it cannot be loaded, else whom it may
+    // repeat, else nothing.
+    QString Remark() const;
 };
 
 // What a read preview holds, as the screen reports it.
@@ -36,6 +44,8 @@ struct TImportCounts {
     int fresh = 0;
     int duplicates = 0;
     int notLoadable = 0;
+    // New rows whose name may repeat an existing vendor's; counted among the new.
+    int possibleDuplicates = 0;
 };
 
 // What a save did; nothing at all when it was cancelled.
@@ -75,6 +85,11 @@ public:
     void MarkNotLoadable(int nameSize);
     // Marks rows whose name exists among the vendors (id, name) exactly.
     void MarkDuplicates(const TPList &vendors);
+    // Beside those, notes on each loadable row not so marked the first vendor (in the
+    // list's order) whose name folds like the row's: written another way (case,
+    // accents, punctuation, "Ltd" for "Limited"...), it may be the same supplier.
+    // The row stays as it was, ticked or not.
+    void MarkPossibleDuplicates(const TPList &vendors);
     TImportCounts Counts() const;
     // Loads the ticked rows into vendors through the module and commits. progress
     // gets the rows written and the rows to write, and may return false to stop

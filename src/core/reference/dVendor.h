@@ -15,4 +15,10 @@ public:
     void NewVendor() { NewRow(); }
     void SaveVendor() { SaveRow(); }
     void CancelVendor() { CancelRow(); }
+
+    // For a vendor being added, or renamed, the first other vendor (in name order)
+    // whose name folds like the one typed (vendorname::Fold): perhaps the same
+    // supplier written another way. Empty when there is none, and for a row whose
+    // name is as stored.
+    QString PossibleDuplicateOf();
 };

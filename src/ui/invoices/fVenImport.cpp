@@ -39,7 +39,7 @@ const char *const kCaptions[] = {
 };
 static_assert(std::size(kCaptions) == TVenImportModel::ColumnCount);
 
-const QString &textOf(const TImportRow &row, int column)
+QString textOf(const TImportRow &row, int column)
 {
     switch (column) {
     case TVenImportModel::cName:
@@ -51,7 +51,7 @@ const QString &textOf(const TImportRow &row, int column)
     case TVenImportModel::cFax:
         return row.v_fax;
     case TVenImportModel::cReason:
-        return row.v_reason;
+        return row.Remark();
     default:
         return row.v_address[column - TVenImportModel::cAddress1];
     }
@@ -105,8 +105,10 @@ QVariant TVenImportModel::data(const QModelIndex &index, int role) const
         if (index.column() != cImport)
             return QVariant();
         return int(row.v_add ? Qt::Checked : Qt::Unchecked);
-    case Qt::ToolTipRole:
-        return row.isLoadable() ? QVariant() : QVariant(row.v_reason);
+    case Qt::ToolTipRole: {
+        const QString remark = row.Remark();
+        return remark.isEmpty() ? QVariant() : QVariant(remark);
+    }
     case Qt::BackgroundRole: {
         const QColor colour = StateColour(StateOf(row));
         return colour.isValid() ? QVariant(QBrush(colour)) : QVariant();
@@ -220,9 +222,11 @@ void TVenImportModel::Change(const std::function<void()> &change)
 
 void TVenImportModel::Refresh()
 {
+    // The marks change the remark column's text as well as the colours.
     if (FImport.Count() > 0)
         emit dataChanged(index(0, 0), index(FImport.Count() - 1, ColumnCount - 1),
-                         {Qt::CheckStateRole, Qt::BackgroundRole, Qt::ForegroundRole});
+                         {Qt::CheckStateRole, Qt::BackgroundRole, Qt::ForegroundRole,
+                          Qt::DisplayRole, Qt::ToolTipRole});
 }
 
 // ---------------------------------------------------------------------------
@@ -393,7 +397,10 @@ void TFmVenImport::ShowReadCounts()
                          .arg(counts.read)
                          .arg(counts.fresh)
                          .arg(counts.duplicates)
-                         .arg(counts.notLoadable));
+                         .arg(counts.notLoadable) +
+                     (counts.possibleDuplicates > 0
+                          ? tr(" Possible duplicates to check: %1.").arg(counts.possibleDuplicates)
+                          : QString()));
 }
 
 void TFmVenImport::ReadFile(const QString &path)
@@ -448,6 +455,7 @@ void TFmVenImport::MarkDuplicates()
     DM->FillList(QStringLiteral("select v_id, v_name from vendors order by v_name"), vendors,
                  dm->TMain, {}, {});
     FImport.MarkDuplicates(vendors);
+    FImport.MarkPossibleDuplicates(vendors);
     VendorModel->Refresh();
 }
 

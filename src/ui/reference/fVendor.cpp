@@ -1,5 +1,7 @@
 #include "fVendor.h"
 
+#include "base/Seam.h"
+#include "reference/VendorName.h"
 #include "reference/dVendor.h"
 #include "ui_fVendor.h"
 
@@ -32,4 +34,24 @@ TFmVendor::~TFmVendor() = default;
 TDmVendor *TFmVendor::DmVendor() const
 {
     return static_cast<TDmVendor *>(DataModule());
+}
+
+bool TFmVendor::SaveChanges()
+{
+    if (TDmVendor *dm = DmVendor()) {
+        const QString existing = dm->PossibleDuplicateOf();
+        if (!existing.isEmpty()) {
+            const QString text =
+                vendorname::PossibleDuplicateText(existing) +
+                tr(".\nSave \"%1\" as a vendor of its own?").arg(dm->Vendor.VendorName());
+            if (kit::Seam::instance().message(kit::MsgType::Warning, text,
+                                              kit::MsgButton::Yes | kit::MsgButton::No) !=
+                kit::MsgButton::Yes) {
+                // Nothing saved; the name stays as typed, to be changed or kept.
+                ui->eVendorName->setFocus();
+                return false;
+            }
+        }
+    }
+    return TFmRefBase::SaveChanges();
 }

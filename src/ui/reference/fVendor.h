@@ -24,6 +24,11 @@ public:
     // Null once the screen has been closed.
     TDmVendor *DmVendor() const;
 
+protected:
+    // A new or renamed vendor whose name may repeat an existing one's is saved only
+    // when the user says so.
+    bool SaveChanges() override;
+
 private:
     std::unique_ptr<Ui::FmVendorClient> ui;
 };

@@ -53,6 +53,7 @@ private slots:
     void csvCopesWithHugeInput();
     void previewRowsAndMapping();
     void duplicateRule();
+    void possibleDuplicates();
     void notLoadableRows_data();
     void notLoadableRows();
     void rowsWithMoreFieldsThanAVendorHas_data();
@@ -189,6 +190,75 @@ void TestVenImport::duplicateRule()
     // Letter-case differences are new vendors; of a name twice only the first is marked.
     QCOMPARE(marks, (QStringList{"ACME LTD:N:1:0", "acme ltd:N:1:0", "Beta:Y:0:8", "Beta:N:1:0",
                                  "Gamma:N:1:0"}));
+}
+
+void TestVenImport::possibleDuplicates()
+{
+    DmFixture f;
+    TDmVendor module;
+    for (const char *name : {"Acme Supplies", "Brick & Stone Limited", "Café Noir", "Tesco"}) {
+        module.NewVendor();
+        module.Vendor.SetVendorName(QString::fromUtf8(name));
+        module.SaveVendor();
+    }
+
+    QTemporaryDir dir;
+    TVendorImport import;
+    import.ImportCsv(writeFile(dir, "Acme Supplies\n"       // the same name: the exact rule
+                                    "ACME SUPPLIES LTD\n"   // written another way
+                                    "Brick and Stone Ltd\n" // "and", "Ltd"
+                                    "cafe noir\n"           // accents and case
+                                    "Tes\n"                 // "co" inside a word
+                                    "Acme Supplies\n"       // the same name again
+                                    ",no name\n"            // not loadable
+                                    "Ltd\n"));              // nothing but an ending
+    import.MarkNotLoadable(module.Vendor.NameSize());
+    const TPList vendors = module.ListVendors();
+    import.MarkDuplicates(vendors);
+    auto marks = [&import] {
+        QStringList result;
+        for (const TImportRow &row : import.Rows())
+            result << QString("%1:%2:%3:%4:%5")
+                          .arg(row.v_name, row.v_dup)
+                          .arg(row.v_add)
+                          .arg(row.v_db_id ? "id" : "-", row.v_reason);
+        return result;
+    };
+    const QStringList exactMarks = marks();
+    const TImportCounts exactCounts = import.Counts();
+
+    import.MarkPossibleDuplicates(vendors);
+    // The exact rule's marks and counts are as they were.
+    QCOMPARE(marks(), exactMarks);
+    const TImportCounts counts = import.Counts();
+    QCOMPARE(counts.read, exactCounts.read);
+    QCOMPARE(counts.fresh, exactCounts.fresh);
+    QCOMPARE(counts.duplicates, exactCounts.duplicates);
+    QCOMPARE(counts.notLoadable, exactCounts.notLoadable);
+    QCOMPARE(counts.duplicates, 1);
+
+    QStringList remarks;
+    for (const TImportRow &row : import.Rows())
+        remarks << row.v_name + " | " + row.Remark();
+    QCOMPARE(remarks,
+             (QStringList{" | No vendor name", "Acme Supplies | ",
+                          "Acme Supplies | Possible duplicate of Acme Supplies",
+                          "ACME SUPPLIES LTD | Possible duplicate of Acme Supplies",
+                          "Brick and Stone Ltd | Possible duplicate of Brick & Stone "
+                          "Limited",
+                          "cafe noir | Possible duplicate of Café Noir", "Ltd | ", "Tes | "}));
+    QCOMPARE(counts.possibleDuplicates, 4);
+    // The user decides: the rows stay ticked as new vendors.
+    for (int i : {2, 3, 4, 5})
+        QVERIFY(import.Rows()[size_t(i)].v_add);
+
+    // Loaded as new vendors, they are the vendors' own rows now, nothing to check.
+    const TImportSaved saved = import.Save(module);
+    QCOMPARE(saved.created, 6);
+    for (const TImportRow &row : import.Rows())
+        if (row.isLoadable())
+            QVERIFY2(row.Remark().isEmpty(), qPrintable(row.v_name));
+    QCOMPARE(f.count("select count(*) from vendors"), 10);
 }
 
 void TestVenImport::saveCreatesAndUpdates()

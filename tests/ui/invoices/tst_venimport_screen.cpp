@@ -188,6 +188,7 @@ private slots:
     void deleteKeyAsksFirst();
     void saveCreatesAndUpdatesVendors();
     void notLoadableRowsAreMarkedBeforeSave();
+    void possibleDuplicatesAreMarkedForTheUser();
     void refusedRowIsNamedAndNothingIsSaved();
     void brokenFileShowsTheLine_data();
     void brokenFileShowsTheLine();
@@ -608,6 +609,55 @@ void TestVenImportScreen::notLoadableRowsAreMarkedBeforeSave()
     QCOMPARE(s.fm->lCounts->text(), QStringLiteral("Vendors created: 1, updated: 1."));
     QCOMPARE(s.f.count("select count(*) from vendors"), 2);
     QCOMPARE(s.f.count("select count(*) from vendors where v_name = 'Alpha'"), 1);
+}
+
+void TestVenImportScreen::possibleDuplicatesAreMarkedForTheUser()
+{
+    Screen s;
+    addVendor(s.f, "Acme Ltd");
+    addVendor(s.f, "Brick & Stone Limited");
+    s.importText("Acme Ltd\r\nACME LIMITED\r\nBrick and Stone\r\nBeta\r\n");
+    QVERIFY(s.seam.shown().empty());
+    QCOMPARE(s.names(), (QStringList{"ACME LIMITED", "Acme Ltd", "Beta", "Brick and Stone"}));
+    // The exact rule's counts as ever; the others are new, and said to need a look.
+    QCOMPARE(s.fm->lCounts->text(),
+             QStringLiteral("Rows read: 4 (new: 3, duplicates: 1, not loadable: 0). "
+                            "Possible duplicates to check: 2."));
+    const QStringList remarks{"Possible duplicate of Acme Ltd", "", "",
+                              "Possible duplicate of Brick & Stone Limited"};
+    s.showOnScreen();
+    QVERIFY(!s.fm->gVendors->isColumnHidden(TVenImportModel::cReason));
+    for (int r = 0; r < 4; ++r) {
+        QCOMPARE(s.model->index(r, TVenImportModel::cReason).data().toString(), remarks[r]);
+        QCOMPARE(s.model->index(r, TVenImportModel::cName).data(Qt::ToolTipRole).toString(),
+                 remarks[r]);
+    }
+    // Ticked and coloured as new vendors: the exact duplicate alone is held back.
+    QCOMPARE(s.ticks(), QStringLiteral("TFTT"));
+    QCOMPARE(s.colour(0), colourOf(State::NewVendor));
+    QCOMPARE(s.colour(1), colourOf(State::DuplicateVendor));
+    QCOMPARE(s.colour(3), colourOf(State::NewVendor));
+
+    // The user decides that ACME LIMITED is Acme Ltd: a click on its box takes it out.
+    const QRect cell = s.fm->gVendors->visualRect(s.model->index(0, TVenImportModel::cImport));
+    QStyleOptionViewItem option;
+    option.initFrom(s.fm->gVendors);
+    option.rect = cell;
+    option.features = QStyleOptionViewItem::HasCheckIndicator;
+    clickAt(s.fm->gVendors->viewport(),
+            s.fm->gVendors->style()
+                ->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, s.fm->gVendors)
+                .center());
+    QCOMPARE(s.ticks(), QStringLiteral("FFTT"));
+
+    s.fm->baSave->trigger();
+    QVERIFY(s.seam.shown().empty());
+    QCOMPARE(s.fm->lCounts->text(), QStringLiteral("Vendors created: 2, updated: 0."));
+    QCOMPARE(s.f.count("select count(*) from vendors"), 4);
+    QCOMPARE(s.f.count("select count(*) from vendors where v_name = 'ACME LIMITED'"), 0);
+    // Brick and Stone is a vendor of its own now: nothing left to check on its row.
+    QCOMPARE(s.model->index(3, TVenImportModel::cReason).data().toString(), QString());
+    QCOMPARE(s.model->index(0, TVenImportModel::cReason).data().toString(), remarks[0]);
 }
 
 void TestVenImportScreen::refusedRowIsNamedAndNothingIsSaved()

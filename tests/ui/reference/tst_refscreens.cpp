@@ -332,6 +332,8 @@ private slots:
     void everySaveFillsTheCodeList_data();
     void everySaveFillsTheCodeList();
     void vendorListIsSortedByName();
+    void vendorNearDuplicateAsksBeforeSaving_data();
+    void vendorNearDuplicateAsksBeforeSaving();
     void vatRateIsANumber();
     void vatRateTyping_data();
     void vatRateTyping();
@@ -1097,6 +1099,114 @@ void TestRefScreens::vendorListIsSortedByName()
     QCOMPARE(h.listed(), (QStringList{"Aardvark Tools", "Alpha Ltd", "Bravo Traders",
                                       "Charlie & Co", "Delta Supplies"}));
     QCOMPARE(h.first()->text(), QStringLiteral("Aardvark Tools"));
+}
+
+void TestRefScreens::vendorNearDuplicateAsksBeforeSaving_data()
+{
+    QTest::addColumn<QStringList>("existing"); // the first in name order is loaded
+    QTest::addColumn<QString>("change");       // "add", "rename" or "phone"
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("like"); // the vendor the warning names; empty for none
+    QTest::addColumn<MsgButton>("answer");
+
+    const QStringList brick{"Brick & Stone Limited"};
+    QTest::newRow("new, written another way, saved") << brick << "add"
+                                                     << "brick and stone ltd"
+                                                     << "Brick & Stone Limited" << MsgButton::Yes;
+    QTest::newRow("new, written another way, kept back")
+        << brick << "add"
+        << "BRICK-AND-STONE"
+        << "Brick & Stone Limited" << MsgButton::No;
+    QTest::newRow("new, accents") << QStringList{"Café Noir"} << "add"
+                                  << "Cafe Noir Ltd"
+                                  << "Café Noir" << MsgButton::Yes;
+    QTest::newRow("new, the same name") << QStringList{"Acme Supplies"} << "add"
+                                        << "Acme Supplies"
+                                        << "Acme Supplies" << MsgButton::No;
+    QTest::newRow("new, another name") << QStringList{"Acme Supplies"} << "add"
+                                       << "Acme Supply"
+                                       << "" << MsgButton::Yes;
+    QTest::newRow("new, Co inside a word") << QStringList{"Tesco"} << "add"
+                                           << "Tes"
+                                           << "" << MsgButton::Yes;
+    QTest::newRow("new, nothing but an ending") << QStringList{"Acme Ltd"} << "add"
+                                                << "Ltd"
+                                                << "" << MsgButton::Yes;
+    QTest::newRow("renamed like another, saved") << QStringList{"Acme Supplies", "Zeta"} << "rename"
+                                                 << "ZETA LIMITED"
+                                                 << "Zeta" << MsgButton::Yes;
+    QTest::newRow("renamed like another, kept back")
+        << QStringList{"Acme Supplies", "Zeta"} << "rename"
+        << "Zeta & Co."
+        << "Zeta" << MsgButton::No;
+    QTest::newRow("renamed in capitals: itself, no other")
+        << QStringList{"Acme Supplies", "Zeta"} << "rename"
+        << "ACME SUPPLIES"
+        << "" << MsgButton::Yes;
+    // Two such vendors already: a change that leaves the name alone asks nothing.
+    QTest::newRow("name kept") << QStringList{"ACME LIMITED", "Acme Ltd"} << "phone"
+                               << "0123"
+                               << "" << MsgButton::Yes;
+}
+
+void TestRefScreens::vendorNearDuplicateAsksBeforeSaving()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QString, change);
+    QFETCH(QString, typed);
+    QFETCH(QString, like);
+    QFETCH(MsgButton, answer);
+
+    Harness h("vendor");
+    for (const QString &name : existing)
+        h.addRow(name);
+    h.open();
+    h.fm->show();
+    QApplication::setActiveWindow(h.fm);
+    QVERIFY(QTest::qWaitForWindowActive(h.fm));
+    const QString loaded = h.first()->text();
+    QCOMPARE(loaded, existing.first());
+
+    QLineEdit *field = h.first();
+    if (change == "add") {
+        h.fm->bAddClick();
+    } else {
+        if (change == "phone")
+            field = h.fm->findChild<QLineEdit *>("ePhone1");
+        QVERIFY(field);
+        QTest::mouseClick(field, Qt::LeftButton);
+    }
+    QCOMPARE(QApplication::focusWidget(), field);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, typed);
+    const QString name = change == "phone" ? loaded : typed;
+    if (!like.isEmpty())
+        h.seam.expect(MsgType::Warning,
+                      "Possible duplicate of " + like + ".\nSave \"" + name +
+                          "\" as a vendor of its own?",
+                      answer);
+    // F9, the save command's key.
+    QTest::keyClick(field, Qt::Key_F9);
+    QVERIFY(h.seam.allExpectedShown());
+    QCOMPARE(int(h.seam.shown().size()), like.isEmpty() ? 0 : 1);
+
+    const bool saved = answer == MsgButton::Yes;
+    const qint64 before = existing.count(name);
+    QCOMPARE(h.fm->FModified, !saved);
+    QCOMPARE(h.rowsNamed(name), before + (saved && change != "phone" ? 1 : 0));
+    QCOMPARE(h.rows(), qint64(existing.size()) + (change == "add" && saved ? 1 : 0));
+    if (!saved) {
+        // Kept back: the name as typed, ready to be changed, the row still unsaved.
+        QCOMPARE(h.first()->text(), typed);
+        QCOMPARE(QApplication::focusWidget(), h.first());
+        QVERIFY(h.state() == TData::State::Insert || h.state() == TData::State::Edit);
+        // Saved once the user agrees.
+        h.seam.expectPrefix(MsgType::Warning, "Possible duplicate of " + like, MsgButton::Yes);
+        QTest::keyClick(h.first(), Qt::Key_F9);
+        QVERIFY(h.seam.allExpectedShown());
+        QVERIFY(!h.fm->FModified);
+        QCOMPARE(h.rowsNamed(typed), before + 1);
+    }
 }
 
 void TestRefScreens::vatRateIsANumber()
