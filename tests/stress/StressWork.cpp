@@ -181,7 +181,9 @@ Saved Workstation::raiseOrder()
         dm.AddLine();
         TData *line = dm.Lines().Data();
         line->FieldByName(QStringLiteral("ol_item_desc")).SetValue(next(QStringLiteral("Item")));
-        line->FieldByName(QStringLiteral("ol_quantity")).SetValue(double(1 + FRandom.bounded(9)));
+        // The first line starts at one, which the correction count is checked against.
+        line->FieldByName(QStringLiteral("ol_quantity"))
+            .SetValue(i == 0 ? 1.0 : double(1 + FRandom.bounded(9)));
         line->FieldByName(QStringLiteral("ol_unit_price"))
             .SetValue(double(FRandom.bounded(100000)) / 100.0);
         dm.UpdateLinePrice();
@@ -207,7 +209,14 @@ Saved Workstation::correctOrder()
     if (dm.Order().Data()->IsEmpty() || line->IsEmpty() || !dm.CanEditOrder())
         return {};
     try {
+        // Always the order's first line (the lowest key), so that the line's quantity counts
+        // the corrections every workstation saved on it.
         line->First();
+        qint64 firstKey = line->FieldByName(QStringLiteral("ol_id")).AsInteger();
+        for (; !line->Eof(); line->Next())
+            firstKey = std::min(firstKey, line->FieldByName(QStringLiteral("ol_id")).AsInteger());
+        if (!line->Locate(QStringLiteral("ol_id"), firstKey))
+            return {};
         line->Edit();
         line->FieldByName(QStringLiteral("ol_quantity"))
             .SetValue(line->FieldByName(QStringLiteral("ol_quantity")).AsFloat() + 1);

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <set>
 
 using namespace stress;
 
@@ -111,10 +112,13 @@ int runWorkstation(const Target &target, int index, quint32 seed, int orders, bo
 // --- the parent ------------------------------------------------------------------------------
 
 struct Outcome {
-    std::map<QString, int> saved;   // by kind
-    std::map<QString, int> savesOf; // "vendor 2", "role StressA", "settings"
-    std::map<QString, int> refused; // by kind
-    QStringList unnamed;            // refusals without words
+    std::map<QString, int> saved;           // by kind
+    std::map<QString, int> savesOf;         // "vendor 2", "role StressA", "settings"
+    std::set<QString> raised;               // the orders raised in this run, by id
+    std::map<QString, int> settingsWritten; // how many saves wrote each counter value
+    std::map<QString, int> corrections;     // corrections saved, by order id
+    std::map<QString, int> refused;         // by kind
+    QStringList unnamed;                    // refusals without words
     QStringList slow;
     double seconds = 0;
     int orders = 0;
@@ -155,8 +159,13 @@ Outcome runAll(const Target &target, int count, int orders, bool mixed, quint32 
                 ++o.saved[kind];
                 if (kind == u"vendor" || kind == u"role")
                     ++o.savesOf[kind + u' ' + key];
-                else if (kind == u"settings")
+                else if (kind == u"settings") {
                     ++o.savesOf[kind];
+                    ++o.settingsWritten[key];
+                } else if (kind == u"order")
+                    o.raised.insert(key);
+                else if (kind == u"correction")
+                    ++o.corrections[key];
             } else if (head == u"refused") {
                 const QString kind = line.section(u' ', 1, 1);
                 const QString text = line.section(u' ', 2);
@@ -204,6 +213,13 @@ QStringList lostUpdates(fb::Attachment &db, const Outcome &o)
                 .value(0)
                 .toLongLong(),
             settings == o.savesOf.end() ? 0 : settings->second);
+    // Each settings save writes the count it read plus one: two saves of the same count
+    // both read the same value, and the later one should have been refused.
+    for (const auto &[value, saves] : o.settingsWritten)
+        if (saves > 1)
+            lost << QStringLiteral("%1 saves each wrote the settings count %2")
+                        .arg(saves)
+                        .arg(value);
     int roleSaves = 0;
     for (const QString &command : {QStringLiteral("StressA"), QStringLiteral("StressB")}) {
         const auto it = o.savesOf.find(QStringLiteral("role ") + command);
@@ -226,6 +242,24 @@ QStringList lostUpdates(fb::Attachment &db, const Outcome &o)
     compare(QStringLiteral("the role"),
             rows(db, "select r_desc from roles where r_id = 2").value(0).value(0).toLongLong(),
             roleSaves);
+    // A correction adds one to the quantity of the order's first line, which its raise
+    // set to one: a correction lost to another workstation's leaves the line short.
+    int checkedOrders = 0;
+    for (const QVariantList &r :
+         rows(db, "select l.ol_order_id, l.ol_quantity from order_lines l where l.ol_id = "
+                  "(select min(f.ol_id) from order_lines f where f.ol_order_id = l.ol_order_id)")) {
+        const QString order = r[0].toString();
+        if (!o.raised.contains(order))
+            continue;
+        ++checkedOrders;
+        const auto it = o.corrections.find(order);
+        const int corrections = it == o.corrections.end() ? 0 : it->second;
+        compare(QStringLiteral("the first line of order id %1").arg(order),
+                qRound64(r[1].toDouble()) - 1, corrections);
+    }
+    if (checkedOrders < int(o.raised.size()))
+        lost << QStringLiteral("%1 raised orders have no lines")
+                    .arg(int(o.raised.size()) - checkedOrders);
     // An order is closed by one invoice: the others see it paid and step back.
     for (const QVariantList &r :
          rows(db, "select o_order_number, count(*) from invoices join orders on o_id = "
