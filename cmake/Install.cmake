@@ -2,6 +2,7 @@
 #   bin/tavermoss, bin/tavermoss-db        links to the programs in their own folder
 #   lib/tavermoss/                         the programs, and libEngine12.so: local mode
 #   share/tavermoss/help/                  the help topics
+#   share/tavermoss/hledger/               rules for reading a batch file into hledger
 #   share/applications/tavermoss.desktop   the desktop entry, with its icons in
 #   share/icons/hicolor/                   scalable/ and PNG sizes rendered here
 #   share/metainfo/                        the AppStream description
@@ -71,6 +72,8 @@ elseif(TAVERMOSS_PACKAGE)
 endif()
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/help/ DESTINATION ${TAVERMOSS_INSTALL_DATADIR}/help)
+install(FILES ${PROJECT_SOURCE_DIR}/share/hledger/tavermoss-batch.rules
+        DESTINATION ${TAVERMOSS_INSTALL_DATADIR}/hledger)
 install(FILES ${packaging}/tavermoss.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/tavermoss.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

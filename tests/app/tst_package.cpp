@@ -164,6 +164,7 @@ void TestPackage::holdsWhatTheDesktopNeeds()
     for (const QString &file :
          {QStringLiteral("bin/tavermoss"), QStringLiteral("bin/tavermoss-db"),
           QStringLiteral(TAVERMOSS_INSTALL_DATADIR "/help/index.html"),
+          QStringLiteral(TAVERMOSS_INSTALL_DATADIR "/hledger/tavermoss-batch.rules"),
           QStringLiteral("share/applications/tavermoss.desktop"),
           QStringLiteral("share/icons/hicolor/scalable/apps/tavermoss.svg"),
           QStringLiteral("share/metainfo/" TAVERMOSS_APPSTREAM_ID ".metainfo.xml"),
