@@ -178,6 +178,14 @@ void TOrderEditor::buildCommands(const Layout &layout)
     });
 }
 
+void TOrderEditor::AddLineCommandsTo(QWidget *screen, Qt::ShortcutContext context)
+{
+    for (QAction *a : {FAddLine, FRemoveLine}) {
+        a->setShortcutContext(context);
+        screen->addAction(a);
+    }
+}
+
 QWidget *TOrderEditor::Control(const char *column) const
 {
     return FControls.value(QString::fromLatin1(column));

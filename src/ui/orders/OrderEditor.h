@@ -65,6 +65,9 @@ public:
     QAction *AddLineAction() const { return FAddLine; }
     QAction *RemoveLineAction() const { return FRemoveLine; }
     QMenu *LinesMenu() const { return pmLines; }
+    // Gives a screen the line commands' keys, working within the screen alone or, where
+    // the screen's menu offers the commands too, anywhere in its window.
+    void AddLineCommandsTo(QWidget *screen, Qt::ShortcutContext context);
     // The control showing an order column (null when this layout has none).
     QWidget *Control(const char *column) const;
     kit::TDBEdit *OrderNumber() const;

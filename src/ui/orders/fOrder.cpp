@@ -114,10 +114,7 @@ void TFmOrder::buildCommands()
     pmLines = FEditor->LinesMenu();
     AddOrderLineItem1 = FEditor->AddLineAction();
     RemoveOrderLineItem1 = FEditor->RemoveLineAction();
-    for (QAction *a : {AddOrderLineItem1, RemoveOrderLineItem1}) {
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(a);
-    }
+    FEditor->AddLineCommandsTo(this, Qt::WidgetWithChildrenShortcut);
 }
 
 void TFmOrder::RightsApplied()

@@ -248,10 +248,7 @@ void TFmSearchPO::buildCommands()
     pmLines = FEditor->LinesMenu();
     baAddLine = FEditor->AddLineAction();
     baRemoveLine = FEditor->RemoveLineAction();
-    for (QAction *a : {baAddLine, baRemoveLine}) {
-        a->setShortcutContext(Qt::WindowShortcut);
-        addAction(a);
-    }
+    FEditor->AddLineCommandsTo(this, Qt::WindowShortcut);
     MainMenu1->addSeparator();
     MainMenu1->addAction(baAddLine);
     MainMenu1->addAction(baRemoveLine);
