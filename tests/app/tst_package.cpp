@@ -270,9 +270,10 @@ void TestPackage::dependsOnWhatItUses()
         names << item.trimmed().section(u' ', 0, 0);
     // Linked (found by dpkg-shlibdeps), then used without linking: the embedded engine,
     // gbak and gfix, xdg-open, the SVG icons and the window system's plugins.
-    for (const char *needed : {"libqt6widgets6", "libqt6printsupport6", "libfbclient2",
-                               "libsodium23", "firebird3.0-server-core", "firebird3.0-utils",
-                               "xdg-utils", "libqt6svg6", "qt6-qpa-plugins"})
+    for (const char *needed :
+         {"libqt6widgets6", "libqt6printsupport6", "libfbclient2", "libsodium23", "libfreexl1",
+          "libminizip1", "firebird3.0-server-core", "firebird3.0-utils", "xdg-utils", "libqt6svg6",
+          "qt6-qpa-plugins"})
         QVERIFY2(names.contains(QString::fromLatin1(needed)),
                  qPrintable(QString::fromLatin1(needed) + QStringLiteral(" missing from ") +
                             depends.out));

@@ -2,6 +2,7 @@
 
 #include "base/CsvReader.h"
 #include "base/Failure.h"
+#include "base/SheetReader.h"
 #include "data/FailureWords.h"
 #include "reference/VendorName.h"
 #include "reference/dVendor.h"
@@ -17,35 +18,68 @@ void TVendorImport::ImportCsv(const QString &path,
     if (!file.open(QIODevice::ReadOnly))
         throw Failure(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
     const qint64 size = file.size();
-    std::vector<TImportRow> rows;
     kit::CsvReader reader(&file);
-    QStringList fields;
-    auto cut = [&fields](int column) {
-        return column < fields.size() ? fields[column].left(MaxText) : QString();
-    };
     try {
-        while (reader.next(fields)) {
-            TImportRow row;
-            row.v_line = reader.line();
-            row.v_name = cut(0);
-            row.v_contact = cut(1);
-            for (int i = 0; i < 5; ++i)
-                row.v_address[i] = cut(2 + i);
-            row.v_phone = cut(7);
-            row.v_fax = cut(8);
-            row.v_fields = int(fields.size());
-            while (row.v_fields > 0 && fields[row.v_fields - 1].trimmed().isEmpty())
-                --row.v_fields;
-            rows.push_back(std::move(row));
-            if (progress && rows.size() % 1024 == 0 && !progress(reader.bytesRead(), size))
-                break;
-        }
+        ImportRows(
+            [&reader](QStringList &fields, qint64 &line) {
+                if (!reader.next(fields))
+                    return false;
+                line = reader.line();
+                return true;
+            },
+            [&] { return !progress || progress(reader.bytesRead(), size); });
     } catch (const Failure &e) {
         // The preview stays as it was: a file is read whole or not at all.
         throw Failure(QStringLiteral("%1 could not be imported.\n%2").arg(path, e.message()));
     }
     if (progress)
         progress(size, size);
+}
+
+void TVendorImport::ImportSpreadsheet(const QString &path,
+                                      const std::function<bool(qint64, qint64)> &progress)
+{
+    const std::vector<kit::SheetRow> sheet = kit::SheetReader::read(path);
+    const qint64 total = qint64(sheet.size());
+    size_t at = 0;
+    ImportRows(
+        [&sheet, &at](QStringList &fields, qint64 &line) {
+            if (at == sheet.size())
+                return false;
+            fields = sheet[at].cells;
+            line = sheet[at].number;
+            ++at;
+            return true;
+        },
+        [&] { return !progress || progress(qint64(at), total); });
+    if (progress)
+        progress(total, total);
+}
+
+void TVendorImport::ImportRows(const RowSource &next, const std::function<bool()> &carryOn)
+{
+    std::vector<TImportRow> rows;
+    QStringList fields;
+    qint64 line = 0;
+    auto cut = [&fields](int column) {
+        return column < fields.size() ? fields[column].left(MaxText) : QString();
+    };
+    while (next(fields, line)) {
+        TImportRow row;
+        row.v_line = line;
+        row.v_name = cut(0);
+        row.v_contact = cut(1);
+        for (int i = 0; i < 5; ++i)
+            row.v_address[i] = cut(2 + i);
+        row.v_phone = cut(7);
+        row.v_fax = cut(8);
+        row.v_fields = int(fields.size());
+        while (row.v_fields > 0 && fields[row.v_fields - 1].trimmed().isEmpty())
+            --row.v_fields;
+        rows.push_back(std::move(row));
+        if (carryOn && rows.size() % 1024 == 0 && !carryOn())
+            break;
+    }
     FRows = std::move(rows);
     sortByName();
 }

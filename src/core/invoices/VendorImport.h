@@ -79,6 +79,19 @@ public:
     // the bytes read and the file size, and may return false to stop. Fails with
     // a message naming the line when the file cannot be read as text.
     void ImportCsv(const QString &path, const std::function<bool(qint64, qint64)> &progress = {});
+    // Reads the first sheet of a spreadsheet file (.xls, .xlsx or .ods) into the
+    // preview (replacing it), each row with something in it a line of the file.
+    // progress gets the rows taken and the rows read, and may return false to stop.
+    // Fails with kit::SheetFailure when the file is of no kind read, or too new or
+    // damaged to be read.
+    void ImportSpreadsheet(const QString &path,
+                           const std::function<bool(qint64, qint64)> &progress = {});
+    // Yields the next row's fields and the line (or sheet row) it came from; false
+    // at the end.
+    using RowSource = std::function<bool(QStringList &fields, qint64 &line)>;
+    // Fills the preview (replacing it) from the rows a source yields; carryOn is asked
+    // now and then and may return false to stop reading.
+    void ImportRows(const RowSource &next, const std::function<bool()> &carryOn = {});
     // Unticks the rows that cannot be loaded as they stand (no name, a name longer
     // than nameSize characters, or more fields than a vendor has, which would be lost)
     // and gives each its reason.

@@ -2,6 +2,7 @@
 
 #include "base/Failure.h"
 #include "base/Seam.h"
+#include "base/SheetReader.h"
 #include "kit/Colours.h"
 #include "kit/Images.h"
 #include "reference/dVendor.h"
@@ -294,9 +295,9 @@ void TFmVenImport::buildCommands()
     ImportfromCSVFile1->setObjectName(QStringLiteral("ImportfromCSVFile1"));
     ImportfromMSExcelFile1 = pmImport->addAction(tr("Import from MS &Excel File"));
     ImportfromMSExcelFile1->setObjectName(QStringLiteral("ImportfromMSExcelFile1"));
-    // Old spreadsheet files are not read: the command is shown, never offered.
-    ImportfromMSExcelFile1->setEnabled(false);
     connect(ImportfromCSVFile1, &QAction::triggered, this, [this] { ImportfromCSVFile1Click(); });
+    connect(ImportfromMSExcelFile1, &QAction::triggered, this,
+            [this] { ImportfromMSExcelFile1Click(); });
 
     tbImport = new QToolButton(TB97);
     tbImport->setObjectName(QStringLiteral("tbImport"));
@@ -373,6 +374,7 @@ int TFmVenImport::FocusedRow() const
 void TFmVenImport::RightsApplied()
 {
     ImportfromCSVFile1->setEnabled(CanModify());
+    ImportfromMSExcelFile1->setEnabled(CanModify());
 }
 
 void TFmVenImport::ImportfromCSVFile1Click()
@@ -384,7 +386,24 @@ void TFmVenImport::ImportfromCSVFile1Click()
     const QString path = kit::Seam::instance().openFileName(tr("Import from CSV File"), QString(),
                                                             tr("Comma Seperated File (CSV)|*.csv"));
     if (!path.isEmpty())
-        ReadFile(path);
+        ReadFile(path, FileKind::Csv);
+    MarkDuplicates();
+    if (FImport.Count() > 0)
+        ShowReadCounts();
+}
+
+void TFmVenImport::ImportfromMSExcelFile1Click()
+{
+    if (FImporting || !DmVendor() || !CanModify())
+        return;
+    VendorModel->Change([this] { FImport.Clear(); });
+    lCounts->clear();
+    const QString path = kit::Seam::instance().openFileName(
+        tr("Import from MS Excel File"), QString(),
+        tr("MS Excel File (*.xls, *.xlsx, *.ods)|*.xls;*.xlsx;*.ods"));
+    // A file that is no spreadsheet read here ends the import: nothing is marked.
+    if (!path.isEmpty() && !ReadFile(path, FileKind::Spreadsheet))
+        return;
     MarkDuplicates();
     if (FImport.Count() > 0)
         ShowReadCounts();
@@ -403,7 +422,7 @@ void TFmVenImport::ShowReadCounts()
                           : QString()));
 }
 
-void TFmVenImport::ReadFile(const QString &path)
+bool TFmVenImport::ReadFile(const QString &path, FileKind kind)
 {
     FImporting = true;
     const auto done = qScopeGuard([this] { FImporting = false; });
@@ -411,9 +430,15 @@ void TFmVenImport::ReadFile(const QString &path)
     // so a stopped or failed import leaves the preview as it was.
     TVendorImport read;
     bool stopped = false;
+    const auto import = [&read, &path, kind](const std::function<bool(qint64, qint64)> &progress) {
+        if (kind == FileKind::Csv)
+            read.ImportCsv(path, progress);
+        else
+            read.ImportSpreadsheet(path, progress);
+    };
     try {
         if (QFileInfo(path).size() < ProgressFileSize) {
-            read.ImportCsv(path);
+            import({});
         } else {
             QProgressDialog progress(tr("Importing Vendor Data"), tr("Cancel"), 0, 1000, this);
             progress.setObjectName(QStringLiteral("ProgressDialog"));
@@ -424,24 +449,31 @@ void TFmVenImport::ReadFile(const QString &path)
             progress.setMinimumDuration(0);
             progress.setAutoReset(false);
             progress.show();
-            read.ImportCsv(path, [&progress, &stopped](qint64 bytes, qint64 size) {
+            import([&progress, &stopped](qint64 done, qint64 size) {
                 if (stopped)
                     return false;
-                progress.setValue(size > 0 ? int(std::min<qint64>(bytes * 1000 / size, 1000))
-                                           : 1000);
-                QCoreApplication::processEvents();
-                stopped = progress.wasCanceled();
-                return !stopped;
-            });
-        }
-    } catch (const Failure &e) {
-        kit::showError(e.message());
-        return;
+            progress.setValue(size > 0 ? int(std::min<qint64>(done * 1000 / size, 1000)) : 1000);
+            QCoreApplication::processEvents();
+            stopped = progress.wasCanceled();
+            return !stopped;
+        });
     }
-    if (stopped)
-        return;
-    VendorModel->Change([this, &read] { FImport = std::move(read); });
-    SetPending();
+}
+catch (const kit::SheetFailure &e)
+{
+    kit::showError(e.message());
+    return e.message() != kit::SheetReader::invalidExcelMessage();
+}
+catch (const Failure &e)
+{
+    kit::showError(e.message());
+    return true;
+}
+if (stopped)
+    return true;
+VendorModel->Change([this, &read] { FImport = std::move(read); });
+SetPending();
+return true;
 }
 
 void TFmVenImport::MarkDuplicates()

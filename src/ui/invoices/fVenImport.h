@@ -122,6 +122,8 @@ public:
 
 public slots:
     void ImportfromCSVFile1Click();
+    // Reads the first sheet of an .xls (versions 2.0 to 8.0), .xlsx or .ods file.
+    void ImportfromMSExcelFile1Click();
     void ImportVendor1Click();
     void DontImportVendor1Click();
     void SelectAllVendors1Click();
@@ -140,7 +142,10 @@ private:
     void buildCommands();
     void showLegend();
     void gVendorsContextPopup(const QPoint &pos);
-    void ReadFile(const QString &path);
+    enum class FileKind { Csv, Spreadsheet };
+    // Reads the file into the preview, a failure told in a box; false when the file is
+    // no spreadsheet of a kind read, which ends the import there.
+    bool ReadFile(const QString &path, FileKind kind);
     // Marks the rows that cannot be loaded and the existing vendors.
     void MarkDuplicates();
     TImportSaved SaveRows(TDmVendor &dm);

@@ -9,8 +9,10 @@
 #include "invoices/fVenImport.h"
 #include "kit/Help.h"
 #include "reference/dVendor.h"
+#include "support/BiffWriter.h"
 #include "support/DmFixture.h"
 #include "support/ScriptedSeam.h"
+#include "support/SheetFiles.h"
 #include "support/Widgets.h"
 
 #include <QAbstractItemModelTester>
@@ -193,6 +195,10 @@ private slots:
     void brokenFileShowsTheLine_data();
     void brokenFileShowsTheLine();
     void noFileChosenStillMarksDuplicates();
+    void spreadsheetImport_data();
+    void spreadsheetImport();
+    void unreadableSpreadsheet_data();
+    void unreadableSpreadsheet();
     void markingRunsEvenWithoutAFile();
     void largeFileShowsProgress_data();
     void largeFileShowsProgress();
@@ -224,8 +230,7 @@ void TestVenImportScreen::screenFrame()
     QStringList dropDown;
     for (QAction *a : s.fm->pmImport->actions())
         dropDown << a->text() + (a->isEnabled() ? "" : " (disabled)");
-    QCOMPARE(dropDown,
-             (QStringList{"&Import from CSV File", "Import from MS &Excel File (disabled)"}));
+    QCOMPARE(dropDown, (QStringList{"&Import from CSV File", "Import from MS &Excel File"}));
 
     QStringList popup;
     for (QAction *a : s.fm->pmVendors->actions())
@@ -734,6 +739,156 @@ void TestVenImportScreen::noFileChosenStillMarksDuplicates()
     // Saving the empty preview writes nothing.
     s.fm->bSaveClick();
     QCOMPARE(s.f.count("select count(*) from vendors"), 1);
+}
+
+// The rows of the vendor sheet used by the spreadsheet cases: a vendor that exists, a
+// blank row, a row with a number where the contact goes, a row without a name and one
+// with more cells than a vendor has.
+sheetfiles::Rows vendorSheet()
+{
+    const QVariant none;
+    return {
+        {QStringLiteral("Acme Ltd"), QStringLiteral("Jo Smith"), QStringLiteral("1 High St"), none,
+         none, none, none, 5551234.0, QStringLiteral("0456")},
+        {},
+        {QStringLiteral("Zeta M\u00fcller & Co"), 12.5},
+        {none, QStringLiteral("Nameless contact")},
+        {QStringLiteral("Wide"), QStringLiteral("a"), none, none, none, none, none, none, none,
+         QStringLiteral("extra")},
+    };
+}
+
+void TestVenImportScreen::spreadsheetImport_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("xls 2.0") << "xls2";
+    QTest::newRow("xls 8.0") << "xls8";
+    QTest::newRow("xlsx") << "xlsx";
+    QTest::newRow("ods") << "ods";
+    QTest::newRow("csv of the same rows") << "csv";
+}
+
+// A spreadsheet goes the way of a CSV file: the same columns, marks, reasons and
+// counts, whatever kind of file holds the rows.
+void TestVenImportScreen::spreadsheetImport()
+{
+    QFETCH(QString, kind);
+    Screen s;
+    const qlonglong acme = addVendor(s.f, "Acme Ltd");
+    const bool oldFormat = kind.size() == 4 && kind[3].isDigit();
+    const QString path = s.dir.filePath("vendors." + (oldFormat ? QStringLiteral("xls") : kind));
+    if (oldFormat) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(biff::workbook(kind.mid(3).toInt(), vendorSheet()));
+    } else if (kind == u"xlsx") {
+        sheetfiles::writeXlsx(path, vendorSheet());
+    } else if (kind == u"ods") {
+        sheetfiles::writeOds(path, vendorSheet());
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Acme Ltd,Jo Smith,1 High St,,,,,5551234,0456\r\n\r\n"
+                   "Zeta M\xc3\xbcller & Co,12.5\r\n,Nameless contact\r\n"
+                   "Wide,a,,,,,,,,extra\r\n");
+    }
+    s.seam.queueFileName(path);
+    // Chosen from the tool bar's drop-down by keyboard, as a user without a mouse does.
+    s.showOnScreen();
+    QAction *command = kind == u"csv" ? s.fm->ImportfromCSVFile1 : s.fm->ImportfromMSExcelFile1;
+    QVERIFY(command->isEnabled());
+    QTimer::singleShot(0, s.fm->pmImport, [&s, command] {
+        s.fm->pmImport->setActiveAction(command);
+        QTest::keyClick(s.fm->pmImport, Qt::Key_Return);
+    });
+    s.fm->tbImport->showMenu();
+    QVERIFY(s.seam.shown().empty());
+
+    QCOMPARE(s.names(), (QStringList{"", "Acme Ltd", "Wide", "Zeta M\u00fcller & Co"}));
+    QCOMPARE(s.fm->lCounts->text(),
+             QStringLiteral("Rows read: 4 (new: 1, duplicates: 1, not loadable: 2)."));
+    const TImportRow &acmeRow = s.fm->Import().Rows()[1];
+    QVERIFY(acmeRow.isDuplicate());
+    QCOMPARE(acmeRow.v_db_id, acme);
+    QCOMPARE(acmeRow.v_phone, QStringLiteral("5551234"));
+    QCOMPARE(TVendorImport::AddressOf(acmeRow), QStringLiteral("1 High St\r\n\r\n\r\n\r\n"));
+    QCOMPARE(s.fm->Import().Rows()[3].v_contact, QStringLiteral("12.5"));
+    QStringList reasons;
+    QList<qint64> lines;
+    for (const TImportRow &row : s.fm->Import().Rows()) {
+        reasons << row.v_reason;
+        lines << row.v_line;
+    }
+    QCOMPARE(reasons,
+             (QStringList{"No vendor name", "",
+                          "10 fields where a vendor has 9: the last 1 would be lost", ""}));
+    // Rows are numbered as the sheet (or the file's lines) number them.
+    QCOMPARE(lines, (QList<qint64>{4, 1, 5, 3}));
+    QCOMPARE(s.ticks(), QStringLiteral("FFFT"));
+
+    s.fm->bSaveClick();
+    QCOMPARE(s.f.count("select count(*) from vendors"), 2);
+    QCOMPARE(s.f.count("select count(*) from vendors where v_contact_name1 = '12.5'"), 1);
+}
+
+void TestVenImportScreen::unreadableSpreadsheet_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message"); // of the error box; a path is written as %1
+    QTest::addColumn<bool>("marks");      // the existing vendors are looked up after it
+    const QString invalid = "Invalid MS Excel File. Only versions 2.0, 3.0, 4.0, 5.0, 7.0 and "
+                            "8.0 are supported";
+    QTest::newRow("text named .xls") << "v.xls" << QByteArray("Acme Ltd\r\n") << invalid << false;
+    QTest::newRow("compound document cut short")
+        << "v.xls" << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(500, 0)
+        << invalid << false;
+    QTest::newRow("damaged .xlsx")
+        << "v.xlsx" << QByteArray("PK\x03\x04 and then nothing")
+        << "%1 is not a readable Excel workbook (.xlsx).\nIt is not a zip archive holding a "
+           "workbook."
+        << true;
+    QTest::newRow("damaged .ods") << "v.ods" << QByteArray("Acme Ltd")
+                                  << "%1 is not a readable OpenDocument spreadsheet (.ods).\nIt "
+                                     "is not a zip archive holding a spreadsheet."
+                                  << true;
+}
+
+// A file that is no spreadsheet of a kind read is refused in the words of the old
+// format's readers and ends the import; a damaged .xlsx or .ods file is named as such,
+// and, like a CSV file that cannot be read, the vendors are still looked up after it.
+void TestVenImportScreen::unreadableSpreadsheet()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    QFETCH(bool, marks);
+    DmFixture f;
+    // The lookup of existing vendors fails on this table: a warning shows it ran.
+    exec(f, "alter table vendors alter column v_name to v_title");
+    ScriptedSeam seam;
+    QTemporaryDir dir;
+    auto *fm = new TFmVenImport(nullptr);
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    seam.queueFileName(path);
+    seam.expect(MsgType::Error, message.contains(u"%1") ? message.arg(path) : message);
+    if (marks) {
+        seam.expectPrefix(MsgType::Warning,
+                          "Error in SQL.\nselect v_id, v_name from vendors order by v_name\n");
+        QVERIFY_THROWS_EXCEPTION(fb::FbError, fm->ImportfromMSExcelFile1Click());
+    } else {
+        fm->ImportfromMSExcelFile1Click();
+    }
+    QVERIFY(seam.allExpectedShown());
+    QCOMPARE(seam.shown().size(), size_t(marks ? 2 : 1));
+    QCOMPARE(fm->VendorModel->rowCount(), 0);
+    QVERIFY(!fm->FModified);
+    fm->FormClose();
+    delete fm;
 }
 
 void TestVenImportScreen::markingRunsEvenWithoutAFile()

@@ -1,0 +1,574 @@
+#include "SheetReader.h"
+
+#include "ZipArchive.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QXmlStreamReader>
+#include <cmath>
+#include <freexl.h>
+#include <map>
+
+namespace kit {
+
+namespace {
+
+// Cells a sheet may hold in all: a row repeated down a whole sheet in a small file
+// would otherwise fill the memory.
+constexpr qint64 MaxCells = 4 * 1024 * 1024;
+
+QString numberText(double value)
+{
+    if (!std::isfinite(value))
+        return QString();
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+// Collects the cells of a sheet by row and column, within the reader's limits.
+class SheetBuilder {
+public:
+    void set(qint64 row, qint64 column, const QString &text)
+    {
+        if (text.isEmpty())
+            return;
+        if (row < 1 || row > SheetReader::MaxRows)
+            throw Failure(QStringLiteral("It has cells below row %1, the last a sheet may have.")
+                              .arg(SheetReader::MaxRows));
+        if (column < 0 || column >= SheetReader::MaxColumns)
+            throw Failure(
+                QStringLiteral("It has cells beyond column %1.").arg(SheetReader::MaxColumns));
+        if (++FCells > MaxCells)
+            throw Failure(QStringLiteral("It has more than %1 cells.").arg(MaxCells));
+        QStringList &cells = FRows[row];
+        while (cells.size() <= column)
+            cells << QString();
+        cells[column] = text;
+    }
+
+    std::vector<SheetRow> rows() const
+    {
+        std::vector<SheetRow> result;
+        result.reserve(FRows.size());
+        for (const auto &[number, cells] : FRows)
+            result.push_back(SheetRow{number, cells});
+        return result;
+    }
+
+private:
+    std::map<qint64, QStringList> FRows;
+    qint64 FCells = 0;
+};
+
+// An XML part of a zipped workbook, read with the checks every part gets: well
+// formed, and no document type declaration (so no entities of its own).
+class XmlPart {
+public:
+    XmlPart(const QByteArray &data, const QString &name) : FXml(data), FName(name) {}
+
+    // The next start or end of an element, or characters; false at the end.
+    bool next()
+    {
+        while (!FXml.atEnd()) {
+            switch (FXml.readNext()) {
+            case QXmlStreamReader::DTD:
+                throw Failure(
+                    QStringLiteral("Its part %1 declares a document type, which a spreadsheet "
+                                   "never does.")
+                        .arg(FName));
+            case QXmlStreamReader::EntityReference:
+                throw Failure(QStringLiteral("Its part %1 refers to an entity that is not "
+                                             "declared.")
+                                  .arg(FName));
+            case QXmlStreamReader::StartElement:
+            case QXmlStreamReader::EndElement:
+            case QXmlStreamReader::Characters:
+                return true;
+            case QXmlStreamReader::Invalid:
+                fail();
+            default:
+                break;
+            }
+        }
+        if (FXml.hasError())
+            fail();
+        return false;
+    }
+
+    bool isStart(QStringView name) const { return FXml.isStartElement() && FXml.name() == name; }
+    bool isEnd(QStringView name) const { return FXml.isEndElement() && FXml.name() == name; }
+    QString attribute(QStringView name) const
+    {
+        // Attributes are matched by local name: the prefixes a writer picks vary.
+        for (const QXmlStreamAttribute &attribute : FXml.attributes())
+            if (attribute.name() == name)
+                return attribute.value().toString();
+        return QString();
+    }
+    QStringView text() const { return FXml.text(); }
+    QXmlStreamReader &xml() { return FXml; }
+
+    // The text inside the current element up to its end, without the runs named in skip.
+    QString textUntilEnd(QStringView element, QStringView skip = {})
+    {
+        QString text;
+        int skipping = 0;
+        while (next()) {
+            if (isEnd(element) && skipping == 0)
+                break;
+            if (!skip.isEmpty() && isStart(skip))
+                ++skipping;
+            else if (!skip.isEmpty() && isEnd(skip))
+                --skipping;
+            else if (FXml.isCharacters() && skipping == 0)
+                text += FXml.text();
+        }
+        return text;
+    }
+
+    [[noreturn]] void fail() const
+    {
+        throw Failure(QStringLiteral("Its part %1 is not well-formed XML (line %2: %3).")
+                          .arg(FName)
+                          .arg(FXml.lineNumber())
+                          .arg(FXml.errorString()));
+    }
+
+private:
+    QXmlStreamReader FXml;
+    QString FName;
+};
+
+// The zero-based column of a cell reference such as "AB12"; -1 when it has none.
+qint64 columnOf(QStringView reference)
+{
+    qint64 column = 0;
+    qsizetype i = 0;
+    for (; i < reference.size() && reference[i].isLetter(); ++i) {
+        const char16_t letter = reference[i].toUpper().unicode();
+        if (letter < u'A' || letter > u'Z')
+            return -1;
+        column = column * 26 + (letter - u'A' + 1);
+        if (column > SheetReader::MaxColumns * 1024)
+            return column; // far beyond the limit; the builder says so
+    }
+    return i == 0 ? -1 : column - 1;
+}
+
+qint64 rowOf(QStringView reference)
+{
+    qsizetype i = 0;
+    while (i < reference.size() && reference[i].isLetter())
+        ++i;
+    bool ok = false;
+    const qint64 row = reference.mid(i).toLongLong(&ok);
+    return ok ? row : -1;
+}
+
+// A workbook part's path from a relationship's target, which is relative to xl/.
+QString partPath(const QString &target)
+{
+    if (target.startsWith(u'/'))
+        return target.mid(1);
+    QString path = QStringLiteral("xl/") + target;
+    // Targets such as "../xl/worksheets/sheet1.xml" are folded to a plain member name.
+    QStringList parts;
+    for (const QString &part : path.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == u"..") {
+            if (!parts.isEmpty())
+                parts.removeLast();
+        } else if (part != u".") {
+            parts << part;
+        }
+    }
+    return parts.join(u'/');
+}
+
+QStringList sharedStrings(ZipArchive &zip, const QString &member)
+{
+    QStringList strings;
+    if (member.isEmpty() || !zip.contains(member))
+        return strings;
+    XmlPart xml(zip.read(member), member);
+    while (xml.next())
+        if (xml.isStart(u"si"))
+            strings << xml.textUntilEnd(u"si", u"rPh");
+    return strings;
+}
+
+std::vector<SheetRow> xlsxSheet(ZipArchive &zip)
+{
+    // The first sheet named in the workbook, and the parts its relationships point at.
+    QString firstSheetId;
+    {
+        XmlPart workbook(zip.read(QStringLiteral("xl/workbook.xml")),
+                         QStringLiteral("xl/workbook.xml"));
+        while (firstSheetId.isEmpty() && workbook.next())
+            if (workbook.isStart(u"sheet"))
+                firstSheetId = workbook.attribute(u"id");
+    }
+    if (firstSheetId.isEmpty())
+        throw Failure(QStringLiteral("Its workbook has no sheet."));
+    QString sheetPath;
+    QString stringsPath;
+    const QString relsName = QStringLiteral("xl/_rels/workbook.xml.rels");
+    if (zip.contains(relsName)) {
+        XmlPart rels(zip.read(relsName), relsName);
+        while (rels.next()) {
+            if (!rels.isStart(u"Relationship"))
+                continue;
+            const QString type = rels.attribute(u"Type");
+            if (rels.attribute(u"Id") == firstSheetId)
+                sheetPath = partPath(rels.attribute(u"Target"));
+            else if (type.endsWith(QStringLiteral("/sharedStrings")))
+                stringsPath = partPath(rels.attribute(u"Target"));
+        }
+    }
+    if (sheetPath.isEmpty())
+        sheetPath = QStringLiteral("xl/worksheets/sheet1.xml");
+    if (stringsPath.isEmpty())
+        stringsPath = QStringLiteral("xl/sharedStrings.xml");
+    const QStringList strings = sharedStrings(zip, stringsPath);
+
+    SheetBuilder builder;
+    XmlPart sheet(zip.read(sheetPath), sheetPath);
+    qint64 row = 0;
+    qint64 column = -1;
+    while (sheet.next()) {
+        if (sheet.isStart(u"row")) {
+            const QString r = sheet.attribute(u"r");
+            bool ok = false;
+            const qint64 number = r.toLongLong(&ok);
+            row = ok ? number : row + 1;
+            column = -1;
+        } else if (sheet.isStart(u"c")) {
+            const QString reference = sheet.attribute(u"r");
+            const qint64 at = columnOf(reference);
+            column = at >= 0 ? at : column + 1;
+            if (at >= 0 && rowOf(reference) > 0)
+                row = rowOf(reference);
+            const QString type = sheet.attribute(u"t");
+            QString value;
+            QString inlineText;
+            while (sheet.next() && !sheet.isEnd(u"c")) {
+                if (sheet.isStart(u"v"))
+                    value = sheet.textUntilEnd(u"v");
+                else if (sheet.isStart(u"is"))
+                    inlineText = sheet.textUntilEnd(u"is", u"rPh");
+            }
+            QString text;
+            if (type == u"s") {
+                bool ok = false;
+                const qint64 index = value.toLongLong(&ok);
+                if (!ok || index < 0 || index >= strings.size())
+                    throw Failure(QStringLiteral("Its cell %1 names a shared text that is not "
+                                                 "there.")
+                                      .arg(reference));
+                text = strings[index];
+            } else if (type == u"inlineStr") {
+                text = inlineText;
+            } else if (type == u"b") {
+                text = value.trimmed() == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            } else if (type == u"str" || type == u"e") {
+                text = value;
+            } else {
+                bool ok = false;
+                const double number = value.toDouble(&ok);
+                text = ok ? numberText(number) : value;
+            }
+            builder.set(row, column, text);
+        }
+    }
+    return builder.rows();
+}
+
+// The text a cell of an OpenDocument sheet shows: its paragraphs, one to a line, with
+// the spaces, tabs and line breaks written as elements restored.
+QString odsCellText(XmlPart &xml)
+{
+    QString text;
+    int paragraphs = 0;
+    int depth = 0;
+    while (xml.next()) {
+        if (xml.xml().isEndElement()) {
+            if (depth == 0)
+                break;
+            --depth;
+            continue;
+        }
+        if (xml.xml().isCharacters()) {
+            text += xml.text();
+            continue;
+        }
+        const QStringView name = xml.xml().name();
+        if (name == u"annotation") {
+            // A comment on the cell is not its content.
+            xml.xml().skipCurrentElement();
+            continue;
+        }
+        ++depth;
+        if (name == u"p" || name == u"h") {
+            if (paragraphs++ > 0)
+                text += u'\n';
+        } else if (name == u"s") {
+            const int count = std::clamp(xml.attribute(u"c").toInt(), 1, 1024);
+            text += QString(count, u' ');
+        } else if (name == u"tab") {
+            text += u'\t';
+        } else if (name == u"line-break") {
+            text += u'\n';
+        }
+        if (text.size() > 1024 * 1024)
+            throw Failure(QStringLiteral("It has a cell longer than a million characters."));
+    }
+    return text;
+}
+
+std::vector<SheetRow> odsSheet(ZipArchive &zip)
+{
+    const QString name = QStringLiteral("content.xml");
+    XmlPart xml(zip.read(name), name);
+    while (xml.next() && !xml.isStart(u"table")) {
+    }
+    if (!xml.isStart(u"table"))
+        throw Failure(QStringLiteral("It has no sheet."));
+    SheetBuilder builder;
+    qint64 row = 0;
+    int tables = 1;
+    while (xml.next()) {
+        if (xml.isStart(u"table")) {
+            ++tables;
+        } else if (xml.isEnd(u"table")) {
+            if (--tables == 0)
+                break;
+        } else if (xml.isStart(u"table-row")) {
+            const qint64 rowRepeat =
+                std::max<qint64>(1, xml.attribute(u"number-rows-repeated").toLongLong());
+            std::map<qint64, QString> cells;
+            qint64 column = 0;
+            while (xml.next() && !xml.isEnd(u"table-row")) {
+                if (!xml.isStart(u"table-cell") && !xml.isStart(u"covered-table-cell"))
+                    continue;
+                const qint64 repeat =
+                    std::clamp<qint64>(xml.attribute(u"number-columns-repeated").toLongLong(), 1,
+                                       SheetReader::MaxColumns * 1024);
+                const QString type = xml.attribute(u"value-type");
+                QString text;
+                if (type == u"float" || type == u"percentage" || type == u"currency") {
+                    bool ok = false;
+                    const double number = xml.attribute(u"value").toDouble(&ok);
+                    text = ok ? numberText(number) : QString();
+                    odsCellText(xml);
+                } else if (type == u"date") {
+                    text = xml.attribute(u"date-value").left(10);
+                    odsCellText(xml);
+                } else if (type == u"boolean") {
+                    text = xml.attribute(u"boolean-value") == u"true" ? QStringLiteral("TRUE")
+                                                                      : QStringLiteral("FALSE");
+                    odsCellText(xml);
+                } else {
+                    text = odsCellText(xml);
+                }
+                if (!text.isEmpty()) {
+                    if (column + repeat > SheetReader::MaxColumns)
+                        throw Failure(QStringLiteral("It has cells beyond column %1.")
+                                          .arg(SheetReader::MaxColumns));
+                    for (qint64 i = 0; i < repeat; ++i)
+                        cells[column + i] = text;
+                }
+                column += repeat;
+            }
+            if (cells.empty()) {
+                row += rowRepeat;
+                continue;
+            }
+            for (qint64 i = 0; i < rowRepeat; ++i) {
+                ++row;
+                for (const auto &[at, text] : cells)
+                    builder.set(row, at, text);
+            }
+        }
+    }
+    return builder.rows();
+}
+
+QString suffixOf(const QString &path)
+{
+    return QFileInfo(path).suffix().toLower();
+}
+
+} // namespace
+
+QString SheetReader::invalidExcelMessage()
+{
+    return QStringLiteral("Invalid MS Excel File. Only versions 2.0, 3.0, 4.0, 5.0, 7.0 and 8.0 "
+                          "are supported");
+}
+
+SheetFormat SheetReader::formatOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return SheetFormat::Unknown;
+    const QByteArray head = file.read(8);
+    file.close();
+    if (head.startsWith(QByteArrayLiteral("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")))
+        return SheetFormat::Xls;
+    // Versions 2 to 4 wrote their records straight to the file, starting with the
+    // beginning-of-file record of their version.
+    if (head.size() >= 4 && (head[1] == 0x00 || head[1] == 0x02 || head[1] == 0x04) &&
+        head[0] == 0x09 && head[3] == 0x00)
+        return SheetFormat::Xls;
+    if (!ZipArchive::looksLikeZip(head))
+        return SheetFormat::Unknown;
+    try {
+        ZipArchive zip(path);
+        if (zip.contains(QStringLiteral("xl/workbook.xml")))
+            return SheetFormat::Xlsx;
+        if (zip.contains(QStringLiteral("content.xml")) &&
+            (!zip.contains(QStringLiteral("mimetype")) ||
+             zip.read(QStringLiteral("mimetype")).trimmed() ==
+                 "application/vnd.oasis.opendocument.spreadsheet"))
+            return SheetFormat::Ods;
+    } catch (const Failure &) {
+    }
+    return SheetFormat::Unknown;
+}
+
+std::vector<SheetRow> SheetReader::read(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        throw SheetFailure(QStringLiteral("%1 cannot be opened: there is no such file.").arg(path));
+    if (info.size() > MaxFileSize)
+        throw SheetFailure(QStringLiteral("%1 is larger than %2 MB, more than a vendor list "
+                                          "can be.")
+                               .arg(path)
+                               .arg(MaxFileSize / (1024 * 1024)));
+    switch (formatOf(path)) {
+    case SheetFormat::Xls:
+        return readXls(path);
+    case SheetFormat::Xlsx:
+        return readXlsx(path);
+    case SheetFormat::Ods:
+        return readOds(path);
+    case SheetFormat::Unknown:
+        break;
+    }
+    // A file named as one of the zipped kinds is said to be a damaged one of them.
+    const QString suffix = suffixOf(path);
+    if (suffix == u"xlsx")
+        throw SheetFailure(QStringLiteral("%1 is not a readable Excel workbook (.xlsx).\nIt is "
+                                          "not a zip archive holding a workbook.")
+                               .arg(path));
+    if (suffix == u"ods")
+        throw SheetFailure(QStringLiteral("%1 is not a readable OpenDocument spreadsheet (.ods)."
+                                          "\nIt is not a zip archive holding a spreadsheet.")
+                               .arg(path));
+    throw SheetFailure(invalidExcelMessage());
+}
+
+std::vector<SheetRow> SheetReader::readXls(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const void *handle = nullptr;
+    if (freexl_open(name.constData(), &handle) != FREEXL_OK) {
+        if (handle)
+            freexl_close(handle);
+        throw SheetFailure(invalidExcelMessage());
+    }
+    struct Closer {
+        const void *handle;
+        ~Closer() { freexl_close(handle); }
+    } closer{handle};
+
+    unsigned int version = 0;
+    unsigned int password = 0;
+    unsigned int sheets = 0;
+    if (freexl_get_info(handle, FREEXL_BIFF_VERSION, &version) != FREEXL_OK ||
+        freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password) != FREEXL_OK ||
+        freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK)
+        throw SheetFailure(invalidExcelMessage());
+    switch (version) {
+    case FREEXL_BIFF_VER_2:
+    case FREEXL_BIFF_VER_3:
+    case FREEXL_BIFF_VER_4:
+    case FREEXL_BIFF_VER_5:
+    case FREEXL_BIFF_VER_8:
+        break;
+    default:
+        throw SheetFailure(invalidExcelMessage());
+    }
+    // A file locked with a password cannot be read as the sheet it holds.
+    if (password == FREEXL_BIFF_OBFUSCATED || sheets == 0)
+        throw SheetFailure(invalidExcelMessage());
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    if (freexl_select_active_worksheet(handle, 0) != FREEXL_OK ||
+        freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
+        throw SheetFailure(invalidExcelMessage());
+
+    if (rows > MaxRows)
+        throw SheetFailure(QStringLiteral("%1 has more than %2 rows.").arg(path).arg(MaxRows));
+    SheetBuilder builder;
+    try {
+        const unsigned int lastRow = rows;
+        const unsigned short lastColumn = std::min<unsigned short>(columns, MaxColumns);
+        for (unsigned int r = 0; r < lastRow; ++r) {
+            for (unsigned short c = 0; c < lastColumn; ++c) {
+                FreeXL_CellValue cell{};
+                if (freexl_get_cell_value(handle, r, c, &cell) != FREEXL_OK)
+                    throw SheetFailure(invalidExcelMessage());
+                QString text;
+                switch (cell.type) {
+                case FREEXL_CELL_INT:
+                    text = QString::number(cell.value.int_value);
+                    break;
+                case FREEXL_CELL_DOUBLE:
+                    text = numberText(cell.value.double_value);
+                    break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                case FREEXL_CELL_DATE:
+                case FREEXL_CELL_DATETIME:
+                case FREEXL_CELL_TIME:
+                    text = QString::fromUtf8(cell.value.text_value);
+                    break;
+                default:
+                    break;
+                }
+                builder.set(qint64(r) + 1, c, text);
+            }
+        }
+    } catch (const SheetFailure &) {
+        throw;
+    } catch (const Failure &e) {
+        throw SheetFailure(e.message());
+    }
+    return builder.rows();
+}
+
+std::vector<SheetRow> SheetReader::readXlsx(const QString &path)
+{
+    try {
+        ZipArchive zip(path);
+        return xlsxSheet(zip);
+    } catch (const Failure &e) {
+        throw SheetFailure(QStringLiteral("%1 is not a readable Excel workbook (.xlsx).\n%2")
+                               .arg(path, e.message()));
+    }
+}
+
+std::vector<SheetRow> SheetReader::readOds(const QString &path)
+{
+    try {
+        ZipArchive zip(path);
+        return odsSheet(zip);
+    } catch (const Failure &e) {
+        throw SheetFailure(
+            QStringLiteral("%1 is not a readable OpenDocument spreadsheet (.ods).\n%2")
+                .arg(path, e.message()));
+    }
+}
+
+} // namespace kit
