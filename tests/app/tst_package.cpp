@@ -272,8 +272,8 @@ void TestPackage::dependsOnWhatItUses()
     // gbak and gfix, xdg-open, the SVG icons and the window system's plugins.
     for (const char *needed :
          {"libqt6widgets6", "libqt6printsupport6", "libfbclient2", "libsodium23", "libfreexl1",
-          "libminizip1", "firebird3.0-server-core", "firebird3.0-utils", "xdg-utils", "libqt6svg6",
-          "qt6-qpa-plugins"})
+          "libminizip1", "libxlsxwriter4", "firebird3.0-server-core", "firebird3.0-utils",
+          "xdg-utils", "libqt6svg6", "qt6-qpa-plugins"})
         QVERIFY2(names.contains(QString::fromLatin1(needed)),
                  qPrintable(QString::fromLatin1(needed) + QStringLiteral(" missing from ") +
                             depends.out));

@@ -57,6 +57,7 @@ public:
     int summaryCount() const { return int(FSummaries.size()); }
     const QString &summaryName(int summary) const { return FSummaries[size_t(summary)].name; }
     const QString &summaryFormat(int summary) const { return FSummaries[size_t(summary)].format; }
+    SummaryKind summaryKind(int summary) const { return FSummaries[size_t(summary)].kind; }
 
     // Loading: clear() forgets the rows (keeping definitions, arrangement and sort
     // orders); addRow takes one value per dimension (a null QVariant for NULL) and the

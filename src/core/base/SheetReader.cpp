@@ -8,6 +8,7 @@
 #include <QXmlStreamReader>
 #include <cmath>
 #include <freexl.h>
+#include <functional>
 #include <map>
 
 namespace kit {
@@ -196,7 +197,18 @@ QStringList sharedStrings(ZipArchive &zip, const QString &member)
     return strings;
 }
 
-std::vector<SheetRow> xlsxSheet(ZipArchive &zip)
+// Where a workbook keeps its first sheet and its shared texts and styles.
+struct XlsxParts {
+    QString sheet;
+    QString strings;
+    QString styles;
+};
+
+// Calls visit(row, column, type, text, style) for every cell of the first sheet, the
+// text being the cell's value with shared texts looked up.
+void xlsxCells(
+    ZipArchive &zip,
+    const std::function<void(qint64, qint64, const QString &, const QString &, int)> &visit)
 {
     // The first sheet named in the workbook, and the parts its relationships point at.
     QString firstSheetId;
@@ -230,7 +242,6 @@ std::vector<SheetRow> xlsxSheet(ZipArchive &zip)
         stringsPath = QStringLiteral("xl/sharedStrings.xml");
     const QStringList strings = sharedStrings(zip, stringsPath);
 
-    SheetBuilder builder;
     XmlPart sheet(zip.read(sheetPath), sheetPath);
     qint64 row = 0;
     qint64 column = -1;
@@ -248,6 +259,7 @@ std::vector<SheetRow> xlsxSheet(ZipArchive &zip)
             if (at >= 0 && rowOf(reference) > 0)
                 row = rowOf(reference);
             const QString type = sheet.attribute(u"t");
+            const int style = sheet.attribute(u"s").toInt();
             QString value;
             QString inlineText;
             while (sheet.next() && !sheet.isEnd(u"c")) {
@@ -256,7 +268,6 @@ std::vector<SheetRow> xlsxSheet(ZipArchive &zip)
                 else if (sheet.isStart(u"is"))
                     inlineText = sheet.textUntilEnd(u"is", u"rPh");
             }
-            QString text;
             if (type == u"s") {
                 bool ok = false;
                 const qint64 index = value.toLongLong(&ok);
@@ -264,22 +275,59 @@ std::vector<SheetRow> xlsxSheet(ZipArchive &zip)
                     throw Failure(QStringLiteral("Its cell %1 names a shared text that is not "
                                                  "there.")
                                       .arg(reference));
-                text = strings[index];
+                value = strings[index];
             } else if (type == u"inlineStr") {
-                text = inlineText;
-            } else if (type == u"b") {
+                value = inlineText;
+            }
+            visit(row, column, type, value, style);
+        }
+    }
+}
+
+std::vector<SheetRow> xlsxSheet(ZipArchive &zip)
+{
+    SheetBuilder builder;
+    xlsxCells(
+        zip, [&builder](qint64 row, qint64 column, const QString &type, const QString &value, int) {
+            QString text;
+            if (type == u"b") {
                 text = value.trimmed() == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-            } else if (type == u"str" || type == u"e") {
-                text = value;
-            } else {
+            } else if (type.isEmpty() || type == u"n") {
                 bool ok = false;
                 const double number = value.toDouble(&ok);
                 text = ok ? numberText(number) : value;
+            } else {
+                text = value;
             }
             builder.set(row, column, text);
-        }
-    }
+        });
     return builder.rows();
+}
+
+// The number format of each cell style: the workbook's own formats by id, and the
+// built-in ones a cell may name without defining them.
+QStringList styleFormats(ZipArchive &zip)
+{
+    const QString name = QStringLiteral("xl/styles.xml");
+    QStringList formats;
+    if (!zip.contains(name))
+        return formats;
+    QHash<int, QString> byId{{0, QStringLiteral("General")},  {1, QStringLiteral("0")},
+                             {2, QStringLiteral("0.00")},     {3, QStringLiteral("#,##0")},
+                             {4, QStringLiteral("#,##0.00")}, {14, QStringLiteral("mm-dd-yy")}};
+    XmlPart xml(zip.read(name), name);
+    bool inCellStyles = false;
+    while (xml.next()) {
+        if (xml.isStart(u"numFmt"))
+            byId.insert(xml.attribute(u"numFmtId").toInt(), xml.attribute(u"formatCode"));
+        else if (xml.isStart(u"cellXfs"))
+            inCellStyles = true;
+        else if (xml.isEnd(u"cellXfs"))
+            inCellStyles = false;
+        else if (inCellStyles && xml.isStart(u"xf"))
+            formats << byId.value(xml.attribute(u"numFmtId").toInt());
+    }
+    return formats;
 }
 
 // The text a cell of an OpenDocument sheet shows: its paragraphs, one to a line, with
@@ -553,6 +601,29 @@ std::vector<SheetRow> SheetReader::readXlsx(const QString &path)
     try {
         ZipArchive zip(path);
         return xlsxSheet(zip);
+    } catch (const Failure &e) {
+        throw SheetFailure(QStringLiteral("%1 is not a readable Excel workbook (.xlsx).\n%2")
+                               .arg(path, e.message()));
+    }
+}
+
+std::vector<SheetCell> SheetReader::readXlsxCells(const QString &path)
+{
+    try {
+        ZipArchive zip(path);
+        const QStringList formats = styleFormats(zip);
+        std::vector<SheetCell> cells;
+        xlsxCells(zip, [&](qint64 row, qint64 column, const QString &type, const QString &value,
+                           int style) {
+            SheetCell cell;
+            cell.row = row;
+            cell.column = column;
+            cell.type = type.isEmpty() ? QStringLiteral("n") : type;
+            cell.value = value;
+            cell.format = style >= 0 && style < formats.size() ? formats[style] : QString();
+            cells.push_back(cell);
+        });
+        return cells;
     } catch (const Failure &e) {
         throw SheetFailure(QStringLiteral("%1 is not a readable Excel workbook (.xlsx).\n%2")
                                .arg(path, e.message()));

@@ -25,6 +25,17 @@ struct SheetRow {
     QStringList cells;
 };
 
+// One cell of an .xlsx sheet as written: its place (row from 1, column from 0), its
+// type as the file gives it ("n" number, "s" or "inlineStr" or "str" text, "b"
+// boolean, "e" error), its value (a shared text looked up) and its number format.
+struct SheetCell {
+    qint64 row = 0;
+    qint64 column = 0;
+    QString type;
+    QString value;
+    QString format;
+};
+
 // The first sheet of a spreadsheet file, as the texts of its cells: labels as they
 // are, numbers in their shortest exact form, dates as YYYY-MM-DD. Rows with nothing
 // in them are left out. The reader holds a file from outside to limits it cannot get
@@ -54,6 +65,9 @@ public:
     static std::vector<SheetRow> readXls(const QString &path);
     static std::vector<SheetRow> readXlsx(const QString &path);
     static std::vector<SheetRow> readOds(const QString &path);
+    // The cells of an .xlsx file's first sheet with their types and number formats,
+    // in the order written.
+    static std::vector<SheetCell> readXlsxCells(const QString &path);
 };
 
 } // namespace kit

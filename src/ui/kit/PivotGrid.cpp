@@ -2,6 +2,7 @@
 
 #include "base/FileWriteFailure.h"
 #include "base/Seam.h"
+#include "base/XlsxWriter.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -56,7 +57,7 @@ TPivotGrid::TPivotGrid(PivotCube &cube, QWidget *parent)
     acCollapseAll = action(tr("Collapse A&ll"), QKeySequence(Qt::CTRL | Qt::Key_Minus),
                            QStringLiteral("acCollapseAll"));
     acCopy = action(tr("C&opy"), QKeySequence::Copy, QStringLiteral("acCopy"));
-    acExport = action(tr("E&xport to CSV..."), QKeySequence(), QStringLiteral("acExport"));
+    acExport = action(tr("E&xport..."), QKeySequence(), QStringLiteral("acExport"));
     auto current = [this] { return gPivot->currentIndex(); };
     connect(acExpand, &QAction::triggered, this, [=, this] { setCellCollapsed(current(), false); });
     connect(acCollapse, &QAction::triggered, this,
@@ -193,16 +194,51 @@ void TPivotGrid::exportCsv(const QString &fileName) const
         throw FileWriteFailure(fileName, file.errorString());
 }
 
+void TPivotGrid::exportXlsx(const QString &fileName) const
+{
+    XlsxWriter out(fileName, QStringLiteral("Summary"));
+    const int columns = FModel->columnCount();
+    const int labels = FModel->labelColumns();
+    const int summary = FModel->summary();
+    const bool counts = FCube.summaryKind(summary) == PivotCube::SummaryKind::Count ||
+                        FCube.summaryKind(summary) == PivotCube::SummaryKind::CountAll;
+    for (int c = 0; c < columns; ++c) {
+        out.text(0, c, FModel->headerData(c, Qt::Horizontal).toString(), true);
+        out.setColumnWidth(c, c < labels ? 30 : 14);
+    }
+    for (int r = 0; r < FModel->rowCount(); ++r) {
+        const PivotCube::Entry &row = FModel->rowEntry(r);
+        const bool rowTotal = row.kind != PivotCube::EntryKind::Member;
+        for (int c = 0; c < labels; ++c)
+            out.text(r + 1, c, FModel->index(r, c).data().toString(), rowTotal);
+        for (int c = labels; c < columns; ++c) {
+            const PivotCube::Entry &column = FModel->columnEntry(c);
+            const std::optional<double> value = FCube.value(row.node, column.node, summary);
+            if (!value)
+                continue;
+            const bool total = rowTotal || column.kind != PivotCube::EntryKind::Member;
+            if (counts)
+                out.count(r + 1, c, *value, total);
+            else
+                out.money(r + 1, c, Currency::fromDouble(*value), total);
+        }
+    }
+    out.close();
+}
+
 void TPivotGrid::acExportExecute()
 {
-    QString fileName =
-        Seam::instance().saveFileName(tr("Export to CSV"), QString(), tr("CSV files (*.csv)"));
+    QString fileName = Seam::instance().saveFileName(
+        tr("Export"), QString(), tr("CSV files (*.csv)|*.csv|Excel workbook (*.xlsx)|*.xlsx"));
     if (fileName.isEmpty())
         return;
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += QStringLiteral(".csv");
     try {
-        exportCsv(fileName);
+        if (QFileInfo(fileName).suffix().compare(u"xlsx", Qt::CaseInsensitive) == 0)
+            exportXlsx(fileName);
+        else
+            exportCsv(fileName);
     } catch (const FileWriteFailure &e) {
         showWarning(e.message());
     }

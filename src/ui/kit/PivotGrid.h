@@ -49,7 +49,12 @@ public:
     QString csvText() const;
     // Raises FileWriteFailure when the file cannot be written.
     void exportCsv(const QString &fileName) const;
-    // Asks for a file and exports; a file that cannot be written is a warning.
+    // The cross-tab as shown, as an .xlsx workbook: labels as texts, sums and averages
+    // as numbers in the money format, counts as whole numbers, totals in bold. Raises
+    // FileWriteFailure when the file cannot be written.
+    void exportXlsx(const QString &fileName) const;
+    // Asks for a file and exports as CSV or, for a name ending .xlsx, as a workbook; a
+    // file that cannot be written is a warning.
     void acExportExecute();
     // Tab-separated, as spreadsheets take it from the clipboard.
     void copyToClipboard() const;

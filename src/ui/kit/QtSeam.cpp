@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 namespace kit {
 
@@ -78,8 +80,18 @@ QString QtSeam::openFileName(const QString &caption, const QString &folder, cons
 
 QString QtSeam::saveFileName(const QString &caption, const QString &folder, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, folder,
-                                        qtFilter(filter));
+    QString chosenFilter;
+    QString name = QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, folder,
+                                                qtFilter(filter), &chosenFilter);
+    // A name typed without an extension takes the one of the type chosen, which is how
+    // the caller tells the kinds of file apart.
+    if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty()) {
+        static const QRegularExpression pattern(QStringLiteral("\\*\\.(\\w+)"));
+        const QRegularExpressionMatch match = pattern.match(chosenFilter);
+        if (match.hasMatch())
+            name += u'.' + match.captured(1);
+    }
+    return name;
 }
 
 } // namespace kit

@@ -1,6 +1,8 @@
 // Spreadsheet files read as rows of cell texts: every kind the vendor import takes,
 // and files that are damaged, of another kind or made to hurt the reader.
+#include "base/FileWriteFailure.h"
 #include "base/SheetReader.h"
+#include "base/XlsxWriter.h"
 #include "support/BiffWriter.h"
 #include "support/SheetFiles.h"
 
@@ -110,6 +112,8 @@ private slots:
     void readsOpenDocumentLayouts();
     void refusesWithAMessage_data();
     void refusesWithAMessage();
+    void writtenCellsKeepTheirTypes();
+    void unwritableWorkbookLeavesNothing();
 };
 
 void TestSheetReader::keptFilesAreTheWritersOwn_data()
@@ -291,6 +295,46 @@ void TestSheetReader::refusesWithAMessage()
         else
             QCOMPARE(failure.message(), message);
     }
+}
+
+// What the workbook writer puts down reads back as what it is: text, an amount in the
+// money format holding all four decimals, a whole-number count and a date (the
+// spreadsheet's day number with a date format).
+void TestSheetReader::writtenCellsKeepTheirTypes()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("typed.xlsx");
+    {
+        kit::XlsxWriter out(path, QStringLiteral("Typed"));
+        out.text(0, 0, QStringLiteral("Vendor \u00e9 & <Co>"), true);
+        out.money(1, 1, Currency::fromRaw(1234567)); // 123.4567
+        out.money(2, 1, Currency::fromRaw(-5000));
+        out.count(3, 2, 7);
+        out.date(4, 3, QDate(2026, 12, 17));
+        out.text(5, 0, QString()); // nothing is written for an empty text
+        out.close();
+    }
+    QStringList cells;
+    for (const kit::SheetCell &cell : kit::SheetReader::readXlsxCells(path))
+        cells << QStringLiteral("%1,%2 %3 [%4] %5")
+                     .arg(cell.row)
+                     .arg(cell.column)
+                     .arg(cell.type, cell.format, cell.value);
+    const QString money = kit::XlsxWriter::moneyFormat();
+    const int day = int(QDate(1899, 12, 30).daysTo(QDate(2026, 12, 17)));
+    QCOMPARE(cells, (QStringList{"1,0 s [General] Vendor \u00e9 & <Co>",
+                                 "2,1 n [" + money + "] 123.4567", "3,1 n [" + money + "] -0.5",
+                                 "4,2 n [0] 7", QStringLiteral("5,3 n [yyyy-mm-dd] %1").arg(day)}));
+}
+
+void TestSheetReader::unwritableWorkbookLeavesNothing()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("missing/typed.xlsx");
+    kit::XlsxWriter out(path, QStringLiteral("Typed"));
+    out.text(0, 0, QStringLiteral("x"));
+    QVERIFY_THROWS_EXCEPTION(FileWriteFailure, out.close());
+    QVERIFY(!QFile::exists(path));
 }
 
 QTEST_GUILESS_MAIN(TestSheetReader)

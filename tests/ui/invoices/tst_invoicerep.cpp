@@ -4,6 +4,8 @@
 // database without invoices.
 
 #include "app/Commands.h"
+#include "base/SheetReader.h"
+#include "base/XlsxWriter.h"
 #include "invoices/dInvoiceRep.h"
 #include "invoices/fInvoiceRep.h"
 #include "kit/PivotBar.h"
@@ -23,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <map>
 
 using kit::MsgType;
 using kit::TPivotBar;
@@ -136,6 +139,7 @@ private slots:
     void collapseAndExpand();
     void exportAndCopy();
     void exportToAFolderThatIsNotThere();
+    void exportToAWorkbook();
     void noInvoices();
     void offeredByTheCommandTable();
 };
@@ -376,6 +380,54 @@ void TestInvoiceRep::exportToAFolderThatIsNotThere()
     s.fm->gSummary->acExport->trigger();
     QVERIFY(s.seam.allExpectedShown());
     QVERIFY(!QFile::exists(path));
+}
+
+// The workbook holds the cross-tab as shown: labels as texts, every amount a number in
+// the money format, totals in bold, and each money column adds up to its total row.
+void TestInvoiceRep::exportToAWorkbook()
+{
+    Screen s;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("summary.xlsx");
+    s.seam.queueFileName(path);
+    s.fm->gSummary->acExport->trigger();
+    QVERIFY(s.seam.shown().empty());
+    QVERIFY(!QFile::exists(dir.filePath("summary.xlsx.csv")));
+
+    std::map<std::pair<qint64, qint64>, kit::SheetCell> cells;
+    for (const kit::SheetCell &cell : kit::SheetReader::readXlsxCells(path))
+        cells[{cell.row, cell.column}] = cell;
+    const auto text = [&cells](qint64 row, qint64 column) {
+        const auto it = cells.find({row, column});
+        if (it == cells.end())
+            return QString();
+        return it->second.type + u':' + it->second.value;
+    };
+    const QStringList expected[] = {
+        {"s:Vendor", "s:SR", "s:ZR", "s:Grand Total"},
+        {"s:Acme Supplies", "n:115.35", "n:2.5", "n:117.85"},
+        {"s:Brook Paper", "n:0.3", "", "n:0.3"},
+        {"s:Comma, Quote \"Co\"", "", "n:7", "n:7"},
+        {"s:Grand Total", "n:115.65", "n:9.5", "n:125.15"},
+    };
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 4; ++c)
+            QCOMPARE(text(r + 1, c), expected[r][c]);
+    QCOMPARE(cells.size(), size_t(5 * 4 - 2));
+    for (const auto &[place, cell] : cells)
+        if (cell.type == u"n")
+            QCOMPARE(cell.format, kit::XlsxWriter::moneyFormat());
+
+    // Each amount column, read as written, adds up to its Grand Total row.
+    for (int c = 1; c < 4; ++c) {
+        Currency sum;
+        for (int r = 2; r <= 4; ++r) {
+            const auto it = cells.find({r, c});
+            if (it != cells.end())
+                sum += Currency::fromDouble(it->second.value.toDouble());
+        }
+        QCOMPARE(sum, Currency::fromDouble(cells.at({5, c}).value.toDouble()));
+    }
 }
 
 void TestInvoiceRep::noInvoices()
