@@ -8,6 +8,7 @@
 #include "kit/ColumnListBox.h"
 #include "kit/DataControls.h"
 #include "kit/GridModel.h"
+#include "kit/ListExport.h"
 #include "kit/ListFillers.h"
 #include "kit/LookupCombo.h"
 #include "orders/cOrders.h"
@@ -77,6 +78,7 @@ void TFmSearchInvoice::buildFields()
     lbInvoices->setMinimumWidth(160);
     lbInvoices->setMaximumWidth(240);
     lbInvoices->setCaptions({tr("Invoice Number")});
+    kit::addListExport(lbInvoices, QStringLiteral("Invoices"));
     eOrderNumber = new QLineEdit(this);
     eOrderNumber->setObjectName(QStringLiteral("eOrderNumber"));
     eOrderNumber->setReadOnly(true);

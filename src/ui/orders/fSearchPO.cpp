@@ -6,6 +6,7 @@
 #include "base/Seam.h"
 #include "kit/ColumnListBox.h"
 #include "kit/DataControls.h"
+#include "kit/ListExport.h"
 #include "kit/ListFillers.h"
 #include "orders/dOrder.h"
 #include "ui_fSearchPO.h"
@@ -85,6 +86,7 @@ TFmSearchPO::TFmSearchPO(QWidget *owner, qint64 orderId)
     cbSelector = ui->cbSelector;
     lbOrders = ui->lbOrders;
     lbOrders->setCaptions({tr("Order Number")});
+    kit::addListExport(lbOrders, QStringLiteral("Orders"));
 
     // Orders are raised elsewhere; Remove here deletes the order shown.
     keepHidden(this, baAdd);
