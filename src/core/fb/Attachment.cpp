@@ -1,5 +1,7 @@
 #include "Attachment.h"
 
+#include "FbError.h"
+#include "LostConnection.h"
 #include "Master.h"
 #include "Statement.h"
 #include "Transaction.h"
@@ -48,6 +50,20 @@ bool isServerConnection(const QString &connectionString)
 QString serverClientConfig()
 {
     return QStringLiteral("WireCrypt = Required");
+}
+
+void checkOn(Attachment &db, Status &st)
+{
+    try {
+        st.check();
+    } catch (const ConnectionLost &) {
+        if (db.connected() && isServerConnection(db.connectionString())) {
+            Status closing;
+            db.handle()->cancelOperation(&closing, fb_cancel_abort);
+            closing.clear();
+        }
+        throw;
+    }
 }
 
 Attachment::~Attachment()

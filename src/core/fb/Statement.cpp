@@ -2,6 +2,7 @@
 
 #include "Attachment.h"
 #include "Blob.h"
+#include "LostConnection.h"
 #include "Master.h"
 #include "base/Failure.h"
 
@@ -223,19 +224,19 @@ void Statement::prepare(Transaction &tr)
     if (st.failed()) {
         if (handle)
             handle->release();
-        st.check();
+        checkOn(FDb, st);
     }
     FPrepared.handle = handle;
     try {
         FPrepared.type = handle->getType(&st);
-        st.check();
+        checkOn(FDb, st);
         FPrepared.described = handle->getInputMetadata(&st);
-        st.check();
+        checkOn(FDb, st);
         FPrepared.output = handle->getOutputMetadata(&st);
-        st.check();
+        checkOn(FDb, st);
         FPrepared.layout = RowLayout::fromMetadata(FPrepared.output);
         const unsigned inCount = FPrepared.described->getCount(&st);
-        st.check();
+        checkOn(FDb, st);
         if (inCount != FParsed.names.size())
             throw Failure(QStringLiteral("The statement has %1 parameters, the server sees %2.")
                               .arg(FParsed.names.size())
@@ -258,7 +259,7 @@ QString Statement::plan(Transaction &tr)
     prepare(tr);
     Status st;
     const char *text = FPrepared.handle->getPlan(&st, false);
-    st.check();
+    checkOn(FDb, st);
     return text ? QString::fromUtf8(text).trimmed() : QString();
 }
 
@@ -290,7 +291,7 @@ std::vector<Statement::InputSlot> Statement::inputSlots(Transaction &tr, std::ve
     for (unsigned i = 0; i < inputs.size(); ++i) {
         const Param &p = FParams[i];
         const unsigned described = FPrepared.described->getType(&st, i) & ~1u;
-        st.check();
+        checkOn(FDb, st);
         const bool text = p.kind == Kind::String || p.kind == Kind::Bytes;
         InputSlot &slot = inputs[i];
         slot.kind = p.kind;
@@ -317,26 +318,26 @@ void Statement::describeInput(const std::vector<InputSlot> &inputs)
     Status st;
     Builder builder;
     builder.ptr = FPrepared.described->getBuilder(&st);
-    st.check();
+    checkOn(FDb, st);
     for (unsigned i = 0; i < inputs.size(); ++i) {
         auto setType = [&](unsigned type, unsigned length) {
             builder.ptr->setType(&st, i, type);
-            st.check();
+            checkOn(FDb, st);
             builder.ptr->setLength(&st, i, length);
-            st.check();
+            checkOn(FDb, st);
         };
         // Every value but a blob id also states its scale.
         auto set = [&](unsigned type, unsigned length) {
             setType(type, length);
             builder.ptr->setScale(&st, i, 0);
-            st.check();
+            checkOn(FDb, st);
         };
         switch (inputs[i].kind) {
         case Kind::String:
         case Kind::Bytes:
             set(SQL_VARYING, inputs[i].length);
             builder.ptr->setCharSet(&st, i, inputs[i].kind == Kind::String ? 4 /* UTF8 */ : 1);
-            st.check();
+            checkOn(FDb, st);
             break;
         case Kind::Int:
             set(SQL_INT64, 8);
@@ -359,10 +360,10 @@ void Statement::describeInput(const std::vector<InputSlot> &inputs)
         }
     }
     FInMeta = builder.ptr->getMetadata(&st);
-    st.check();
+    checkOn(FDb, st);
     FInSlots = inputs;
     const unsigned length = FInMeta->getMessageLength(&st);
-    st.check();
+    checkOn(FDb, st);
     FInBuffer.assign((length + 7) / 8, 0);
 }
 
@@ -375,7 +376,7 @@ void Statement::fillInput(const std::vector<InputSlot> &inputs, const std::vecto
         const Kind kind = inputs[i].kind;
         const unsigned offset = FInMeta->getOffset(&st, i);
         const unsigned nullOffset = FInMeta->getNullOffset(&st, i);
-        st.check();
+        checkOn(FDb, st);
         char *at = buffer + offset;
         const bool null = kind == Kind::Unset || kind == Kind::Null;
         store<short>(buffer + nullOffset, null ? -1 : 0);
@@ -427,7 +428,7 @@ void Statement::execute(Transaction &tr)
     FPrepared.handle->execute(&st, tr.handle(), FInMeta, FInBuffer.data(),
                               hasOutput ? FPrepared.output : nullptr,
                               hasOutput ? FRow.data() : nullptr);
-    st.check();
+    checkOn(FDb, st);
 }
 
 quint64 Statement::affectedRecords()
@@ -436,7 +437,7 @@ quint64 Statement::affectedRecords()
         return 0;
     Status st;
     const quint64 count = FPrepared.handle->getAffectedRecords(&st);
-    st.check();
+    checkOn(FDb, st);
     return count;
 }
 
@@ -451,7 +452,7 @@ void Statement::openCursor(Transaction &tr)
     if (st.failed()) {
         if (cursor)
             cursor->release();
-        st.check();
+        checkOn(FDb, st);
     }
     FCursor = cursor;
     FCursorTr = &tr;
@@ -471,7 +472,7 @@ bool Statement::fetchNext()
         return true;
     if (st.failed()) {
         try {
-            st.check();
+            checkOn(FDb, st);
         } catch (...) {
             closeCursor();
             throw;

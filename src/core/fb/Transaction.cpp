@@ -1,6 +1,7 @@
 #include "Transaction.h"
 
 #include "Attachment.h"
+#include "LostConnection.h"
 #include "Master.h"
 #include "base/Failure.h"
 
@@ -47,7 +48,7 @@ void Transaction::start()
     if (st.failed()) {
         if (handle)
             handle->release();
-        st.check();
+        checkOn(FDb, st);
     }
     FHandle = handle;
 }
@@ -59,7 +60,7 @@ void Transaction::commit()
     closeClients();
     Status st;
     FHandle->commit(&st);
-    st.check(); // a failed commit leaves the transaction active for rollback
+    checkOn(FDb, st); // a failed commit leaves the transaction active for rollback
     FHandle = nullptr;
     FPrepared.clear();
 }
@@ -68,7 +69,7 @@ void Transaction::commitRetaining()
 {
     Status st;
     handle()->commitRetaining(&st);
-    st.check();
+    checkOn(FDb, st);
 }
 
 void Transaction::rollback()
@@ -84,7 +85,7 @@ void Transaction::rollback()
         // and the transaction is gone either way.
         FHandle->release();
         FHandle = nullptr;
-        st.check();
+        checkOn(FDb, st);
     }
     FHandle = nullptr;
 }

@@ -851,8 +851,6 @@ void TestInvoices::lostConnectionIsSaidInWords()
 {
     QFETCH(QString, step);
     QFETCH(QString, before);
-    if (currentDatabasePlace() == DatabasePlace::Server)
-        QSKIP("A server that ended the connection leaves the module's rollback unanswered.");
     DmFixture f;
     addReferenceRows(f);
     addOrder(f, 1, 100);
