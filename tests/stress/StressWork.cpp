@@ -341,11 +341,15 @@ Saved Workstation::importVendors()
 Saved Workstation::saveSettings()
 {
     TDmSetup dm;
+    // Each key is read once, as the Setup screen reads what it shows: the count written
+    // is the one the save says it read. Read twice, another workstation's save committed
+    // between the reads would be what this one claims to have read, and both would count.
     std::vector<TDmSetup::SettingWrite> writes;
-    const QString read = dm.Settings().ReadParam(CounterSettings[0]);
-    const QString value = QString::number(read.toLongLong() + 1);
     for (const QString &key : CounterSettings)
-        writes.push_back({key, key, dm.Settings().ReadParam(key), value});
+        writes.push_back({key, key, dm.Settings().ReadParam(key), QString()});
+    const QString value = QString::number(writes.front().read.toLongLong() + 1);
+    for (TDmSetup::SettingWrite &write : writes)
+        write.value = value;
     try {
         dm.WriteSettings(writes);
         dm.CommitSettings();
