@@ -7,6 +7,7 @@
 #include "fb/Statement.h"
 #include "fb/Transaction.h"
 #include "support/DmFixture.h"
+#include "support/RowCounts.h"
 #include "support/ScriptedSeam.h"
 
 #include <QAction>
@@ -26,31 +27,6 @@ using kit::MsgButton;
 using kit::MsgType;
 
 namespace {
-
-std::map<QString, qint64> rowCounts(const QString &where, const QString &user,
-                                    const QString &password)
-{
-    fb::Attachment db;
-    db.connect(where, user, password);
-    fb::TransactionScope scope(db);
-    std::vector<QString> tables;
-    {
-        fb::Statement names(db, "select trim(rdb$relation_name) from rdb$relations where "
-                                "rdb$system_flag = 0 and rdb$view_blr is null");
-        names.openCursor(scope.transaction());
-        while (names.fetchNext())
-            tables.push_back(names.column(0).toText());
-    }
-    std::map<QString, qint64> counts;
-    for (const QString &table : tables) {
-        // Names read from the catalogue, never typed by anyone.
-        fb::Statement count(db, QStringLiteral("select count(*) from \"%1\"").arg(table));
-        count.openCursor(scope.transaction());
-        count.fetchNext();
-        counts[table] = count.column(0).toInt64();
-    }
-    return counts;
-}
 
 // Opens the File menu with Alt+F and chooses its entry by the letter, as a user does.
 void chooseFromFileMenu(TFmMain &main, Qt::Key letter)

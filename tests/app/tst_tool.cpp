@@ -10,6 +10,7 @@
 #include "fb/FbError.h"
 #include "fb/Statement.h"
 #include "fb/Transaction.h"
+#include "support/RowCounts.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -618,33 +619,6 @@ void TestTool::upgradeThroughTheServer()
     QVERIFY2(r.err.startsWith(message.arg(where)), qPrintable(r.err));
     QVERIFY(!r.err.contains(server.password));
 }
-
-namespace {
-
-// The rows of every table of the database, by table.
-std::map<QString, qint64> rowCounts(const QString &where, const QString &user,
-                                    const QString &password)
-{
-    fb::Attachment db;
-    db.connect(where, user, password);
-    fb::TransactionScope scope(db);
-    std::vector<QString> tables;
-    {
-        fb::Statement names(db, "select trim(rdb$relation_name) from rdb$relations where "
-                                "rdb$system_flag = 0 and rdb$view_blr is null");
-        names.openCursor(scope.transaction());
-        while (names.fetchNext())
-            tables.push_back(names.column(0).toText());
-    }
-    std::map<QString, qint64> counts;
-    for (const QString &table : tables)
-        // Names read from the catalogue, never typed by anyone.
-        counts[table] = scalar(db, scope.transaction(),
-                               QStringLiteral("select count(*) from \"%1\"").arg(table));
-    return counts;
-}
-
-} // namespace
 
 void TestTool::backupRestoreAndCheck()
 {

@@ -7,6 +7,7 @@
 #include "fb/Statement.h"
 #include "fb/Transaction.h"
 #include "support/LoopbackServer.h"
+#include "support/RowCounts.h"
 #include "support/TestDatabase.h"
 
 #include <QCryptographicHash>
@@ -22,38 +23,11 @@
 
 namespace {
 
-using Counts = std::map<QString, qint64>;
-
-// The number of rows of every table of the database, by table.
-Counts rowCounts(fb::Attachment &db)
-{
-    fb::TransactionScope scope(db);
-    std::vector<QString> tables;
-    {
-        fb::Statement names(db, "select trim(rdb$relation_name) from rdb$relations where "
-                                "rdb$system_flag = 0 and rdb$view_blr is null");
-        names.openCursor(scope.transaction());
-        while (names.fetchNext())
-            tables.push_back(names.column(0).toText());
-    }
-    Counts counts;
-    for (const QString &table : tables) {
-        // Names read from the catalogue, never typed by anyone.
-        fb::Statement count(db, QStringLiteral("select count(*) from \"%1\"").arg(table));
-        count.openCursor(scope.transaction());
-        count.fetchNext();
-        counts[table] = count.column(0).toInt64();
-    }
-    return counts;
-}
+using Counts = RowCounts;
 
 Counts rowCounts(const QString &where, const TestDatabase &fixture)
 {
-    fb::Attachment db;
-    db.connect(where, fixture.adminUser(), fixture.adminPassword());
-    const Counts counts = rowCounts(db);
-    db.disconnect();
-    return counts;
+    return rowCounts(where, fixture.adminUser(), fixture.adminPassword());
 }
 
 void addJobCodes(fb::Attachment &db, int count, const QString &prefix)
