@@ -273,7 +273,7 @@ void TestTool::createMakesTheSchemaAndSuper()
     db.connect(path, "SYSDBA", QString());
     fb::TransactionScope scope(db);
     auto &tr = scope.transaction();
-    QCOMPARE(scalar(db, tr, "select count(*) from rdb$relations where rdb$system_flag = 0"), 17);
+    QCOMPARE(scalar(db, tr, "select count(*) from rdb$relations where rdb$system_flag = 0"), 18);
     QCOMPARE(scalar(db, tr, "select count(*) from rdb$generators where rdb$system_flag = 0"), 15);
     QCOMPARE(scalar(db, tr, "select count(*) from dual"), 1);
     QCOMPARE(scalar(db, tr,
@@ -820,6 +820,11 @@ void TestTool::grantedRoleRunsTheProgramsStatementsOnly_data()
         << "update or insert into setup (s_name, s_param) values ('K', 'v') matching (s_name)"
         << true;
     QTest::newRow("report layout removed") << "delete from reports where report_name = 'x'" << true;
+    QTest::newRow("order copy recorded")
+        << "insert into order_prints (opr_order_id, opr_copy, opr_date, opr_how) "
+           "values (-1, 1, current_timestamp, 'Printer')"
+        << true;
+    QTest::newRow("order copies read") << "select max(opr_copy) from order_prints" << true;
     QTest::newRow("role's rights removed")
         << "delete from permissions where p_role_id = -1" << true;
     QTest::newRow("password changed")
@@ -830,6 +835,10 @@ void TestTool::grantedRoleRunsTheProgramsStatementsOnly_data()
     QTest::newRow("person renamed")
         << "update order_people set op_name = 'x' where op_id = -1" << false;
     QTest::newRow("setup key removed") << "delete from setup where s_name = 'x'" << false;
+    QTest::newRow("order copy removed")
+        << "delete from order_prints where opr_order_id = -1" << false;
+    QTest::newRow("order copy renumbered")
+        << "update order_prints set opr_copy = 1 where opr_order_id = -1" << false;
     QTest::newRow("dual emptied") << "delete from dual" << false;
     QTest::newRow("table made") << "create table extra (a integer)" << false;
     QTest::newRow("table dropped") << "drop table invoice_lines" << false;

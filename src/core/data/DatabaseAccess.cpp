@@ -28,8 +28,9 @@ const std::vector<TableRights> &tableRights()
 {
     // From the program's statements: the catalogue's five per business object where the
     // screens use them, and the statements of the data modules. Rows the program never
-    // removes (invoices, export batches, the setup keys, the people who order) and rows
-    // it never changes once written (the people) get no right to do so.
+    // removes (invoices, export batches, the setup keys, the people who order, the copies
+    // printed) and rows it never changes once written (the people, the copies printed) get
+    // no right to do so.
     static const std::vector<TableRights> list = {
         rights("dual", "select"),
         rights("sites", "select insert update delete"),
@@ -48,6 +49,8 @@ const std::vector<TableRights> &tableRights()
         rights("invoice_lines", "select insert update delete"),
         rights("setup", "select insert update"),
         rights("reports", "select insert update delete"),
+        // A copy once recorded is never changed nor removed.
+        rights("order_prints", "select insert"),
     };
     return list;
 }

@@ -198,6 +198,15 @@ const std::vector<Step> &steps()
                         "cast(list(m.name, ', ') as varchar(2000)) "
                         "from (%1) m group by m.r_id, m.r_name, m.granted order by 1")
              .arg(missingRights())},
+        // The copies of an order sent to its vendor; later ones are stamped as copies.
+        {7,
+         QStringLiteral("the print history of purchase orders"),
+         QString(),
+         {QStringLiteral("create table order_prints (opr_order_id integer not null, "
+                         "opr_copy integer not null, opr_date timestamp not null, "
+                         "opr_user_id integer, opr_how varchar(10) not null, "
+                         "opr_where varchar(400), "
+                         "constraint pk_order_prints primary key (opr_order_id, opr_copy))")}},
     };
     return list;
 }

@@ -260,6 +260,18 @@ create table reports (
     constraint pk_reports primary key (report_name)
 );
 
+-- Every copy of an order that was printed or written to a PDF file; copy 1 is the
+-- original. Kept when the order is deleted: it tells what the vendor was sent.
+create table order_prints (
+    opr_order_id integer not null,
+    opr_copy integer not null,
+    opr_date timestamp not null,
+    opr_user_id integer,
+    opr_how varchar(10) not null,
+    opr_where varchar(400),
+    constraint pk_order_prints primary key (opr_order_id, opr_copy)
+);
+
 -- Lookups, searches and lists filter or sort on these.
 create index ix_vendors_name on vendors (v_name);
 create index ix_vendors_cfacs on vendors (v_cfacs_code);

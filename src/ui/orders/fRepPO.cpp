@@ -7,11 +7,14 @@
 #include "fb/Blob.h"
 #include "fb/Statement.h"
 #include "kit/DialogRunner.h"
+#include "orders/PrintHistory.h"
 #include "orders/cOrders.h"
 #include "reference/cSites.h"
 #include "report/ReportDesigner.h"
 #include "report/ReportRenderer.h"
 
+#include <QScopeGuard>
+#include <algorithm>
 #include <optional>
 
 using namespace kit::report;
@@ -24,6 +27,9 @@ const QString OurAddressColumn = QStringLiteral("OUR_ADDRESS");
 const QString OurContactColumn = QStringLiteral("OUR_CONTACT");
 const QString OurPhoneColumn = QStringLiteral("OUR_PHONE");
 const QString TaxTextColumn = QStringLiteral("TAX_TEXT");
+// "COPY n" on every copy after the original, empty on the original and on screen.
+const QString CopyStampColumn = QStringLiteral("COPY_STAMP");
+const QString CopyStampName = QStringLiteral("copyStamp");
 
 // Stored texts separate their lines with CR LF.
 QString lines(const QString &text)
@@ -104,6 +110,73 @@ void applyMoneyFormat(std::vector<Band> &bands, const QString &format)
     }
 }
 
+// The copy stamp as the built-in layout places it: in the page header, so that every
+// page of a copy says so, at the right beside the order number.
+Element copyStamp(double bodyWidth)
+{
+    Element e;
+    e.kind = ElementKind::Field;
+    e.name = CopyStampName;
+    e.field = CopyStampColumn;
+    e.rect = QRectF(bodyWidth - 70, 42, 70, 9);
+    e.font.pointSize = 18;
+    e.font.bold = true;
+    e.alignment = Qt::AlignRight | Qt::AlignTop;
+    return e;
+}
+
+bool printsCopyStamp(const std::vector<Band> &bands)
+{
+    for (const Band &band : bands) {
+        for (const Element &e : band.elements)
+            if (e.kind == ElementKind::Field &&
+                e.field.compare(CopyStampColumn, Qt::CaseInsensitive) == 0)
+                return true;
+        if (printsCopyStamp(band.bands))
+            return true;
+    }
+    return false;
+}
+
+bool hasElementNamed(const std::vector<Band> &bands, const QString &name)
+{
+    for (const Band &band : bands) {
+        for (const Element &e : band.elements)
+            if (e.name == name)
+                return true;
+        if (hasElementNamed(band.bands, name))
+            return true;
+    }
+    return false;
+}
+
+// A layout stored before copies were stamped gets the stamp where the built-in layout
+// has it: its page header (kept within the band when the band is shorter), else its
+// title, else a page header of its own. The stored layout itself is left as it is until
+// the designer saves it.
+void addCopyStamp(ReportLayout &layout)
+{
+    if (printsCopyStamp(layout.bands))
+        return;
+    Element stamp = copyStamp(layout.page.bodyWidth());
+    for (int n = 2; hasElementNamed(layout.bands, stamp.name); ++n)
+        stamp.name = CopyStampName + QString::number(n);
+    const auto holder = [&](BandKind kind) {
+        return std::find_if(layout.bands.begin(), layout.bands.end(),
+                            [kind](const Band &b) { return b.kind == kind; });
+    };
+    auto band = holder(BandKind::PageHeader);
+    if (band == layout.bands.end())
+        band = holder(BandKind::Title);
+    if (band == layout.bands.end()) {
+        Band header = makeBand(BandKind::PageHeader, stamp.rect.height());
+        band = layout.bands.insert(layout.bands.begin(), std::move(header));
+    }
+    if (stamp.rect.bottom() > band->height)
+        stamp.rect.moveTop(std::max(0.0, band->height - stamp.rect.height()));
+    band->elements.push_back(std::move(stamp));
+}
+
 } // namespace
 
 struct TFmRepPO::Impl {
@@ -123,7 +196,35 @@ struct TFmRepPO::Impl {
     void storeLayout(const ReportLayout &layout);
     void writeLayout(const ReportLayout &layout);
     void readOurAddress();
+
+    // The copy being printed: drawn when the printer or file is chosen, recorded once
+    // it is made.
+    QString copyText;
+    std::unique_ptr<TPrintRecord> copy;
+    struct Copies : OutputRecorder {
+        explicit Copies(Impl &impl) : d(impl) {}
+        void begin(ReportDevice device, const QString &where) override;
+        void end(bool made) override;
+        Impl &d;
+    } copies{*this};
 };
+
+void TFmRepPO::Impl::Copies::begin(ReportDevice device, const QString &where)
+{
+    const PrintKind kind = device == ReportDevice::PdfFile ? PrintKind::Pdf : PrintKind::Printer;
+    d.copy = std::make_unique<TPrintRecord>(DM->DB, d.orderId, DM->UserId, kind, where);
+    d.copyText = CopyStamp(d.copy->Copy());
+}
+
+void TFmRepPO::Impl::Copies::end(bool made)
+{
+    const auto clear = qScopeGuard([this] {
+        d.copy.reset();
+        d.copyText.clear();
+    });
+    if (made)
+        d.copy->Commit();
+}
 
 std::optional<ReportLayout> TFmRepPO::Impl::storedLayout()
 {
@@ -231,10 +332,12 @@ void TFmRepPO::Prepare(int orderId, fb::Transaction &tr)
 {
     d->tr = &tr;
     d->orderId = orderId;
-    if (std::optional<ReportLayout> stored = d->storedLayout())
+    if (std::optional<ReportLayout> stored = d->storedLayout()) {
         d->layout = std::move(*stored);
-    else
+        addCopyStamp(d->layout);
+    } else {
         d->layout = BuiltInLayout();
+    }
 
     d->data = std::make_unique<QueryData>(
         DM->DB, tr, QStringLiteral("select * from orders where o_id = :o_id"));
@@ -250,6 +353,8 @@ void TFmRepPO::Prepare(int orderId, fb::Transaction &tr)
     d->data->addCalculated(OurContactColumn, [contact](const ReportData &) { return contact; });
     d->data->addCalculated(OurPhoneColumn, [phone](const ReportData &) { return phone; });
     d->data->addCalculated(TaxTextColumn, [tax](const ReportData &) { return tax; });
+    d->data->addCalculated(CopyStampColumn,
+                           [impl = d.get()](const ReportData &) { return impl->copyText; });
     applyMoneyFormat(d->layout.bands, d->moneyFormat);
 }
 
@@ -260,7 +365,8 @@ ReportDevice TFmRepPO::Print(bool toScreen)
                                      "database: another workstation may have deleted it.")
                           .arg(d->orderId));
     const ReportDevice device =
-        runReport(d->layout, *d->data, toScreen ? ReportDevice::Preview : ReportDevice::Printer);
+        runReport(d->layout, *d->data, toScreen ? ReportDevice::Preview : ReportDevice::Printer,
+                  nullptr, &d->copies);
     if (device == ReportDevice::Printer) {
         TOrder order(nullptr, DM->Context(d->tr));
         order.LoadOrder(d->orderId);
@@ -275,6 +381,11 @@ int TFmRepPO::PrintToPdf(const QString &fileName)
 {
     ReportRenderer renderer(d->layout, *d->data);
     return renderer.renderToPdf(fileName);
+}
+
+int TFmRepPO::SaveAsPdf(const QString &fileName)
+{
+    return writeReportPdf(d->layout, *d->data, fileName, &d->copies);
 }
 
 void TFmRepPO::Design()
@@ -300,7 +411,8 @@ QStringList TFmRepPO::FieldNames()
     return columns(Catalogue::Orders, QString()) + columns(Catalogue::OrderLines, QString()) +
            columns(Catalogue::OrderLines, QStringLiteral("lines.")) +
            columns(Catalogue::Vendor, QStringLiteral("vendor.")) +
-           QStringList{OurAddressColumn, OurContactColumn, OurPhoneColumn, TaxTextColumn};
+           QStringList{OurAddressColumn, OurContactColumn, OurPhoneColumn, TaxTextColumn,
+                       CopyStampColumn};
 }
 
 const ReportLayout &TFmRepPO::Layout() const
@@ -366,6 +478,7 @@ ReportLayout TFmRepPO::BuiltInLayout()
         {Field,    "vendorRef",          {},                  "O_VENDOR_REF",      {42, 46, 80, 5},              Bold},
         {Field,    "orderDate",          {},                  "O_ORDER_DATE",      {42, 52, 80, 5},              Bold,      10, "dd/MM/yyyy"},
     });
+    header.elements.push_back(copyStamp(width));
     // The order itself: its lines follow in the sub-report.
     Band detail = band(BandKind::Detail, 0, {});
     Band heading = band(BandKind::GroupHeader, 8, {

@@ -30,9 +30,15 @@ public:
     void Prepare(int orderId, fb::Transaction &tr);
     // Prints to the preview (toScreen) or the application printer; after a run that went
     // to the printer the order is marked printed, with the time, in the caller's transaction.
+    // Every copy made (on the printer, or printed or saved from the preview) is recorded in
+    // the order's print history; all but the first are stamped "COPY n".
     kit::report::ReportDevice Print(bool toScreen);
-    // Writes the prepared report to a PDF file; marks nothing. Returns the page count.
+    // Writes the prepared report to a PDF file; marks and records nothing. Returns the page
+    // count.
     int PrintToPdf(const QString &fileName);
+    // Writes the prepared report to a PDF file as a copy of the order: recorded in its
+    // print history and stamped like a printed copy. Returns the page count.
+    int SaveAsPdf(const QString &fileName);
     // Opens the designer on the prepared report; Save there stores the layout.
     void Design();
 

@@ -3,9 +3,11 @@
 #include "OrderEditor.h"
 #include "OrderLineGrid.h"
 #include "OrderMail.h"
+#include "PrintHistoryDialog.h"
 #include "base/Seam.h"
 #include "kit/ColumnListBox.h"
 #include "kit/DataControls.h"
+#include "kit/DialogRunner.h"
 #include "kit/ListExport.h"
 #include "kit/ListFillers.h"
 #include "orders/dOrder.h"
@@ -264,6 +266,17 @@ void TFmSearchPO::buildCommands()
     MainMenu1->addSeparator();
     MainMenu1->addAction(baEmailAuth);
     connect(baEmailAuth, &QAction::triggered, this, [this] { baEmailAuthExecute(); });
+
+    baPrintHistory = new QAction(tr("Print &History"), this);
+    baPrintHistory->setObjectName(QStringLiteral("baPrintHistory"));
+    baPrintHistory->setToolTip(tr("The copies of this order printed so far (Ctrl+H)"));
+    baPrintHistory->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    baPrintHistory->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    baPrintHistory->setEnabled(false);
+    addAction(baPrintHistory);
+    TB97->addAction(baPrintHistory);
+    MainMenu1->addAction(baPrintHistory);
+    connect(baPrintHistory, &QAction::triggered, this, [this] { baPrintHistoryExecute(); });
 }
 
 void TFmSearchPO::fillLists()
@@ -362,6 +375,7 @@ void TFmSearchPO::ldsDataChange()
         return;
     FEditor->ShowOrder();
     baEmailAuth->setEnabled(isVisible() && orderShown() && !dm->Order().IsAuthorised());
+    baPrintHistory->setEnabled(orderShown());
 }
 
 void TFmSearchPO::applyEditRule()
@@ -542,6 +556,16 @@ void TFmSearchPO::baAddLineExecute()
 void TFmSearchPO::baRemoveLineExecute()
 {
     FEditor->RemoveLine();
+}
+
+void TFmSearchPO::baPrintHistoryExecute()
+{
+    if (!orderShown())
+        return;
+    TDmOrder *dm = DmOrder();
+    TPrintHistoryDialog dialog(dm->TMain.database(), dm->TMain, dm->Order().Id(),
+                               dm->Order().OrderNumber(), this);
+    kit::execDialog(dialog);
 }
 
 void TFmSearchPO::baEmailAuthExecute()

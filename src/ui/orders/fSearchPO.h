@@ -69,6 +69,7 @@ public:
     QAction *baAddLine;
     QAction *baRemoveLine;
     QAction *baEmailAuth;
+    QAction *baPrintHistory;
     QMenu *pmLines;
 
     // Null once the screen has been closed.
@@ -98,6 +99,8 @@ public slots:
     void baAddLineExecute();
     void baRemoveLineExecute();
     void baEmailAuthExecute();
+    // The shown order's print history, read-only (Ctrl+H).
+    void baPrintHistoryExecute();
 
 protected:
     void RightsApplied() override;

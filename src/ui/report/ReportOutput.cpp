@@ -46,7 +46,39 @@ QString fileBaseName(const QString &name)
     return base.isEmpty() ? QStringLiteral("Report") : base;
 }
 
+// Renders one copy, telling the recorder before and after.
+template <typename Render>
+auto recorded(OutputRecorder *recorder, ReportDevice device, const QString &where, Render render)
+{
+    if (!recorder)
+        return render();
+    recorder->begin(device, where);
+    try {
+        auto result = render();
+        recorder->end(true);
+        return result;
+    } catch (...) {
+        recorder->end(false);
+        throw;
+    }
+}
+
 } // namespace
+
+QString printerDestination(const QPrinter &printer)
+{
+    if (!printer.outputFileName().isEmpty())
+        return QDir::toNativeSeparators(QFileInfo(printer.outputFileName()).absoluteFilePath());
+    return printer.printerName();
+}
+
+int writeReportPdf(const ReportLayout &layout, ReportData &data, const QString &fileName,
+                   OutputRecorder *recorder)
+{
+    return recorded(recorder, ReportDevice::PdfFile,
+                    QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()),
+                    [&] { return ReportRenderer(layout, data).renderToPdf(fileName); });
+}
 
 QPrinter &applicationPrinter()
 {
@@ -63,7 +95,7 @@ bool printerSetup(QWidget *parent)
 }
 
 bool printToApplicationPrinter(const ReportLayout &layout, ReportData &data, QWidget *parent,
-                               bool askFirst)
+                               bool askFirst, OutputRecorder *recorder)
 {
     QPrinter &printer = applicationPrinter();
     if (askFirst || !printerUsable(printer)) {
@@ -74,11 +106,12 @@ bool printToApplicationPrinter(const ReportLayout &layout, ReportData &data, QWi
         if (execDialog(dialog) != QDialog::Accepted)
             return false;
     }
-    ReportRenderer(layout, data).render(printer);
+    recorded(recorder, ReportDevice::Printer, printerDestination(printer),
+             [&] { return ReportRenderer(layout, data).render(printer); });
     return true;
 }
 
-QString saveReportAsPdf(const ReportLayout &layout, ReportData &data)
+QString saveReportAsPdf(const ReportLayout &layout, ReportData &data, OutputRecorder *recorder)
 {
     QString &folder = pdfFolder();
     if (folder.isEmpty())
@@ -91,27 +124,29 @@ QString saveReportAsPdf(const ReportLayout &layout, ReportData &data)
         return QString();
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += QStringLiteral(".pdf");
-    ReportRenderer(layout, data).renderToPdf(fileName);
+    writeReportPdf(layout, data, fileName, recorder);
     folder = QFileInfo(fileName).absolutePath();
     return fileName;
 }
 
 ReportDevice runReport(const ReportLayout &layout, ReportData &data, ReportDevice device,
-                       QWidget *parent)
+                       QWidget *parent, OutputRecorder *recorder)
 {
     switch (device) {
     case ReportDevice::None:
         break;
     case ReportDevice::Preview: {
-        ReportPreview preview(layout, data, parent);
+        ReportPreview preview(layout, data, parent, recorder);
         execDialog(preview);
         return ReportDevice::Preview;
     }
     case ReportDevice::Printer:
-        return printToApplicationPrinter(layout, data, parent, false) ? ReportDevice::Printer
-                                                                      : ReportDevice::None;
+        return printToApplicationPrinter(layout, data, parent, false, recorder)
+                   ? ReportDevice::Printer
+                   : ReportDevice::None;
     case ReportDevice::PdfFile:
-        return saveReportAsPdf(layout, data).isEmpty() ? ReportDevice::None : ReportDevice::PdfFile;
+        return saveReportAsPdf(layout, data, recorder).isEmpty() ? ReportDevice::None
+                                                                 : ReportDevice::PdfFile;
     }
     return ReportDevice::None;
 }

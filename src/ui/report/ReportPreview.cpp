@@ -21,6 +21,7 @@ namespace kit::report {
 struct ReportPreview::Impl {
     const ReportLayout &layout;
     ReportData &data;
+    OutputRecorder *recorder = nullptr;
     std::vector<QPicture> pages;
     int page = 0; // index into pages
     Zoom zoom = Zoom::FitWidth;
@@ -80,9 +81,11 @@ struct ReportPreview::Impl {
     }
 };
 
-ReportPreview::ReportPreview(const ReportLayout &layout, ReportData &data, QWidget *parent)
+ReportPreview::ReportPreview(const ReportLayout &layout, ReportData &data, QWidget *parent,
+                             OutputRecorder *recorder)
     : QDialog(parent), d(std::make_unique<Impl>(layout, data))
 {
+    d->recorder = recorder;
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(layout.name);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
@@ -181,7 +184,7 @@ QImage ReportPreview::pageImage() const
 bool ReportPreview::printReport()
 {
     try {
-        return printToApplicationPrinter(d->layout, d->data, this, true);
+        return printToApplicationPrinter(d->layout, d->data, this, true, d->recorder);
     } catch (const FileWriteFailure &e) {
         showWarning(e.message());
     } catch (const Failure &e) {
@@ -193,7 +196,7 @@ bool ReportPreview::printReport()
 bool ReportPreview::saveAsPdf()
 {
     try {
-        return !saveReportAsPdf(d->layout, d->data).isEmpty();
+        return !saveReportAsPdf(d->layout, d->data, d->recorder).isEmpty();
     } catch (const FileWriteFailure &e) {
         showWarning(e.message());
     } catch (const Failure &e) {

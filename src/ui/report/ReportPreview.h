@@ -2,6 +2,7 @@
 
 #include "ReportData.h"
 #include "ReportLayout.h"
+#include "ReportOutput.h"
 
 #include <QDialog>
 #include <QImage>
@@ -12,14 +13,16 @@ namespace kit::report {
 // The report on screen, page by page: shown maximised, with page navigation (also Page Up,
 // Page Down, Ctrl+Home, Ctrl+End), zoom (fit width, whole page, 100%), printing to the
 // application printer through the print dialog, saving as a PDF file and Close (Esc).
-// The caption is the layout's name. The pages are made when the window is created.
+// The caption is the layout's name. The pages are made when the window is created; a
+// print or PDF made from the window is told to the recorder, when given.
 class ReportPreview : public QDialog {
     Q_OBJECT
 
 public:
     enum class Zoom { FitWidth, WholePage, Actual };
 
-    ReportPreview(const ReportLayout &layout, ReportData &data, QWidget *parent = nullptr);
+    ReportPreview(const ReportLayout &layout, ReportData &data, QWidget *parent = nullptr,
+                  OutputRecorder *recorder = nullptr);
     ~ReportPreview() override;
 
     int pageCount() const;

@@ -731,8 +731,17 @@ int ReportRenderer::render(QPagedPaintDevice &device)
         CountingSink counting;
         count = Engine(FLayout, FData, counting, fonts, scale, 0, formatter).run();
     }
-    DeviceSink sink(device, origin);
-    FPageCount = Engine(FLayout, FData, sink, fonts, scale, count, formatter).run();
+    {
+        DeviceSink sink(device, origin);
+        FPageCount = Engine(FLayout, FData, sink, fonts, scale, count, formatter).run();
+    }
+    // A printer that failed while taking the pages (its queue refused the job) says so
+    // only in its state, once the painter has ended.
+    if (auto *printer = dynamic_cast<QPrinter *>(&device);
+        printer && printer->printerState() == QPrinter::Error)
+        throw ReportError(QStringLiteral("The report was not printed: the printer %1 reported "
+                                         "an error.")
+                              .arg(printer->printerName()));
     return FPageCount;
 }
 

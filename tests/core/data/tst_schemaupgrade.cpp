@@ -7,6 +7,7 @@
 #include "fb/FbError.h"
 #include "fb/Statement.h"
 #include "fb/Transaction.h"
+#include "orders/PrintHistory.h"
 #include "support/DmFixture.h"
 #include "support/ScriptedSeam.h"
 #include "support/TestDatabase.h"
@@ -105,6 +106,7 @@ private slots:
     void uniqueNamesAndCodes();
     void uniqueInvoiceNumbersPerVendor();
     void everyRoleHoldsARowForEveryCommand();
+    void printHistoryOnAnOlderDatabase();
     void newerDatabaseIsLeftAlone();
     void versionProblem_data();
     void versionProblem();
@@ -375,6 +377,38 @@ void TestSchemaUpgrade::everyRoleHoldsARowForEveryCommand()
         QCOMPARE(flags(3), QStringList{"FFFF"});
     }
     QCOMPARE(rows(old.db, "select count(*) from permissions"), QStringList{"51"});
+}
+
+// A database in use before copies were recorded: its orders start with no history, the
+// next print of each is its original, and a copy number cannot be recorded twice.
+void TestSchemaUpgrade::printHistoryOnAnOlderDatabase()
+{
+    VersionOne old;
+    const auto quiet = [](const QString &) {};
+    const std::vector<Step> toSix(SchemaUpgrade::steps().begin(),
+                                  SchemaUpgrade::steps().begin() + 6);
+    QCOMPARE(SchemaUpgrade::upgrade(old.db, quiet, toSix), 6);
+    QVERIFY(!tableExists(old.db, "order_prints"));
+    run(old.db, "insert into orders (o_id, o_order_number, o_printed) values (1, 'PO-1', 'T')");
+
+    QStringList said;
+    QCOMPARE(SchemaUpgrade::upgrade(old.db, [&](const QString &line) { said << line; }),
+             SchemaUpgrade::currentVersion());
+    QVERIFY2(said.contains("Applied step 7: the print history of purchase orders."),
+             qPrintable(said.join('\n')));
+    QCOMPARE(rows(old.db, "select count(*) from order_prints"), QStringList{"0"});
+    {
+        TPrintRecord copy(old.db, 1, 1, PrintKind::Printer, "Office Laser");
+        QCOMPARE(copy.Copy(), 1);
+        copy.Commit();
+    }
+    QVERIFY_THROWS_EXCEPTION(fb::FbError,
+                             run(old.db, "insert into order_prints (opr_order_id, opr_copy, "
+                                         "opr_date, opr_how) values (1, 1, current_timestamp, "
+                                         "'PDF')"));
+    QCOMPARE(rows(old.db, "select opr_copy || ' ' || opr_how || ' ' || opr_where "
+                          "from order_prints"),
+             QStringList{"1 Printer Office Laser"});
 }
 
 void TestSchemaUpgrade::failingStepIsUndone()

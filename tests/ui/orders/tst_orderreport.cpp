@@ -6,11 +6,13 @@
 #include "kit/DataControls.h"
 #include "kit/DialogRunner.h"
 #include "kit/GridModel.h"
+#include "orders/PrintHistory.h"
 #include "orders/dReprintOrder.h"
 #include "orders/fRepPO.h"
 #include "orders/fReprintOrder.h"
 #include "report/ReportDesigner.h"
 #include "report/ReportOutput.h"
+#include "report/ReportPreview.h"
 #include "support/DmFixture.h"
 #include "support/ExpectedText.h"
 #include "support/PdfText.h"
@@ -102,6 +104,16 @@ QAbstractItemModel *fetched(QAbstractItemView *grid)
     return model;
 }
 
+// The copies recorded for an order: "copy how where", oldest first.
+QStringList copiesOf(DmFixture &f, int orderId)
+{
+    QStringList copies;
+    fb::TransactionScope scope(f.database.db());
+    for (const TPrintHistoryEntry &e : PrintHistory(f.database.db(), scope.transaction(), orderId))
+        copies << QString("%1 %2 %3").arg(e.Copy).arg(e.How, e.Where);
+    return copies;
+}
+
 void storeLayout(DmFixture &f, const QByteArray &json)
 {
     exec(f, "insert into reports (report_name, template) values ('Purchase Order', ?)", {json});
@@ -122,6 +134,9 @@ private slots:
     void longAndEmptyOrders();
     void storedLayout();
     void printerMarksPrinted();
+    void laterCopiesAreStamped();
+    void failedPrintIsNotRecorded();
+    void storedLayoutWithoutTheStamp();
     void designerSavesLayout();
     void reprintQueueOrder();
     void reprintAnswers_data();
@@ -324,6 +339,106 @@ void TestOrderReport::printerMarksPrinted()
     scope.commit();
     QCOMPARE(value(f, "select o_printed from orders where o_id = 7").toString(), QString("T"));
     QVERIFY(value(f, "select o_printed_date from orders where o_id = 7").toDateTime() >= before);
+}
+
+// The first print is the original; every later one, on paper or as a PDF saved from the
+// preview, says on its page which copy it is. Looking at the preview prints nothing.
+void TestOrderReport::laterCopiesAreStamped()
+{
+    DmFixture f;
+    addReferenceData(f);
+    addOrder(f, 7, "PO10007", 1);
+    QTemporaryDir dir;
+    fb::TransactionScope scope(DM->DB);
+
+    const QString first = dir.filePath("first.pdf");
+    printToFile(first);
+    QCOMPARE(PrintOrderReport(7, scope.transaction(), false), ReportDevice::Printer);
+    QVERIFY(pdfText(first).contains("PO10007"));
+    QVERIFY2(!pdfText(first).contains("COPY"), qPrintable(pdfText(first)));
+
+    const QString second = dir.filePath("second.pdf");
+    printToFile(second);
+    QCOMPARE(PrintOrderReport(7, scope.transaction(), false), ReportDevice::Printer);
+    QVERIFY2(pdfText(second).contains("COPY 2"), qPrintable(pdfText(second)));
+
+    // From the preview: shown without a stamp, saved as a PDF with the next one.
+    const QString saved = dir.filePath("saved.pdf");
+    int shown = 0;
+    kit::setDialogRunner([&](QDialog &dialog) {
+        auto *preview = qobject_cast<kit::report::ReportPreview *>(&dialog);
+        if (!preview)
+            return int(QDialog::Rejected);
+        ++shown;
+        if (shown == 2) {
+            FSeam->queueFileName(saved);
+            preview->saveAsPdf();
+        }
+        return int(QDialog::Rejected);
+    });
+    QCOMPARE(PrintOrderReport(7, scope.transaction(), true), ReportDevice::Preview);
+    QCOMPARE(copiesOf(f, 7).size(), 2);
+    QCOMPARE(PrintOrderReport(7, scope.transaction(), true), ReportDevice::Preview);
+    kit::setDialogRunner({});
+    QVERIFY2(pdfText(saved).contains("COPY 3"), qPrintable(pdfText(saved)));
+
+    // Recorded at once, whatever becomes of the screen's transaction.
+    scope.transaction().rollback();
+    QCOMPARE(copiesOf(f, 7), (QStringList{"1 Printer " + QDir::toNativeSeparators(first),
+                                          "2 Printer " + QDir::toNativeSeparators(second),
+                                          "3 PDF " + QDir::toNativeSeparators(saved)}));
+}
+
+void TestOrderReport::failedPrintIsNotRecorded()
+{
+    DmFixture f;
+    addReferenceData(f);
+    addOrder(f, 7, "PO10007", 1);
+    QTemporaryDir dir;
+    fb::TransactionScope scope(DM->DB);
+    printToFile(dir.filePath("no such folder/order.pdf"));
+    QVERIFY_THROWS_EXCEPTION(Failure, PrintOrderReport(7, scope.transaction(), false));
+    QCOMPARE(copiesOf(f, 7), QStringList{});
+
+    // The next print that is made is the original.
+    const QString file = dir.filePath("order.pdf");
+    printToFile(file);
+    QCOMPARE(PrintOrderReport(7, scope.transaction(), false), ReportDevice::Printer);
+    QVERIFY(!pdfText(file).contains("COPY"));
+    QCOMPARE(copiesOf(f, 7), QStringList{"1 Printer " + QDir::toNativeSeparators(file)});
+}
+
+// A layout stored before copies were stamped gets the stamp in its page header when it
+// runs; the stored layout itself is not changed.
+void TestOrderReport::storedLayoutWithoutTheStamp()
+{
+    DmFixture f;
+    addReferenceData(f);
+    addOrder(f, 7, "PO10007", 1);
+    kit::report::ReportLayout older = TFmRepPO::BuiltInLayout();
+    for (kit::report::Band &band : older.bands)
+        std::erase_if(band.elements, [](const kit::report::Element &e) {
+            return e.field.compare("COPY_STAMP", Qt::CaseInsensitive) == 0;
+        });
+    QVERIFY(older != TFmRepPO::BuiltInLayout());
+    older.bands[0].elements[0].text = "Order From Us";
+    const QByteArray json = older.toJson();
+    storeLayout(f, json);
+    QTemporaryDir dir;
+    fb::TransactionScope scope(DM->DB);
+    for (const QString name : {"first.pdf", "second.pdf"}) {
+        printToFile(dir.filePath(name));
+        QCOMPARE(PrintOrderReport(7, scope.transaction(), false), ReportDevice::Printer);
+    }
+    QVERIFY(pdfText(dir.filePath("first.pdf")).contains("Order From Us"));
+    QVERIFY(!pdfText(dir.filePath("first.pdf")).contains("COPY"));
+    QVERIFY2(pdfText(dir.filePath("second.pdf")).contains("COPY 2"),
+             qPrintable(pdfText(dir.filePath("second.pdf"))));
+    QCOMPARE(count(f,
+                   "select count(*) from reports where report_name = 'Purchase Order' and "
+                   "template = cast(? as blob sub_type binary)",
+                   {json}),
+             1);
 }
 
 void TestOrderReport::designerSavesLayout()

@@ -10,11 +10,13 @@
 #include "data/cData.h"
 #include "kit/ColumnListBox.h"
 #include "kit/DataControls.h"
+#include "kit/DialogRunner.h"
 #include "kit/GridModel.h"
 #include "kit/LookupCombo.h"
 #include "orders/OrderEditor.h"
 #include "orders/OrderLineGrid.h"
 #include "orders/OrderMail.h"
+#include "orders/PrintHistoryDialog.h"
 #include "orders/dOrder.h"
 #include "orders/fOrder.h"
 #include "orders/fSearchPO.h"
@@ -44,6 +46,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <QTableWidget>
 #include <optional>
 
 using kit::MsgButton;
@@ -306,6 +309,7 @@ private slots:
     void sameEditorOnBothScreens_data();
     void sameEditorOnBothScreens();
     void saveOfAnOrderChangedElsewhereSaysSo();
+    void printHistoryOfTheShownOrder();
 };
 
 void TestOrderScreens::entryScreenFrame()
@@ -1480,6 +1484,76 @@ void TestOrderScreens::mainWindowOpensBothScreens()
     QVERIFY(main.CanShowScreen(QStringLiteral("FmVendor")));
     QVERIFY(seam.allExpectedShown());
     QVERIFY(!main.CurrentScreen());
+}
+
+// The shown order's copies, read-only, from the keyboard (Ctrl+H) and the mouse: the
+// order clicked in the result list is the one whose history shows.
+void TestOrderScreens::printHistoryOfTheShownOrder()
+{
+    SearchHarness h;
+    insertOrder(h.f, 1, "PO-A", 10);
+    insertOrder(h.f, 2, "PO-B", 20);
+    exec(h.f,
+         "insert into order_prints (opr_order_id, opr_copy, opr_date, opr_user_id, "
+         "opr_how, opr_where) values (2, 1, ?, 1, 'Printer', 'Office Laser')",
+         {QDateTime(QDate(2026, 3, 15), QTime(9, 0))});
+    exec(h.f,
+         "insert into order_prints (opr_order_id, opr_copy, opr_date, opr_user_id, "
+         "opr_how, opr_where) values (2, 2, ?, 1, 'PDF', '/tmp/PO-B.pdf')",
+         {QDateTime(QDate(2026, 3, 16), QTime(9, 0))});
+    h.open();
+    h.fm->resize(1200, 700);
+    QVERIFY(QTest::qWaitForWindowExposed(h.fm));
+    QAction *history = h.fm->findChild<QAction *>("baPrintHistory");
+    QVERIFY(history);
+    QVERIFY(!history->isEnabled()); // no order shown yet
+    h.fm->cbSelector->setCurrentIndex(TFmSearchPO::scAll);
+    clickRow(h.fm->lbOrders, 1);
+    QCOMPARE(h.ui()->eOrderNumber->text(), QString("PO-B"));
+    QVERIFY(history->isEnabled());
+
+    QList<QStringList> rows;
+    QString title;
+    bool editable = true;
+    kit::setDialogRunner([&](QDialog &dialog) {
+        auto *shown = qobject_cast<TPrintHistoryDialog *>(&dialog);
+        if (!shown)
+            return int(QDialog::Rejected);
+        title = dialog.windowTitle();
+        QTableWidget *grid = shown->Grid();
+        editable = grid->editTriggers() != QAbstractItemView::NoEditTriggers;
+        rows.clear();
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < grid->columnCount(); ++c)
+                cells << grid->item(r, c)->text();
+            rows << cells;
+        }
+        return int(QDialog::Rejected);
+    });
+    const auto restore = qScopeGuard([] { kit::setDialogRunner({}); });
+    h.fm->lbOrders->setFocus();
+    QTest::keyClick(h.fm->lbOrders, Qt::Key_H, Qt::ControlModifier);
+    QCOMPARE(title, QString("Print History - PO-B"));
+    QVERIFY(!editable);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].value(0), QString("Original"));
+    QCOMPARE(rows[0].value(2), QString("Super User"));
+    QCOMPARE(rows[0].value(3), QString("Printer"));
+    QCOMPARE(rows[0].value(4), QString("Office Laser"));
+    QCOMPARE(rows[1].value(0), QString("Copy 2"));
+    QCOMPARE(rows[1].value(3), QString("PDF"));
+    QCOMPARE(rows[1].value(4), QString("/tmp/PO-B.pdf"));
+
+    // The other order, never printed, chosen with the mouse; the history opened from
+    // the screen's menu.
+    clickRow(h.fm->lbOrders, 0);
+    QCOMPARE(h.ui()->eOrderNumber->text(), QString("PO-A"));
+    rows << QStringList{"stale"};
+    history->trigger();
+    QCOMPARE(title, QString("Print History - PO-A"));
+    QVERIFY(rows.isEmpty());
+    QVERIFY(h.seam.allExpectedShown());
 }
 
 QTEST_MAIN(TestOrderScreens)
