@@ -1,6 +1,7 @@
 # What an installation holds, and the Debian package cpack makes of it (scripts/package):
 #   bin/tavermoss, bin/tavermoss-db        links to the programs in their own folder
-#   lib/tavermoss/                         the programs, and libEngine12.so: local mode
+#   lib/tavermoss/                         the programs, tavermoss-xls (the reader of old
+#                                          Excel files) and libEngine12.so: local mode
 #   share/tavermoss/help/                  the help topics
 #   share/tavermoss/hledger/               rules for reading a batch file into hledger
 #   share/applications/tavermoss.desktop   the desktop entry, with its icons in
@@ -53,7 +54,7 @@ set(TAVERMOSS_RELEASE_DATE "${CMAKE_MATCH_4}-${month}-${day}")
 
 # The programs, and the links to them from bin/ and to the installed engine: relative,
 # so that they hold in any root the package is unpacked into.
-install(TARGETS tavermoss tavermoss-db RUNTIME DESTINATION ${TAVERMOSS_INSTALL_PROGRAMDIR})
+install(TARGETS tavermoss tavermoss-db tavermoss-xls RUNTIME DESTINATION ${TAVERMOSS_INSTALL_PROGRAMDIR})
 file(MAKE_DIRECTORY ${made}/links/bin ${made}/links/programs)
 file(RELATIVE_PATH to_programs "/${CMAKE_INSTALL_BINDIR}" "/${TAVERMOSS_INSTALL_PROGRAMDIR}")
 foreach(program tavermoss tavermoss-db)

@@ -163,6 +163,7 @@ void TestPackage::holdsWhatTheDesktopNeeds()
 {
     for (const QString &file :
          {QStringLiteral("bin/tavermoss"), QStringLiteral("bin/tavermoss-db"),
+          QStringLiteral(TAVERMOSS_INSTALL_PROGRAMDIR "/tavermoss-xls"),
           QStringLiteral(TAVERMOSS_INSTALL_DATADIR "/help/index.html"),
           QStringLiteral(TAVERMOSS_INSTALL_DATADIR "/hledger/tavermoss-batch.rules"),
           QStringLiteral("share/applications/tavermoss.desktop"),
@@ -216,7 +217,8 @@ void TestPackage::holdsWhatTheDesktopNeeds()
                  qPrintable(entry));
         QVERIFY2(entry.at(5) != u'w' && entry.at(8) != u'w', qPrintable(entry));
     }
-    for (const QString &name : {QStringLiteral("tavermoss"), QStringLiteral("tavermoss-db")}) {
+    for (const QString &name : {QStringLiteral("tavermoss"), QStringLiteral("tavermoss-db"),
+                                QStringLiteral("tavermoss-xls")}) {
         const Run sections =
             run(QStringLiteral("readelf"),
                 {QStringLiteral("--section-headers"), QStringLiteral("--wide"),
@@ -375,6 +377,17 @@ void TestPackage::startsFromTheInstalledTree()
     QVERIFY2(found.hasMatch(), qPrintable(help.out));
     QCOMPARE(canonical(found.captured(1)),
              canonical(installed(QStringLiteral(TAVERMOSS_INSTALL_DATADIR "/help"))));
+
+    // The reader of old-format Excel files runs from the programs' folder, where the
+    // program looks for it, with the libraries the package brings.
+    const Run sheet = run(installed(QStringLiteral(TAVERMOSS_INSTALL_PROGRAMDIR "/tavermoss-xls")),
+                          {QStringLiteral(TAVERMOSS_TEST_SOURCE "/core/base/xls/vendors-v8.xls"),
+                           QStringLiteral("1048576"), QStringLiteral("256")},
+                          env);
+    QVERIFY2(sheet.exitCode == 0, qPrintable(sheet.all()));
+    QVERIFY2(sheet.out.startsWith(QStringLiteral("sheet 5 10\nt 0 0 8\nAcme Ltd")),
+             qPrintable(sheet.out));
+    QVERIFY2(sheet.out.endsWith(QStringLiteral("t 4 9 5\nextraend\n")), qPrintable(sheet.out));
 
     const QString demo = home.filePath(QStringLiteral("tavermoss-demo.db"));
     const Run made = run(installed(QStringLiteral("bin/tavermoss-db")),

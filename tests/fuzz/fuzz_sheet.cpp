@@ -1,6 +1,8 @@
 // The spreadsheet readers over any bytes: a file named as each kind the vendor import
 // takes is read into rows or refused with a message, never crashes, hangs or grows
-// past the reader's limits, and what is read keeps the shape the import relies on.
+// past the reader's limits, and what is read keeps the shape the import relies on. An
+// .xls file is read by the tavermoss-xls process here too, so an input that brings
+// FreeXL down checks that the program is refused the file and goes on.
 #include "FuzzCheck.h"
 #include "base/SheetReader.h"
 
@@ -50,6 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     } catch (const kit::SheetFailure &failure) {
         FUZZ_CHECK(!failure.message().isEmpty());
+        // Old-format files go through the reader process, as in the program: a harness
+        // that could not start it would refuse every one and find nothing.
+        FUZZ_CHECK(!failure.message().contains(QStringLiteral("cannot be started")));
     }
     QFile::remove(path);
     return 0;

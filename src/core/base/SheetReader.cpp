@@ -2,14 +2,32 @@
 
 #include "ZipArchive.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QProcess>
 #include <QXmlStreamReader>
 #include <cmath>
-#include <freexl.h>
+#include <cstring>
 #include <functional>
 #include <map>
+#include <sys/resource.h>
+
+#ifndef TAVERMOSS_BUILT_XLS_READER
+#define TAVERMOSS_BUILT_XLS_READER ""
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TAVERMOSS_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVERMOSS_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef TAVERMOSS_ADDRESS_SANITIZER
+#define TAVERMOSS_ADDRESS_SANITIZER 0
+#endif
 
 namespace kit {
 
@@ -440,6 +458,119 @@ std::vector<SheetRow> odsSheet(ZipArchive &zip)
     return builder.rows();
 }
 
+// How long the reader of an old-format file may take, and the address space it may use:
+// enough for any vendor list, and the end of a file that makes FreeXL loop or size its
+// cell table from the dimensions it claims.
+constexpr int XlsTimeLimitMs = 20000;
+constexpr rlim_t XlsMemoryLimit = rlim_t(512) * 1024 * 1024;
+
+struct XlsReaderSetting {
+    QString program;
+    int timeLimitMs = XlsTimeLimitMs;
+};
+
+XlsReaderSetting &xlsReader()
+{
+    static XlsReaderSetting setting;
+    return setting;
+}
+
+// The cells as tavermoss-xls writes them (see src/app/tools/tavermossxls.cpp), taken in
+// as they come. Anything not written that way is a reader gone wrong, and the file is
+// refused as one FreeXL refuses.
+class XlsOutput {
+public:
+    // False when what has come is not the reader's output.
+    bool add(const QByteArray &more)
+    {
+        FPending += more;
+        qsizetype used = 0;
+        bool ok = true;
+        while (ok) {
+            const qsizetype lineEnd = FPending.indexOf('\n', used);
+            if (lineEnd < 0) {
+                // A line the reader writes is short; one this long never ends.
+                ok = FPending.size() - used <= 64;
+                break;
+            }
+            const QList<QByteArray> fields = FPending.mid(used, lineEnd - used).split(' ');
+            if (FComplete) {
+                ok = false;
+            } else if (!FStarted) {
+                ok = fields.size() == 3 && fields[0] == "sheet" && number(fields[1], FRows) &&
+                     number(fields[2], FColumns);
+                FStarted = true;
+                used = lineEnd + 1;
+            } else if (fields.size() == 1 && fields[0] == "end") {
+                FComplete = true;
+                used = lineEnd + 1;
+            } else {
+                qint64 row = 0;
+                qint64 column = 0;
+                qint64 length = 0;
+                ok = fields.size() == 4 && fields[0].size() == 1 && number(fields[1], row) &&
+                     number(fields[2], column) && number(fields[3], length) && row < FRows &&
+                     column < FColumns;
+                if (!ok || FPending.size() - (lineEnd + 1) < length)
+                    break;
+                ok = addCell(fields[0][0], row, column, FPending.mid(lineEnd + 1, length));
+                used = lineEnd + 1 + length;
+            }
+        }
+        FPending.remove(0, used);
+        return ok;
+    }
+
+    bool hasTooManyRows() const { return FRows > SheetReader::MaxRows; }
+    bool isComplete() const { return FComplete && FPending.isEmpty(); }
+    std::vector<SheetRow> rows() const { return FBuilder.rows(); }
+
+private:
+    static bool number(const QByteArray &text, qint64 &value)
+    {
+        bool ok = false;
+        value = text.toLongLong(&ok);
+        return ok && value >= 0 && !text.startsWith('+') && text == QByteArray::number(value);
+    }
+
+    bool addCell(char kind, qint64 row, qint64 column, const QByteArray &value)
+    {
+        QString text;
+        bool ok = true;
+        if (kind == 'i') {
+            const int whole = value.toInt(&ok);
+            text = QString::number(whole);
+        } else if (kind == 'd') {
+            const quint64 bits = value.toULongLong(&ok, 16);
+            ok = ok && value.size() == 16;
+            double number = 0;
+            std::memcpy(&number, &bits, sizeof number);
+            text = numberText(number);
+        } else if (kind == 't') {
+            text = QString::fromUtf8(value);
+        } else {
+            ok = false;
+        }
+        if (!ok)
+            return false;
+        // The reader already keeps to the columns; its cells still go through the same
+        // limits as any sheet's.
+        try {
+            FBuilder.set(row + 1, column, text);
+        } catch (const Failure &e) {
+            throw SheetFailure(e.message());
+        }
+        return true;
+    }
+
+    QByteArray FPending;
+    SheetBuilder FBuilder;
+    qint64 FRows = 0;
+    qint64 FColumns = 0;
+    bool FStarted = false;
+    bool FComplete = false;
+};
+
 QString suffixOf(const QString &path)
 {
     return QFileInfo(path).suffix().toLower();
@@ -516,84 +647,99 @@ std::vector<SheetRow> SheetReader::read(const QString &path)
     throw SheetFailure(invalidExcelMessage());
 }
 
+QString SheetReader::xlsReaderProgram()
+{
+    if (!xlsReader().program.isEmpty())
+        return xlsReader().program;
+    const QString beside =
+        QCoreApplication::instance() != nullptr
+            ? QCoreApplication::applicationDirPath()
+            : QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).path();
+    const QString installed = beside + QStringLiteral("/tavermoss-xls");
+    // Empty in a build made for installing: an installed program never runs a file of the
+    // tree it was built from.
+    const QString built = QStringLiteral(TAVERMOSS_BUILT_XLS_READER);
+    if (!QFileInfo(installed).isExecutable() && !built.isEmpty())
+        return built;
+    return installed;
+}
+
+void SheetReader::setXlsReaderForTests(const QString &program, int timeLimitMs)
+{
+    xlsReader().program = program;
+    xlsReader().timeLimitMs = timeLimitMs > 0 ? timeLimitMs : XlsTimeLimitMs;
+}
+
 std::vector<SheetRow> SheetReader::readXls(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const void *handle = nullptr;
-    if (freexl_open(name.constData(), &handle) != FREEXL_OK) {
-        if (handle)
-            freexl_close(handle);
-        throw SheetFailure(invalidExcelMessage());
-    }
-    struct Closer {
-        const void *handle;
-        ~Closer() { freexl_close(handle); }
-    } closer{handle};
-
-    unsigned int version = 0;
-    unsigned int password = 0;
-    unsigned int sheets = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_VERSION, &version) != FREEXL_OK ||
-        freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password) != FREEXL_OK ||
-        freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK)
-        throw SheetFailure(invalidExcelMessage());
-    switch (version) {
-    case FREEXL_BIFF_VER_2:
-    case FREEXL_BIFF_VER_3:
-    case FREEXL_BIFF_VER_4:
-    case FREEXL_BIFF_VER_5:
-    case FREEXL_BIFF_VER_8:
-        break;
-    default:
-        throw SheetFailure(invalidExcelMessage());
-    }
-    // A file locked with a password cannot be read as the sheet it holds.
-    if (password == FREEXL_BIFF_OBFUSCATED || sheets == 0)
-        throw SheetFailure(invalidExcelMessage());
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (freexl_select_active_worksheet(handle, 0) != FREEXL_OK ||
-        freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
-        throw SheetFailure(invalidExcelMessage());
-
-    if (rows > MaxRows)
-        throw SheetFailure(QStringLiteral("%1 has more than %2 rows.").arg(path).arg(MaxRows));
-    SheetBuilder builder;
-    try {
-        const unsigned int lastRow = rows;
-        const unsigned short lastColumn = std::min<unsigned short>(columns, MaxColumns);
-        for (unsigned int r = 0; r < lastRow; ++r) {
-            for (unsigned short c = 0; c < lastColumn; ++c) {
-                FreeXL_CellValue cell{};
-                if (freexl_get_cell_value(handle, r, c, &cell) != FREEXL_OK)
-                    throw SheetFailure(invalidExcelMessage());
-                QString text;
-                switch (cell.type) {
-                case FREEXL_CELL_INT:
-                    text = QString::number(cell.value.int_value);
-                    break;
-                case FREEXL_CELL_DOUBLE:
-                    text = numberText(cell.value.double_value);
-                    break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
-                case FREEXL_CELL_TIME:
-                    text = QString::fromUtf8(cell.value.text_value);
-                    break;
-                default:
-                    break;
-                }
-                builder.set(qint64(r) + 1, c, text);
+    QProcess reader;
+    reader.setProgram(xlsReaderProgram());
+    reader.setArguments({path, QString::number(MaxRows), QString::number(MaxColumns)});
+    reader.setStandardInputFile(QProcess::nullDevice());
+    reader.setStandardErrorFile(QProcess::nullDevice());
+    reader.setChildProcessModifier([] {
+#if !TAVERMOSS_ADDRESS_SANITIZER
+        // The sanitizer reserves terabytes of address space for itself, so the limit is
+        // left to builds without it.
+        const rlimit limit{XlsMemoryLimit, XlsMemoryLimit};
+        ::setrlimit(RLIMIT_AS, &limit);
+#endif
+    });
+    reader.start(QIODevice::ReadOnly);
+    if (!reader.waitForStarted(xlsReader().timeLimitMs))
+        throw SheetFailure(
+            QStringLiteral("The reader of Excel files, %1, cannot be started: it is not there "
+                           "or cannot be run. Reinstall Tavermoss.")
+                .arg(reader.program()));
+    // Whatever ends the reading early, the reader does not outlive it.
+    struct Stopper {
+        QProcess &process;
+        ~Stopper()
+        {
+            if (process.state() != QProcess::NotRunning) {
+                process.kill();
+                process.waitForFinished(-1);
             }
         }
-    } catch (const SheetFailure &) {
-        throw;
-    } catch (const Failure &e) {
-        throw SheetFailure(e.message());
+    } stopper{reader};
+
+    XlsOutput output;
+    QDeadlineTimer deadline(xlsReader().timeLimitMs);
+    qint64 received = 0;
+    while (true) {
+        const bool finished = reader.state() == QProcess::NotRunning;
+        const QByteArray more = reader.readAllStandardOutput();
+        received += more.size();
+        if (received > MaxFileSize)
+            throw SheetFailure(QStringLiteral("%1 is larger than %2 MB, more than a vendor list "
+                                              "can be.")
+                                   .arg(path)
+                                   .arg(MaxFileSize / (1024 * 1024)));
+        if (!output.add(more))
+            throw SheetFailure(invalidExcelMessage());
+        if (output.hasTooManyRows())
+            throw SheetFailure(QStringLiteral("%1 has more than %2 rows.").arg(path).arg(MaxRows));
+        if (finished)
+            break;
+        if (deadline.hasExpired())
+            throw SheetFailure(invalidExcelMessage());
+        // A reader that has closed its output but goes on is waited for to the limit.
+        const int remaining = int(std::max<qint64>(deadline.remainingTime(), 1));
+        if (!reader.waitForReadyRead(remaining) && reader.state() != QProcess::NotRunning)
+            reader.waitForFinished(int(std::max<qint64>(deadline.remainingTime(), 1)));
     }
-    return builder.rows();
+    if (reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0 ||
+        !output.isComplete())
+        throw SheetFailure(invalidExcelMessage());
+    return output.rows();
+}
+
+std::vector<SheetRow> SheetReader::rowsOfXlsOutput(const QByteArray &output)
+{
+    XlsOutput parsed;
+    if (!parsed.add(output) || parsed.hasTooManyRows() || !parsed.isComplete())
+        throw SheetFailure(invalidExcelMessage());
+    return parsed.rows();
 }
 
 std::vector<SheetRow> SheetReader::readXlsx(const QString &path)

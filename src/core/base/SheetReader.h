@@ -62,7 +62,18 @@ public:
     // that kind and what is wrong.
     static std::vector<SheetRow> read(const QString &path);
 
+    // An old-format file is read by tavermoss-xls, FreeXL in a process of its own with a
+    // time and memory limit: a file that crashes, hangs or floods it is refused with
+    // invalidExcelMessage() and this process goes on untouched.
     static std::vector<SheetRow> readXls(const QString &path);
+    // The reader program: beside this program's own, or in a development build where it
+    // was built.
+    static QString xlsReaderProgram();
+    // Runs `program` as the reader with a time limit; an empty program restores both.
+    static void setXlsReaderForTests(const QString &program, int timeLimitMs = 0);
+    // The rows of what the reader wrote for a whole sheet; SheetFailure if it is not
+    // the reader's output or breaks the reader's limits.
+    static std::vector<SheetRow> rowsOfXlsOutput(const QByteArray &output);
     static std::vector<SheetRow> readXlsx(const QString &path);
     static std::vector<SheetRow> readOds(const QString &path);
     // The cells of an .xlsx file's first sheet with their types and number formats,

@@ -6,9 +6,21 @@
 #include "support/BiffWriter.h"
 #include "support/SheetFiles.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TAVERMOSS_ADDRESS_SANITIZER true
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVERMOSS_ADDRESS_SANITIZER true
+#endif
+#endif
+#ifndef TAVERMOSS_ADDRESS_SANITIZER
+#define TAVERMOSS_ADDRESS_SANITIZER false
+#endif
 
 namespace {
 
@@ -114,6 +126,9 @@ private slots:
     void refusesWithAMessage();
     void writtenCellsKeepTheirTypes();
     void unwritableWorkbookLeavesNothing();
+    void hostileOldFormatFileIsRefusedAndReadingGoesOn();
+    void failingXlsReaderIsARefusal_data();
+    void failingXlsReaderIsARefusal();
 };
 
 void TestSheetReader::keptFilesAreTheWritersOwn_data()
@@ -335,6 +350,115 @@ void TestSheetReader::unwritableWorkbookLeavesNothing()
     out.text(0, 0, QStringLiteral("x"));
     QVERIFY_THROWS_EXCEPTION(FileWriteFailure, out.close());
     QVERIFY(!QFile::exists(path));
+}
+
+namespace {
+
+// The rows read from the version 8 file kept here, as a check that the reader still
+// works after a file that brought its process down.
+void checkReadsVendorSheet()
+{
+    const std::vector<kit::SheetRow> rows = kit::SheetReader::read(fixture(8));
+    const std::vector<kit::SheetRow> expected = vendorSheetRead();
+    QCOMPARE(rows.size(), expected.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        QCOMPARE(rows[i].number, expected[i].number);
+        QCOMPARE(rows[i].cells, expected[i].cells);
+    }
+}
+
+} // namespace
+
+// A file that makes FreeXL write outside its buffers (under the sanitizers it aborts the
+// process that reads it) is refused in the old format's words, and the next file reads.
+// The file is the fuzz harness's input: its first byte chose the name it was given.
+void TestSheetReader::hostileOldFormatFileIsRefusedAndReadingGoesOn()
+{
+    QFile input(
+        QStringLiteral(TAVERMOSS_TEST_SOURCE "/fuzz/crashes/sheet/xls-text-conversion-underflow"));
+    QVERIFY(input.open(QIODevice::ReadOnly));
+    const QByteArray bytes = input.readAll();
+    QCOMPARE(bytes.at(0) % 4, 0); // named .xls
+    QTemporaryDir dir;
+    const QString path = write(dir.filePath(QStringLiteral("hostile.xls")), bytes.mid(1));
+    QCOMPARE(kit::SheetReader::formatOf(path), kit::SheetFormat::Xls);
+    try {
+        const auto rows = kit::SheetReader::read(path);
+        QFAIL(qPrintable(QStringLiteral("read %1 rows").arg(rows.size())));
+    } catch (const kit::SheetFailure &failure) {
+        QCOMPARE(failure.message(), kit::SheetReader::invalidExcelMessage());
+    }
+    checkReadsVendorSheet();
+}
+
+void TestSheetReader::failingXlsReaderIsARefusal_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("message");
+    const QString invalid = kit::SheetReader::invalidExcelMessage();
+    QTest::newRow("crashes") << QByteArray("printf 'sheet 1 1\\n'; kill -SEGV $$") << invalid;
+    QTest::newRow("killed") << QByteArray("kill -KILL $$") << invalid;
+    QTest::newRow("hangs") << QByteArray("printf 'sheet 1 1\\n'; exec sleep 60") << invalid;
+    QTest::newRow("hangs with its output closed")
+        << QByteArray("exec >&-; exec sleep 60") << invalid;
+    QTest::newRow("fails after writing the sheet")
+        << QByteArray("printf 'sheet 1 1\\nt 0 0 1\\nxend\\n'; exit 3") << invalid;
+    QTest::newRow("output cut short") << QByteArray("printf 'sheet 2 2\\nt 0 0 9\\nab'") << invalid;
+    QTest::newRow("output not the reader's") << QByteArray("echo hello") << invalid;
+    QTest::newRow("nothing written") << QByteArray("exit 0") << invalid;
+    QTest::newRow("cell outside the sheet it claims")
+        << QByteArray("printf 'sheet 1 1\\nt 3 0 1\\nxend\\n'") << invalid;
+    QTest::newRow("number not eight bytes")
+        << QByteArray("printf 'sheet 1 1\\nd 0 0 4\\n4029end\\n'") << invalid;
+    QTest::newRow("output after its end")
+        << QByteArray("printf 'sheet 1 1\\nend\\nt 0 0 1\\nx'") << invalid;
+    QTest::newRow("more rows than a sheet has") << QByteArray("printf 'sheet 1048577 1\\n'; exit 1")
+                                                << QStringLiteral("~has more than 1048576 rows.");
+    // The reader is held to a memory limit, except under the sanitizers, whose own
+    // reservations rule one out; within it, what the reader writes is read.
+    const bool sanitized = TAVERMOSS_ADDRESS_SANITIZER;
+    QTest::newRow("held to its memory")
+        << QByteArray("limit=$(ulimit -v); "
+                      "printf 'sheet 9 9\\nt 4 0 %d\\n%sd 4 1 16\\n4029000000000000end\\n' "
+                      "${#limit} \"$limit\"")
+        << (sanitized ? QStringLiteral("=unlimited 12.5") : QStringLiteral("=524288 12.5"));
+}
+
+// Whatever becomes of the reader process, the file is refused as one FreeXL refuses and
+// this process goes on: a hung reader is stopped at its time limit.
+void TestSheetReader::failingXlsReaderIsARefusal()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString reader =
+        write(dir.filePath(QStringLiteral("reader")), "#!/bin/sh\n" + script + "\n");
+    QVERIFY(QFile::setPermissions(reader, QFile::ReadOwner | QFile::ExeOwner));
+    const QString path =
+        write(dir.filePath(QStringLiteral("vendors.xls")), biff::workbook(8, vendorSheet()));
+    {
+        kit::SheetReader::setXlsReaderForTests(reader, 1500);
+        struct Restore {
+            ~Restore() { kit::SheetReader::setXlsReaderForTests(QString()); }
+        } restore;
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            const auto rows = kit::SheetReader::read(path);
+            QVERIFY2(message.startsWith(u'='),
+                     qPrintable(QStringLiteral("read %1 rows").arg(rows.size())));
+            QCOMPARE(rows.size(), size_t(1));
+            QCOMPARE(rows[0].number, 5);
+            QCOMPARE(rows[0].cells, message.mid(1).split(u' '));
+        } catch (const kit::SheetFailure &failure) {
+            if (message.startsWith(u'~'))
+                QVERIFY2(failure.message().contains(message.mid(1)), qPrintable(failure.message()));
+            else
+                QCOMPARE(failure.message(), message);
+        }
+        QVERIFY2(clock.elapsed() < 15000, "the reader was not stopped at its time limit");
+    }
+    checkReadsVendorSheet();
 }
 
 QTEST_GUILESS_MAIN(TestSheetReader)
