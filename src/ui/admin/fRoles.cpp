@@ -1,5 +1,6 @@
 #include "fRoles.h"
 
+#include "admin/AdminColumns.h"
 #include "admin/dRoles.h"
 #include "base/Seam.h"
 #include "kit/DataControls.h"
@@ -342,11 +343,11 @@ void TFmRoles::tlPermissionsContextPopup(const QPoint &pos)
 void TFmRoles::ShowRole()
 {
     TData *data = lds->DataSet();
-    const QString name = currentText(data, QStringLiteral("r_name"));
-    const QString desc = currentText(data, QStringLiteral("r_desc"));
+    const QString name = currentText(data, Col::Roles::Name);
+    const QString desc = currentText(data, Col::Roles::Desc);
     FShowing = true;
     if (data && data->Active()) {
-        const int size = data->FieldSize(data->FieldIndex(QStringLiteral("r_name")));
+        const int size = data->FieldSize(data->FieldIndex(Col::Roles::Name));
         eRoleName->setMaxLength(size > 0 ? size : 32767);
     }
     // Only a real difference is written back, so typing keeps the cursor where it is.

@@ -1,5 +1,6 @@
 #include "fUsers.h"
 
+#include "admin/AdminColumns.h"
 #include "admin/dUsers.h"
 #include "shell/Validation.h"
 #include "ui_fUsers.h"
@@ -56,12 +57,12 @@ TFmUsers::TFmUsers(QWidget *owner)
     connect(lds, &kit::TDataSource::writableChanged, LMDDBEdit3, followRights);
 
     SetUpList(lbUsers, tr("User Name"), LMDDBEdit1);
-    BindField(LMDDBEdit1, QStringLiteral("u_user_name"));
-    BindField(cbRoles, QStringLiteral("u_role_id"));
-    BindField(LMDDBEdit2, QStringLiteral("u_name"));
-    BindField(LMDDBEdit4, QStringLiteral("u_email"));
-    BindField(eAuthLevel, QStringLiteral("u_authorisation_level"));
-    BindField(cbSites, QStringLiteral("u_site_id"));
+    BindField(LMDDBEdit1, Col::Users::UserName);
+    BindField(cbRoles, Col::Users::RoleId);
+    BindField(LMDDBEdit2, Col::Users::Name);
+    BindField(LMDDBEdit4, Col::Users::Email);
+    BindField(eAuthLevel, Col::Users::AuthorisationLevel);
+    BindField(cbSites, Col::Users::SiteId);
     SetFormatLocale(FormatLocale::system());
 
     TDmUsers *dm = DmUsers();
@@ -93,7 +94,7 @@ bool TFmUsers::ValidateData()
     return RunChecks([this] {
         TData *user = lds->DataSet();
         const int field =
-            user && user->Active() ? user->FieldIndex(QStringLiteral("u_authorisation_level")) : -1;
+            user && user->Active() ? user->FieldIndex(Col::Users::AuthorisationLevel) : -1;
         const QVariant level = field < 0 ? QVariant() : user->CurrentValue(field);
         RequireCondition(level.isValid() && level.toDouble() < 0, this, eAuthLevel,
                          tr("The Authorisation Level cannot be negative: it is the largest "

@@ -3,6 +3,7 @@
 #include "InvoiceLinesGrid.h"
 #include "base/FormatFloat.h"
 #include "fInvClose.h"
+#include "invoices/InvoiceColumns.h"
 #include "invoices/dInvoice.h"
 #include "kit/DataControls.h"
 #include "kit/GridModel.h"
@@ -156,13 +157,13 @@ void TInvoiceEditor::BindHeader()
     kit::TDataSource *lds = FScreen->lds;
     lds->SetDataSet(FDm->Invoice().Data());
     eInvoiceNumber->setDataSource(lds);
-    eInvoiceNumber->setDataField(QStringLiteral("i_invoice_number"));
+    eInvoiceNumber->setDataField(Col::Invoices::InvoiceNumber);
     eDate->setDataSource(lds);
-    eDate->setDataField(QStringLiteral("i_received_date"));
+    eDate->setDataField(Col::Invoices::ReceivedDate);
     eNet->setDataSource(lds);
-    eNet->setDataField(QStringLiteral("i_net_total"));
+    eNet->setDataField(Col::Invoices::NetTotal);
     eVat->setDataSource(lds);
-    eVat->setDataField(QStringLiteral("i_vat_total"));
+    eVat->setDataField(Col::Invoices::VatTotal);
 }
 
 void TInvoiceEditor::FillPickLists()

@@ -1,5 +1,6 @@
 #include "InvoiceLinesGrid.h"
 
+#include "invoices/InvoiceColumns.h"
 #include "invoices/dInvoice.h"
 #include "kit/GridModel.h"
 
@@ -12,18 +13,24 @@ TInvoiceLinesGrid::TInvoiceLinesGrid(kit::TDBGrid *grid, TDmInvoice *dm,
     : QObject(grid), FGrid(grid), FDm(dm)
 {
     grid->setColumns({
-        {.field = "il_desc", .caption = tr("Item Description")},
-        {.field = "il_item_code", .caption = tr("Item Code")},
-        {.field = "il_amount",
+        {.field = Col::InvoiceLines::Desc, .caption = tr("Item Description")},
+        {.field = Col::InvoiceLines::ItemCode, .caption = tr("Item Code")},
+        {.field = Col::InvoiceLines::Amount,
          .caption = tr("Amount"),
          .kind = TGridColumn::Kind::Currency,
          .displayFormat = amountFormat,
          .footerFormat = amountFormat,
          .decimals = 4,
          .footerSum = true},
-        {.field = "il_hold", .caption = tr("Vat Code"), .kind = TGridColumn::Kind::PickList},
-        {.field = "il_hold2", .caption = tr("Acc Code"), .kind = TGridColumn::Kind::PickList},
-        {.field = "il_hold3", .caption = tr("Job Code"), .kind = TGridColumn::Kind::PickList},
+        {.field = Col::InvoiceLines::VatCodeText,
+         .caption = tr("Vat Code"),
+         .kind = TGridColumn::Kind::PickList},
+        {.field = Col::InvoiceLines::AccountCodeText,
+         .caption = tr("Acc Code"),
+         .kind = TGridColumn::Kind::PickList},
+        {.field = Col::InvoiceLines::JobCodeText,
+         .caption = tr("Job Code"),
+         .kind = TGridColumn::Kind::PickList},
     });
     grid->setColumnHidden(cItemCode, !withItemCode);
     grid->setColumnHidden(cAccCode, !DM->UseAccCode);

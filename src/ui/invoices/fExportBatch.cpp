@@ -6,6 +6,7 @@
 #include "base/Seam.h"
 #include "fExpInvSelect.h"
 #include "invoices/BatchAmounts.h"
+#include "invoices/InvoiceColumns.h"
 #include "invoices/cInvoice.h"
 #include "invoices/dExportBatch.h"
 #include "kit/ColumnListBox.h"
@@ -43,8 +44,7 @@ BatchAmounts writtenAmounts(TData &data, int row)
             return std::nullopt;
         return Currency::fromDouble(value.toDouble());
     };
-    return BatchAmounts::written(stored(QStringLiteral("i_net_total")),
-                                 stored(QStringLiteral("i_vat_total")));
+    return BatchAmounts::written(stored(Col::Invoices::NetTotal), stored(Col::Invoices::VatTotal));
 }
 
 QVariant shown(const std::optional<Currency> &amount)
@@ -83,32 +83,34 @@ TFmExportBatch::TFmExportBatch(QWidget *owner)
                                 }};
     };
     gInvoices->setColumns({
-        {.field = "i_invoice_number", .caption = tr("Invoice Number"), .readOnly = true},
-        {.field = "i_received_date",
+        {.field = Col::Invoices::InvoiceNumber, .caption = tr("Invoice Number"), .readOnly = true},
+        {.field = Col::Invoices::ReceivedDate,
          .caption = tr("Invoice Date"),
          .kind = kit::TGridColumn::Kind::Date,
          .readOnly = true},
-        amountColumn("i_net_total", tr("Invoice Net"), [](const BatchAmounts &a) { return a.net; }),
-        amountColumn("i_vat_total", tr("Invoice Vat"), [](const BatchAmounts &a) { return a.vat; }),
-        amountColumn("i_gross", tr("Invoice Gross"),
+        amountColumn(Col::Invoices::NetTotal, tr("Invoice Net"),
+                     [](const BatchAmounts &a) { return a.net; }),
+        amountColumn(Col::Invoices::VatTotal, tr("Invoice Vat"),
+                     [](const BatchAmounts &a) { return a.vat; }),
+        amountColumn(Col::Invoices::Gross, tr("Invoice Gross"),
                      [](const BatchAmounts &a) { return a.gross(); }),
     });
     gInvoices->gridModel()->setReadOnly(true);
     gInvoices->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 
     ui->eBatchNumber->setDataSource(lds);
-    ui->eBatchNumber->setDataField("eb_number");
+    ui->eBatchNumber->setDataField(Col::ExportBatches::Number);
     ui->eExportDate->setDataSource(lds);
-    ui->eExportDate->setDataField("eb_date");
+    ui->eExportDate->setDataField(Col::ExportBatches::Date);
     ui->eNoInvoices->setDataSource(lds);
-    ui->eNoInvoices->setDataField("eb_no_invoices");
+    ui->eNoInvoices->setDataField(Col::ExportBatches::NoInvoices);
     // The totals the batch file will carry, added up from the included invoices as
     // the grid shows them; the stored totals keep the unrounded sums the batch file
     // checks the invoices against.
     ui->eDateExported->setDataSource(lds);
-    ui->eDateExported->setDataField("eb_date_exported");
+    ui->eDateExported->setDataField(Col::ExportBatches::DateExported);
     ui->eCfacsRef->setDataSource(lds);
-    ui->eCfacsRef->setDataField("eb_cfacs_ref");
+    ui->eCfacsRef->setDataField(Col::ExportBatches::CfacsRef);
     lds->SetDataSet(dm->Batch().Data());
 
     // Batches are never deleted: the framework's Delete is not offered.
@@ -183,9 +185,9 @@ void TFmExportBatch::ShowBatch()
     gInvoices->setDataSet(dm->Batch().BatchInvoices().Data());
     kit::TGridModel *grid = gInvoices->gridModel();
     ui->eTotalNet->setText(
-        formatFloat(FTotalsFormat, grid->footerSum(grid->columnOf(QStringLiteral("i_net_total")))));
+        formatFloat(FTotalsFormat, grid->footerSum(grid->columnOf(Col::Invoices::NetTotal))));
     ui->eTotalVat->setText(
-        formatFloat(FTotalsFormat, grid->footerSum(grid->columnOf(QStringLiteral("i_vat_total")))));
+        formatFloat(FTotalsFormat, grid->footerSum(grid->columnOf(Col::Invoices::VatTotal))));
 }
 
 void TFmExportBatch::lbExportBatchesClick()

@@ -6,6 +6,7 @@
 #include "base/FormatFloat.h"
 #include "base/Seam.h"
 #include "fCalculator.h"
+#include "invoices/InvoiceColumns.h"
 #include "invoices/dInvoice.h"
 #include "kit/DataControls.h"
 #include "kit/GridModel.h"
@@ -49,7 +50,7 @@ TFmInvoice::TFmInvoice(QWidget *owner)
     buildFields();
     Editor->BindHeader();
     cbOrders->setDataSource(lds);
-    cbOrders->setDataField(QStringLiteral("i_order_id"));
+    cbOrders->setDataField(Col::Invoices::OrderId);
     // A field changed by the user is a change to save, also on the new invoice that is
     // being inserted from the start.
     connect(lds, &kit::TDataSource::dataChanged, this, [this] {

@@ -4,6 +4,7 @@
 #include "base/Failure.h"
 #include "base/FormatFloat.h"
 #include "base/Seam.h"
+#include "invoices/InvoiceColumns.h"
 #include "invoices/dInvoice.h"
 #include "kit/ColumnListBox.h"
 #include "kit/DataControls.h"
@@ -50,9 +51,9 @@ TFmSearchInvoice::TFmSearchInvoice(QWidget *owner)
 
     Editor->BindHeader();
     LMDDBEdit1->setDataSource(lds);
-    LMDDBEdit1->setDataField(QStringLiteral("i_export_batch"));
+    LMDDBEdit1->setDataField(Col::Invoices::ExportBatch);
     DBDateEdit2->setDataSource(lds);
-    DBDateEdit2->setDataField(QStringLiteral("i_exported_date"));
+    DBDateEdit2->setDataField(Col::Invoices::ExportedDate);
     ShowInvoice();
 }
 

@@ -6,6 +6,7 @@
 #include "fb/FbError.h"
 #include "kit/DataControls.h"
 #include "kit/GridModel.h"
+#include "orders/OrderColumns.h"
 #include "orders/dOrder.h"
 
 #include <QAction>
@@ -193,22 +194,22 @@ QWidget *TOrderEditor::Control(const char *column) const
 
 kit::TDBEdit *TOrderEditor::OrderNumber() const
 {
-    return qobject_cast<kit::TDBEdit *>(Control("o_order_number"));
+    return qobject_cast<kit::TDBEdit *>(Control(Col::Orders::OrderNumber));
 }
 
 kit::TDBDateEdit *TOrderEditor::OrderDate() const
 {
-    return qobject_cast<kit::TDBDateEdit *>(Control("o_order_date"));
+    return qobject_cast<kit::TDBDateEdit *>(Control(Col::Orders::OrderDate));
 }
 
 kit::TDBLookupCombo *TOrderEditor::Vendor() const
 {
-    return qobject_cast<kit::TDBLookupCombo *>(Control("o_vendor_id"));
+    return qobject_cast<kit::TDBLookupCombo *>(Control(Col::Orders::VendorId));
 }
 
 kit::TDBLookupCombo *TOrderEditor::Person() const
 {
-    return qobject_cast<kit::TDBLookupCombo *>(Control("o_ordered_by"));
+    return qobject_cast<kit::TDBLookupCombo *>(Control(Col::Orders::OrderedBy));
 }
 
 void TOrderEditor::FillVendors(const TPList &byName)

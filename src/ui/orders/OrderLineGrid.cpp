@@ -5,6 +5,7 @@
 #include "base/Seam.h"
 #include "data/data.h"
 #include "kit/GridModel.h"
+#include "orders/OrderColumns.h"
 #include "orders/dOrder.h"
 #include "shell/Validation.h"
 
@@ -41,34 +42,34 @@ TOrderLineGrid::TOrderLineGrid(kit::TDBGrid *grid, TDmOrder *dm, QObject *parent
     // The cells of both amount columns show the system's currency format; the footer
     // shows the total in the organisation's price format.
     grid->setColumns({
-        {.field = "ol_item_desc",
+        {.field = Col::OrderLines::ItemDesc,
          .caption = tr("Item Description"),
          .kind = TGridColumn::Kind::MultiLine},
-        {.field = "ol_item_code", .caption = tr("Item Code")},
-        {.field = "ol_unit_price",
+        {.field = Col::OrderLines::ItemCode, .caption = tr("Item Code")},
+        {.field = Col::OrderLines::UnitPrice,
          .caption = tr("Unit Price"),
          .kind = TGridColumn::Kind::Currency,
          .decimals = unitDecimals,
          .minimum = 0.0,
          .maximum = MaximumAmount,
          .strictDecimals = true},
-        {.field = "ol_quantity",
+        {.field = Col::OrderLines::Quantity,
          .caption = tr("Quantity"),
          .kind = TGridColumn::Kind::Number,
          .decimals = 2,
          .minimum = 0.0,
          .maximum = MaximumAmount},
-        {.field = "ol_price",
+        {.field = Col::OrderLines::Price,
          .caption = tr("Net Cost"),
          .kind = TGridColumn::Kind::Currency,
          .footerFormat = priceFormat,
          .readOnly = true,
          .footerSum = true},
-        {.field = "ol_hold",
+        {.field = Col::OrderLines::AccountCodeText,
          .caption = tr("Acc Code"),
          .kind = TGridColumn::Kind::PickList,
          .pickList = FAccCodes.Texts()},
-        {.field = "ol_hold2",
+        {.field = Col::OrderLines::JobCodeText,
          .caption = tr("Job Code"),
          .kind = TGridColumn::Kind::PickList,
          .pickList = FJobCodes.Texts()},
@@ -134,7 +135,8 @@ void TOrderLineGrid::CheckLines()
         model->setMarkedCell(-1, -1);
         return;
     }
-    const int column = line.Field == QLatin1String("ol_unit_price") ? cUnitPrice : cQuantity;
+    const int column =
+        line.Field == QLatin1String(Col::OrderLines::UnitPrice) ? cUnitPrice : cQuantity;
     while (model->rowCount() <= line.Row && model->canFetchMore(QModelIndex()))
         model->fetchMore(QModelIndex());
     model->setMarkedCell(line.Row, column);
@@ -153,9 +155,9 @@ void TOrderLineGrid::remember()
         FLineId = FQuantity = FUnitPrice = QVariant();
         return;
     }
-    FLineId = current(lines, "ol_id");
-    FQuantity = current(lines, "ol_quantity");
-    FUnitPrice = current(lines, "ol_unit_price");
+    FLineId = current(lines, Col::OrderLines::Id);
+    FQuantity = current(lines, Col::OrderLines::Quantity);
+    FUnitPrice = current(lines, Col::OrderLines::UnitPrice);
 }
 
 void TOrderLineGrid::ldsOrderLinesDataChange()
@@ -163,12 +165,13 @@ void TOrderLineGrid::ldsOrderLinesDataChange()
     TData *lines = ldsOrderLines->DataSet();
     if (FUpdating || !editing(lines))
         return;
-    const QVariant quantity = current(lines, "ol_quantity");
-    const QVariant unitPrice = current(lines, "ol_unit_price");
-    const bool sameLine = current(lines, "ol_id") == FLineId;
+    const QVariant quantity = current(lines, Col::OrderLines::Quantity);
+    const QVariant unitPrice = current(lines, Col::OrderLines::UnitPrice);
+    const bool sameLine = current(lines, Col::OrderLines::Id) == FLineId;
     // An emptied code cell takes its id with it.
     for (const auto &[text, id] :
-         {std::pair{"ol_hold", "ol_account_code_id"}, std::pair{"ol_hold2", "ol_job_code_id"}}) {
+         {std::pair{Col::OrderLines::AccountCodeText, Col::OrderLines::AccountCodeId},
+          std::pair{Col::OrderLines::JobCodeText, Col::OrderLines::JobCodeId}}) {
         if (!current(lines, text).isValid() && current(lines, id).isValid()) {
             FUpdating = true;
             lines->SetCurrentValue(lines->FieldIndex(QString::fromLatin1(id)), QVariant());
@@ -183,8 +186,8 @@ void TOrderLineGrid::ldsOrderLinesDataChange()
     } catch (const Failure &) {
         // A net cost beyond what an amount can hold: the line keeps its last values.
         if (sameLine) {
-            lines->SetCurrentValue(lines->FieldIndex(QStringLiteral("ol_quantity")), FQuantity);
-            lines->SetCurrentValue(lines->FieldIndex(QStringLiteral("ol_unit_price")), FUnitPrice);
+            lines->SetCurrentValue(lines->FieldIndex(Col::OrderLines::Quantity), FQuantity);
+            lines->SetCurrentValue(lines->FieldIndex(Col::OrderLines::UnitPrice), FUnitPrice);
             FDm->UpdateLinePrice();
         }
         FUpdating = false;

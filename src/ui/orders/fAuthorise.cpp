@@ -9,6 +9,7 @@
 #include "kit/DataControls.h"
 #include "kit/GridModel.h"
 #include "kit/ListFillers.h"
+#include "orders/OrderColumns.h"
 #include "orders/dAuthorise.h"
 #include "ui_fAuthorise.h"
 
@@ -69,28 +70,28 @@ TFmAuthorise::TFmAuthorise(QWidget *owner)
     const QString priceFormat = setup.PriceFormat();
     const QString footerFormat = amountFormat(FormatLocale::system().currencySymbol, 2);
     gLines->setColumns({
-        {.field = "ol_item_desc",
+        {.field = Col::OrderLines::ItemDesc,
          .caption = tr("Item Description"),
          .kind = kit::TGridColumn::Kind::MultiLine,
          .readOnly = true},
-        {.field = "ol_unit_price",
+        {.field = Col::OrderLines::UnitPrice,
          .caption = tr("Unit Price"),
          .kind = kit::TGridColumn::Kind::Currency,
          .displayFormat = setup.UnitPriceFormat(),
          .readOnly = true},
-        {.field = "ol_quantity",
+        {.field = Col::OrderLines::Quantity,
          .caption = tr("Quantity"),
          .kind = kit::TGridColumn::Kind::Number,
          .readOnly = true},
-        {.field = "ol_price",
+        {.field = Col::OrderLines::Price,
          .caption = tr("Price"),
          .kind = kit::TGridColumn::Kind::Currency,
          .displayFormat = priceFormat,
          .footerFormat = footerFormat,
          .readOnly = true,
          .footerSum = true},
-        {.field = "ol_hold", .caption = tr("Acc Code"), .readOnly = true},
-        {.field = "ol_hold2", .caption = tr("Job Code"), .readOnly = true},
+        {.field = Col::OrderLines::AccountCodeText, .caption = tr("Acc Code"), .readOnly = true},
+        {.field = Col::OrderLines::JobCodeText, .caption = tr("Job Code"), .readOnly = true},
     });
     gLines->setColumnHidden(cAccCode, !DM->UseAccCode);
     gLines->setColumnHidden(cJobCode, !DM->UseJobCode);
@@ -107,24 +108,24 @@ TFmAuthorise::TFmAuthorise(QWidget *owner)
     kit::FillComboGrid(ui->cbVendor, dm->VendorList(), {tr("Vendor Name")});
 
     ui->eOrderNumber->setDataSource(lds);
-    ui->eOrderNumber->setDataField("o_order_number");
+    ui->eOrderNumber->setDataField(Col::Orders::OrderNumber);
     ui->eOrderDate->setDataSource(lds);
-    ui->eOrderDate->setDataField("o_order_date");
+    ui->eOrderDate->setDataField(Col::Orders::OrderDate);
     ui->eOrderTotal->setDataSource(lds);
-    ui->eOrderTotal->setDataField("o_total_amt");
+    ui->eOrderTotal->setDataField(Col::Orders::TotalAmt);
     ui->eOrderTotal->setDisplayFormat(priceFormat);
     ui->eVendorRef->setDataSource(lds);
-    ui->eVendorRef->setDataField("o_vendor_ref");
+    ui->eVendorRef->setDataField(Col::Orders::VendorRef);
     // Shown to read, never chosen here: the order is changed in order search.
     ui->cbVendor->setReadOnly(true);
     ui->cbVendor->setDataSource(lds);
-    ui->cbVendor->setDataField("o_vendor_id");
+    ui->cbVendor->setDataField(Col::Orders::VendorId);
     ui->eDateInvoiced->setDataSource(lds);
-    ui->eDateInvoiced->setDataField("o_date_invoice");
+    ui->eDateInvoiced->setDataField(Col::Orders::DateInvoice);
     ui->eAuthoriseDate->setDataSource(lds);
-    ui->eAuthoriseDate->setDataField("o_authorise_date");
+    ui->eAuthoriseDate->setDataField(Col::Orders::AuthoriseDate);
     gbAuthorise->setDataSource(lds);
-    gbAuthorise->setDataField("o_authorised");
+    gbAuthorise->setDataField(Col::Orders::Authorised);
     gbAuthorise->setVisible(false);
     lds->SetDataSet(dm->Order().Data());
 

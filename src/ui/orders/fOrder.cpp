@@ -5,6 +5,7 @@
 #include "base/FormatFloat.h"
 #include "data/data.h"
 #include "kit/DataControls.h"
+#include "orders/OrderColumns.h"
 #include "orders/dOrder.h"
 #include "shell/Validation.h"
 
@@ -48,16 +49,16 @@ TFmOrder::TFmOrder(QWidget *owner) : TFmBaseChild(owner, std::make_unique<TDmOrd
     using Kind = TOrderEditor::Kind;
     TOrderEditor::Layout layout;
     layout.left = {
-        {"o_order_number", "eOrderNumber", tr("O&rder Number"), Kind::Text, true},
-        {"o_order_date", "DBDateEdit1", tr("Order &Date"), Kind::Date},
+        {Col::Orders::OrderNumber, "eOrderNumber", tr("O&rder Number"), Kind::Text, true},
+        {Col::Orders::OrderDate, "DBDateEdit1", tr("Order &Date"), Kind::Date},
         {nullptr, "rgVendors", tr("Vendor"), Kind::VendorChoice},
-        {"o_vendor_id", "cbVendors", tr("&Vendor"), Kind::Lookup},
-        {"o_vendor_ref", "LMDDBEdit2", tr("V&endor Ref"), Kind::Text},
+        {Col::Orders::VendorId, "cbVendors", tr("&Vendor"), Kind::Lookup},
+        {Col::Orders::VendorRef, "LMDDBEdit2", tr("V&endor Ref"), Kind::Text},
     };
     layout.right = {
-        {"o_tel_no", "LMDDBEdit3", tr("&Telephone No"), Kind::Text},
-        {"o_ordered_by", "cbPerson", tr("Ordered B&y"), Kind::Lookup},
-        {"o_requisition_number", "LMDDBEdit1", tr("Re&quisition No"), Kind::Text},
+        {Col::Orders::TelNo, "LMDDBEdit3", tr("&Telephone No"), Kind::Text},
+        {Col::Orders::OrderedBy, "cbPerson", tr("Ordered B&y"), Kind::Lookup},
+        {Col::Orders::RequisitionNumber, "LMDDBEdit1", tr("Re&quisition No"), Kind::Text},
     };
     layout.linesTitle = tr("Order Lines");
     layout.addLineName = "AddOrderLineItem1";
@@ -144,7 +145,7 @@ void TFmOrder::cbPersonNewLookupRec(const QString &name)
     TData *order = dm->Order().Data();
     if (order->GetState() == TData::State::Browse)
         order->Edit();
-    order->FieldByName(QStringLiteral("o_ordered_by")).SetAsInteger(id);
+    order->FieldByName(Col::Orders::OrderedBy).SetAsInteger(id);
     person->selectKey(int(id));
 }
 

@@ -6,6 +6,7 @@
 #include "data/data.h"
 #include "kit/GridModel.h"
 #include "kit/ListFillers.h"
+#include "orders/OrderColumns.h"
 #include "orders/dReprintOrder.h"
 #include "report/ReportOutput.h"
 #include "ui_fReprintOrder.h"
@@ -78,34 +79,36 @@ TFmRePrintOrder::TFmRePrintOrder(QWidget *owner)
 
     // Only the "Print?" tick can be changed here; orders are never added or removed.
     gPOs->setColumns({
-        {.field = "o_order_number", .caption = tr("Order Number"), .readOnly = true},
-        {.field = "o_printed", .caption = tr("Print?"), .kind = TGridColumn::Kind::CheckBox},
-        {.field = "o_id", .caption = "o_id", .readOnly = true},
+        {.field = Col::Orders::OrderNumber, .caption = tr("Order Number"), .readOnly = true},
+        {.field = Col::Orders::Printed,
+         .caption = tr("Print?"),
+         .kind = TGridColumn::Kind::CheckBox},
+        {.field = Col::Orders::Id, .caption = "o_id", .readOnly = true},
     });
     gPOs->setColumnHidden(cId, true);
     gLines->setColumns({
-        {.field = "ol_item_desc",
+        {.field = Col::OrderLines::ItemDesc,
          .caption = tr("Item Description"),
          .kind = TGridColumn::Kind::MultiLine,
          .readOnly = true},
-        {.field = "ol_unit_price",
+        {.field = Col::OrderLines::UnitPrice,
          .caption = tr("Unit Price"),
          .kind = TGridColumn::Kind::Currency,
          .displayFormat = unitPriceFormat,
          .readOnly = true},
-        {.field = "ol_quantity",
+        {.field = Col::OrderLines::Quantity,
          .caption = tr("Quantity"),
          .kind = TGridColumn::Kind::Number,
          .readOnly = true},
-        {.field = "ol_price",
+        {.field = Col::OrderLines::Price,
          .caption = tr("Price"),
          .kind = TGridColumn::Kind::Currency,
          .displayFormat = priceFormat,
          .footerFormat = priceFormat,
          .readOnly = true,
          .footerSum = true},
-        {.field = "ol_hold", .caption = tr("Acc Code"), .readOnly = true},
-        {.field = "ol_hold2", .caption = tr("Job Code"), .readOnly = true},
+        {.field = Col::OrderLines::AccountCodeText, .caption = tr("Acc Code"), .readOnly = true},
+        {.field = Col::OrderLines::JobCodeText, .caption = tr("Job Code"), .readOnly = true},
     });
     gLines->setColumnHidden(4, !DM->UseAccCode);
     gLines->setColumnHidden(5, !DM->UseJobCode);
@@ -116,18 +119,18 @@ TFmRePrintOrder::TFmRePrintOrder(QWidget *owner)
     gPOs->horizontalHeader()->setSectionResizeMode(cNumber, QHeaderView::Stretch);
 
     ui->eOrderNumber->setDataSource(lds);
-    ui->eOrderNumber->setDataField("o_order_number");
+    ui->eOrderNumber->setDataField(Col::Orders::OrderNumber);
     ui->eOrderDate->setDataSource(lds);
-    ui->eOrderDate->setDataField("o_order_date");
+    ui->eOrderDate->setDataField(Col::Orders::OrderDate);
     ui->eVendorRef->setDataSource(lds);
-    ui->eVendorRef->setDataField("o_vendor_ref");
+    ui->eVendorRef->setDataField(Col::Orders::VendorRef);
     ui->eOrderTotal->setDataSource(lds);
-    ui->eOrderTotal->setDataField("o_total_amt");
+    ui->eOrderTotal->setDataField(Col::Orders::TotalAmt);
     ui->eOrderTotal->setDisplayFormat(priceFormat);
     // Shown to read, never chosen here: the order is changed in order search.
     ui->cbVendor->setReadOnly(true);
     ui->cbVendor->setDataSource(lds);
-    ui->cbVendor->setDataField("o_vendor_id");
+    ui->cbVendor->setDataField(Col::Orders::VendorId);
     TPList vendors;
     DM->VendorList(vendors, dm->TMain);
     kit::FillComboGrid(ui->cbVendor, vendors, {tr("Vendor Name")});

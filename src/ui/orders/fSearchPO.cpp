@@ -10,6 +10,7 @@
 #include "kit/DialogRunner.h"
 #include "kit/ListExport.h"
 #include "kit/ListFillers.h"
+#include "orders/OrderColumns.h"
 #include "orders/dOrder.h"
 #include "ui_fSearchPO.h"
 
@@ -97,24 +98,24 @@ TFmSearchPO::TFmSearchPO(QWidget *owner, qint64 orderId)
     using Kind = TOrderEditor::Kind;
     TOrderEditor::Layout layout;
     layout.left = {
-        {"o_order_number", "eOrderNumber", tr("&Order Number"), Kind::Text, true},
-        {"o_order_date", "eOrderDate", tr("Order &Date"), Kind::Date},
-        {"o_total_amt", "eOrderTotal", tr("Order Total"), Kind::Money, true},
-        {"o_vendor_ref", "eVendorRef", tr("&Vendor Ref"), Kind::Text},
-        {"o_vendor_id", "cbVendor", tr("V&endor"), Kind::Lookup},
-        {"o_ordered_by", "cbOrderedBy", tr("O&rdered By"), Kind::Lookup},
+        {Col::Orders::OrderNumber, "eOrderNumber", tr("&Order Number"), Kind::Text, true},
+        {Col::Orders::OrderDate, "eOrderDate", tr("Order &Date"), Kind::Date},
+        {Col::Orders::TotalAmt, "eOrderTotal", tr("Order Total"), Kind::Money, true},
+        {Col::Orders::VendorRef, "eVendorRef", tr("&Vendor Ref"), Kind::Text},
+        {Col::Orders::VendorId, "cbVendor", tr("V&endor"), Kind::Lookup},
+        {Col::Orders::OrderedBy, "cbOrderedBy", tr("O&rdered By"), Kind::Lookup},
     };
     layout.right = {
-        {"o_printed_date", "eDatePrinted", tr("Date Printed"), Kind::Date, true},
-        {"o_date_invoice", "eDateInvoiced", tr("Date I&nvoiced"), Kind::Date},
-        {"o_authorise_date", "eAuthorisedDate", tr("A&uthorised Date"), Kind::Date, true},
+        {Col::Orders::PrintedDate, "eDatePrinted", tr("Date Printed"), Kind::Date, true},
+        {Col::Orders::DateInvoice, "eDateInvoiced", tr("Date I&nvoiced"), Kind::Date},
+        {Col::Orders::AuthoriseDate, "eAuthorisedDate", tr("A&uthorised Date"), Kind::Date, true},
         {nullptr, "eAuthorisedBy", tr("Aut&horised By"), Kind::AuthorisedBy},
-        {"o_tel_no", "eTelNo", tr("Te&lephone No"), Kind::Text},
-        {"o_requisition_number", "eReqNo", tr("Re&q No"), Kind::Text},
+        {Col::Orders::TelNo, "eTelNo", tr("Te&lephone No"), Kind::Text},
+        {Col::Orders::RequisitionNumber, "eReqNo", tr("Re&q No"), Kind::Text},
     };
     layout.flags = {
-        {"o_partial", "cbPartial", tr("Par&tial"), Kind::Flag, true},
-        {"o_printed", "cbPrinted", tr("Pr&inted"), Kind::Flag, true},
+        {Col::Orders::Partial, "cbPartial", tr("Par&tial"), Kind::Flag, true},
+        {Col::Orders::Printed, "cbPrinted", tr("Pr&inted"), Kind::Flag, true},
     };
     layout.linesTitle = tr("Purchase Order Details");
     layout.addLineName = "baAddLine";

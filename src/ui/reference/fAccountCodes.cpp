@@ -1,5 +1,6 @@
 #include "fAccountCodes.h"
 
+#include "reference/ReferenceColumns.h"
 #include "reference/dCodes.h"
 #include "ui_fAccountCodes.h"
 
@@ -16,8 +17,8 @@ TFmAccountCodes::TFmAccountCodes(QWidget *owner)
 {
     ui->setupUi(GroupBox1);
     SetUpList(ui->lbAccountCodes, tr("Account Codes"), ui->eAccountCode);
-    BindField(ui->eAccountCode, QStringLiteral("ac_code"));
-    BindField(ui->eAccountDesc, QStringLiteral("ac_desc"));
+    BindField(ui->eAccountCode, Col::AccountCodes::Code);
+    BindField(ui->eAccountDesc, Col::AccountCodes::Desc);
     OpenCodes(ui->chkUseAccCode);
 }
 

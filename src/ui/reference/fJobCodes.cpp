@@ -1,5 +1,6 @@
 #include "fJobCodes.h"
 
+#include "reference/ReferenceColumns.h"
 #include "reference/dCodes.h"
 #include "ui_fJobCodes.h"
 
@@ -16,8 +17,8 @@ TFmJobCodes::TFmJobCodes(QWidget *owner)
 {
     ui->setupUi(GroupBox1);
     SetUpList(ui->lbJobCodes, tr("Job Code"), ui->eJobCode);
-    BindField(ui->eJobCode, QStringLiteral("jc_code"));
-    BindField(ui->eJobDesc, QStringLiteral("jc_desc"));
+    BindField(ui->eJobCode, Col::JobCodes::Code);
+    BindField(ui->eJobDesc, Col::JobCodes::Desc);
     OpenCodes(ui->chkUseJobCode);
 }
 

@@ -1,5 +1,6 @@
 #include "fSites.h"
 
+#include "reference/ReferenceColumns.h"
 #include "reference/dSites.h"
 #include "ui_fSites.h"
 
@@ -21,13 +22,13 @@ TFmSites::TFmSites(QWidget *owner)
 
     ui->setupUi(GroupBox1);
     SetUpList(ui->lbSites, tr("Site Name"), ui->eName);
-    BindField(ui->eName, QStringLiteral("s_name"));
-    BindField(ui->eDesc, QStringLiteral("s_desc"));
-    BindField(ui->eContactName, QStringLiteral("s_contact_name"));
-    BindField(ui->eContactPhone, QStringLiteral("s_contact_phone"));
-    BindField(ui->eContactFax, QStringLiteral("s_contact_fax"));
-    BindField(ui->eContactEmail, QStringLiteral("s_contact_email"));
-    BindField(ui->eContactAddress, QStringLiteral("s_contact_address"));
+    BindField(ui->eName, Col::Sites::Name);
+    BindField(ui->eDesc, Col::Sites::Desc);
+    BindField(ui->eContactName, Col::Sites::ContactName);
+    BindField(ui->eContactPhone, Col::Sites::ContactPhone);
+    BindField(ui->eContactFax, Col::Sites::ContactFax);
+    BindField(ui->eContactEmail, Col::Sites::ContactEmail);
+    BindField(ui->eContactAddress, Col::Sites::ContactAddress);
     OpenList();
 }
 

@@ -1,5 +1,6 @@
 #include "fVatRate.h"
 
+#include "reference/ReferenceColumns.h"
 #include "reference/dVatRate.h"
 #include "ui_fVatRate.h"
 
@@ -22,9 +23,9 @@ TFmVatRate::TFmVatRate(QWidget *owner)
     ui->eRate->setDisplayFormat(QStringLiteral("0.######"));
     ui->eRate->setDecimals(RateDecimals);
     SetUpList(ui->lbVatCodes, tr("Vat Code"), ui->eVatCode);
-    BindField(ui->eVatCode, QStringLiteral("vr_code"));
-    BindField(ui->eVatDesc, QStringLiteral("vr_desc"));
-    BindField(ui->eRate, QStringLiteral("vr_rate"));
+    BindField(ui->eVatCode, Col::VatRates::Code);
+    BindField(ui->eVatDesc, Col::VatRates::Desc);
+    BindField(ui->eRate, Col::VatRates::Rate);
     OpenList();
 }
 
@@ -40,7 +41,7 @@ bool TFmVatRate::RateConfirmed()
     TDmVatRate *dm = DmVatRate();
     if (!dm || !dm->VatRate.IsEditing())
         return true;
-    const TField rate = dm->VatRate.Data()->FieldByName(QStringLiteral("vr_rate"));
+    const TField rate = dm->VatRate.Data()->FieldByName(Col::VatRates::Rate);
     if (rate.IsNull() || rate.AsFloat() <= 1.0)
         return true;
     const QLocale locale;

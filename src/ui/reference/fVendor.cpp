@@ -1,6 +1,7 @@
 #include "fVendor.h"
 
 #include "base/Seam.h"
+#include "reference/ReferenceColumns.h"
 #include "reference/VendorName.h"
 #include "reference/dVendor.h"
 #include "ui_fVendor.h"
@@ -17,15 +18,15 @@ TFmVendor::TFmVendor(QWidget *owner)
 {
     ui->setupUi(GroupBox1);
     SetUpList(ui->lbVendors, tr("Vendor Name"), ui->eVendorName);
-    BindField(ui->eVendorName, QStringLiteral("v_name"));
-    BindField(ui->eAddress, QStringLiteral("v_address"));
-    BindField(ui->ePhone1, QStringLiteral("v_phone1"));
-    BindField(ui->ePhone2, QStringLiteral("v_phone2"));
-    BindField(ui->eFax1, QStringLiteral("v_fax1"));
-    BindField(ui->eFax2, QStringLiteral("v_fax2"));
-    BindField(ui->eContactName1, QStringLiteral("v_contact_name1"));
-    BindField(ui->eContactName2, QStringLiteral("v_contact_name2"));
-    BindField(ui->eVendorCode, QStringLiteral("v_cfacs_code"));
+    BindField(ui->eVendorName, Col::Vendors::Name);
+    BindField(ui->eAddress, Col::Vendors::Address);
+    BindField(ui->ePhone1, Col::Vendors::Phone1);
+    BindField(ui->ePhone2, Col::Vendors::Phone2);
+    BindField(ui->eFax1, Col::Vendors::Fax1);
+    BindField(ui->eFax2, Col::Vendors::Fax2);
+    BindField(ui->eContactName1, Col::Vendors::ContactName1);
+    BindField(ui->eContactName2, Col::Vendors::ContactName2);
+    BindField(ui->eVendorCode, Col::Vendors::CfacsCode);
     OpenList();
 }
 
