@@ -1,6 +1,7 @@
 #include "cBOBase.h"
 
 #include "base/Failure.h"
+#include "fb/Transaction.h"
 
 TCBOBase::TCBOBase(QObject *owner, const TBOContext &context)
     : FOwner(owner), FContext(context), FData(std::make_unique<TData>())
@@ -17,6 +18,14 @@ TBOContext TCBOBase::Context() const
     context.Database = Database();
     context.Transaction = Transaction();
     return context;
+}
+
+TSettings TCBOBase::Settings()
+{
+    if (FContext.Settings)
+        return FContext.Settings->Current();
+    Transaction()->ensureStarted();
+    return TSettings::Read(*Database(), *Transaction());
 }
 
 void TCBOBase::SetStatements(const QString &select, const QString &insert, const QString &update,

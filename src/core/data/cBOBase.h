@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Catalogue.h"
+#include "Settings.h"
 #include "cData.h"
 #include "cSimpleData.h"
 
@@ -16,8 +17,9 @@ class Transaction;
 // What a business object is given when it is made: the connection and transaction
 // its statements run in, the catalogue its table's statements come from, and the
 // logged-on user (who stamps the rows it writes and whose level and rights it asks
-// about) with the organisation's coding switches. Nothing here is looked up in the
-// central data module, so an object can be made on any connection.
+// about) with the organisation's coding switches, and the settings of the screen's
+// transaction, read once for all its objects. Nothing here is looked up in the central
+// data module, so an object can be made on any connection.
 struct TBOContext {
     fb::Attachment *Database = nullptr;
     fb::Transaction *Transaction = nullptr;
@@ -25,6 +27,8 @@ struct TBOContext {
     bool UseAccCode = false;
     bool UseJobCode = false;
     const TCatalogue *Statements = &TCatalogue::Standard();
+    // Owned by whoever owns the transaction; none: each question reads the settings.
+    TSettingsSnapshot *Settings = nullptr;
 };
 
 // True when the text has no more characters than a column of that width holds. A longer
@@ -53,6 +57,8 @@ public:
     // what a helper object made for the same work is given.
     TBOContext Context() const;
     qint64 LoggedOnUserId() const { return FContext.UserId; }
+    // The settings of the transaction the object was given.
+    TSettings Settings();
 
     void SetStatements(const QString &select, const QString &insert, const QString &update,
                        const QString &refresh, const QString &del);

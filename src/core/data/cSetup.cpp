@@ -48,6 +48,8 @@ void TSetup::createEmpty(const QString &key)
 
 void TSetup::WriteParam(const QString &key, const QString &value)
 {
+    if (TSettingsSnapshot *snapshot = Context().Settings)
+        snapshot->Invalidate();
     const QVariant count =
         SelectValue(QStringLiteral("select count(*) cnt from setup where s_name = :1"), {key},
                     {QStringLiteral("s")});

@@ -12,10 +12,11 @@ TDmBase::TDmBase(QObject *owner, fb::Attachment &db) : QObject(owner), TMain(db)
 
 TBOContext TDmBase::Context()
 {
-    TBOContext context = DM ? DM->Context(&TMain) : TBOContext();
+    TBOContext context = FGiven ? *FGiven : DM ? DM->Context(&TMain) : TBOContext();
     // A module on another connection works there, whatever the central module's is.
     context.Database = &TMain.database();
     context.Transaction = &TMain;
+    context.Settings = &FSettings;
     return context;
 }
 

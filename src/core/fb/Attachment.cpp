@@ -168,6 +168,8 @@ void Attachment::drop()
 
 void Attachment::executeImmediate(Transaction &tr, const QString &sql)
 {
+    if (FObserver)
+        FObserver(sql);
     Status st;
     const QByteArray text = sql.toUtf8();
     handle()->execute(&st, tr.handle(), 0, text.constData(), 3, nullptr, nullptr, nullptr, nullptr);

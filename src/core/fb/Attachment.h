@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace Firebird {
@@ -60,6 +61,11 @@ public:
 
     Firebird::IAttachment *handle() const;
 
+    // Told the text of each statement as it is run on this connection (a cursor opened,
+    // a statement executed): what a piece of work costs in statements can be counted.
+    using StatementObserver = std::function<void(const QString &sql)>;
+    void setStatementObserver(StatementObserver observer) { FObserver = std::move(observer); }
+
 private:
     friend class Transaction;
     friend class Statement;
@@ -70,6 +76,7 @@ private:
     QString FConnectionString;
     std::vector<Transaction *> FTransactions;
     std::vector<Statement *> FStatements;
+    StatementObserver FObserver;
 };
 
 } // namespace fb

@@ -422,6 +422,8 @@ void Statement::execute(Transaction &tr)
         closeCursor();
         return;
     }
+    if (FDb.FObserver)
+        FDb.FObserver(FSql);
     const bool hasOutput = FPrepared.layout && !FPrepared.layout->columns.empty();
     if (hasOutput)
         FRow.assign((FPrepared.layout->messageLength + 7) / 8, 0);
@@ -446,6 +448,8 @@ void Statement::openCursor(Transaction &tr)
     prepare(tr);
     closeCursor();
     buildInput(tr);
+    if (FDb.FObserver)
+        FDb.FObserver(FSql);
     Status st;
     Firebird::IResultSet *cursor = FPrepared.handle->openCursor(
         &st, tr.handle(), FInMeta, FInBuffer.data(), FPrepared.output, 0);

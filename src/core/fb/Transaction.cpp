@@ -51,6 +51,7 @@ void Transaction::start()
         checkOn(FDb, st);
     }
     FHandle = handle;
+    ++FGeneration;
 }
 
 void Transaction::commit()
@@ -62,6 +63,7 @@ void Transaction::commit()
     FHandle->commit(&st);
     checkOn(FDb, st); // a failed commit leaves the transaction active for rollback
     FHandle = nullptr;
+    ++FGeneration;
     FPrepared.clear();
 }
 
@@ -70,6 +72,7 @@ void Transaction::commitRetaining()
     Status st;
     handle()->commitRetaining(&st);
     checkOn(FDb, st);
+    ++FGeneration;
 }
 
 void Transaction::rollback()
@@ -78,6 +81,7 @@ void Transaction::rollback()
         return;
     closeClients();
     FPrepared.clear();
+    ++FGeneration;
     Status st;
     FHandle->rollback(&st);
     if (st.failed()) {

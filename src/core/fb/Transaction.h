@@ -49,6 +49,10 @@ public:
     // Closes the attached cursors and data sets, then rolls back. Never leaves a handle.
     void rollback();
     bool active() const { return FHandle != nullptr; }
+    // Counts the starts and ends (commit, commit-retaining, rollback) of this transaction:
+    // what was read under one value belongs to one piece of work, and a new value means
+    // that what other workstations committed since may be read.
+    quint64 generation() const { return FGeneration; }
     Attachment &database() const { return FDb; }
     Access access() const { return FAccess; }
 
@@ -69,6 +73,7 @@ private:
     Attachment &FDb;
     Access FAccess;
     Firebird::ITransaction *FHandle = nullptr;
+    quint64 FGeneration = 0;
     std::vector<TransactionClient *> FClients;
     PreparedCache FPrepared;
 };

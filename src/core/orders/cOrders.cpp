@@ -2,7 +2,6 @@
 
 #include "base/Currency.h"
 #include "base/OrderNumber.h"
-#include "data/cSetup.h"
 #include "reference/cVendor.h"
 
 namespace {
@@ -211,8 +210,7 @@ void TOrder::NewOrder()
 
 void TOrder::ApplyNewOrderDefaults()
 {
-    TSetup setup(nullptr, Context());
-    if (setup.PONumOrder() == 0)
+    if (Settings().PONumOrder() == 0)
         AssignOrderNumber();
     SetCreatedDate(QDateTime::currentDateTime());
     SetOrderDate(CreatedDate());
@@ -225,8 +223,7 @@ void TOrder::ApplyNewOrderDefaults()
 QString TOrder::AssignOrderNumber()
 {
     const qint64 drawn = Data()->GetSeq(QStringLiteral("purchase_no"));
-    TSetup setup(nullptr, Context());
-    const QString number = setup.OrderPrefix() + QString::number(drawn + 10000);
+    const QString number = Settings().OrderPrefix() + QString::number(drawn + 10000);
     SetOrderNumber(number);
     return number;
 }

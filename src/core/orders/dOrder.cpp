@@ -4,7 +4,6 @@
 #include "base/Failure.h"
 #include "base/OrderNumber.h"
 #include "cPerson.h"
-#include "data/cSetup.h"
 #include "reference/cVendor.h"
 
 #include <QLocale>
@@ -322,26 +321,22 @@ bool TDmOrder::SaveEditedOrder()
 
 int TDmOrder::UnitDecimals()
 {
-    TSetup setup(nullptr, Context());
-    return setup.UnitDecimals();
+    return Settings().UnitDecimals();
 }
 
 QString TDmOrder::UnitPriceFormat()
 {
-    TSetup setup(nullptr, Context());
-    return setup.UnitPriceFormat();
+    return Settings().UnitPriceFormat();
 }
 
 QString TDmOrder::PriceFormat()
 {
-    TSetup setup(nullptr, Context());
-    return setup.PriceFormat();
+    return Settings().PriceFormat();
 }
 
 int TDmOrder::PONumOrder()
 {
-    TSetup setup(nullptr, Context());
-    return setup.PONumOrder();
+    return Settings().PONumOrder();
 }
 
 QString TDmOrder::AuthorisationRequestSubject()

@@ -99,7 +99,7 @@ public:
     // committed and the changes still pending, when it does not.
     bool SaveEditedOrder();
 
-    // Settings read in this module's transaction.
+    // Settings as this module's transaction sees them (read once per transaction).
     int UnitDecimals();
     QString UnitPriceFormat();
     QString PriceFormat();

@@ -33,8 +33,9 @@ TInvoiceLinesGrid::TInvoiceLinesGrid(kit::TDBGrid *grid, TDmInvoice *dm,
          .kind = TGridColumn::Kind::PickList},
     });
     grid->setColumnHidden(cItemCode, !withItemCode);
-    grid->setColumnHidden(cAccCode, !DM->UseAccCode);
-    grid->setColumnHidden(cJobCode, !DM->UseJobCode);
+    const TBOContext coding = dm->Context();
+    grid->setColumnHidden(cAccCode, !coding.UseAccCode);
+    grid->setColumnHidden(cJobCode, !coding.UseJobCode);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     grid->horizontalHeader()->setSectionResizeMode(cDesc, QHeaderView::Stretch);
     // Moving with Enter as with Tab; lines come and go only through the commands.
@@ -56,12 +57,13 @@ void TInvoiceLinesGrid::FillPickLists()
     FVatCodes.Clear();
     kit::FillStrings(FVatCodes, FDm->VatRateList());
     setPickList(cVatCode, FVatCodes);
+    const TBOContext coding = FDm->Context();
     FAccountCodes.Clear();
-    if (DM->UseAccCode)
+    if (coding.UseAccCode)
         kit::FillStrings(FAccountCodes, FDm->AccountCodeList());
     setPickList(cAccCode, FAccountCodes);
     FJobCodes.Clear();
-    if (DM->UseJobCode)
+    if (coding.UseJobCode)
         kit::FillStrings(FJobCodes, FDm->JobCodeList());
     setPickList(cJobCode, FJobCodes);
 }

@@ -3,7 +3,6 @@
 #include "base/Failure.h"
 #include "base/FormatFloat.h"
 #include "base/Seam.h"
-#include "data/data.h"
 #include "kit/GridModel.h"
 #include "orders/OrderColumns.h"
 #include "orders/dOrder.h"
@@ -34,9 +33,10 @@ TOrderLineGrid::TOrderLineGrid(kit::TDBGrid *grid, TDmOrder *dm, QObject *parent
     ldsOrderLines->setObjectName(QStringLiteral("ldsOrderLines"));
     const int unitDecimals = dm->UnitDecimals();
     const QString priceFormat = dm->PriceFormat();
-    if (DM->UseAccCode)
+    const TBOContext coding = dm->Context();
+    if (coding.UseAccCode)
         kit::FillStrings(FAccCodes, dm->AccountCodeList());
-    if (DM->UseJobCode)
+    if (coding.UseJobCode)
         kit::FillStrings(FJobCodes, dm->JobCodeList());
 
     // The cells of both amount columns show the system's currency format; the footer
@@ -74,8 +74,8 @@ TOrderLineGrid::TOrderLineGrid(kit::TDBGrid *grid, TDmOrder *dm, QObject *parent
          .kind = TGridColumn::Kind::PickList,
          .pickList = FJobCodes.Texts()},
     });
-    grid->setColumnHidden(cAccCode, !DM->UseAccCode);
-    grid->setColumnHidden(cJobCode, !DM->UseJobCode);
+    grid->setColumnHidden(cAccCode, !coding.UseAccCode);
+    grid->setColumnHidden(cJobCode, !coding.UseJobCode);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     grid->horizontalHeader()->setSectionResizeMode(cItemDesc, QHeaderView::Stretch);
 

@@ -2,8 +2,6 @@
 
 #include "base/FormatFloat.h"
 #include "base/Seam.h"
-#include "data/cSetup.h"
-#include "data/data.h"
 #include "kit/Colours.h"
 #include "kit/ColumnListBox.h"
 #include "kit/DataControls.h"
@@ -66,8 +64,8 @@ TFmAuthorise::TFmAuthorise(QWidget *owner)
     gbAuthorise = ui->gbAuthorise;
 
     TDmAuthorise *dm = DmAuthorise();
-    TSetup setup(nullptr, dm->Context());
-    const QString priceFormat = setup.PriceFormat();
+    const TSettings &settings = dm->Settings();
+    const QString priceFormat = settings.PriceFormat();
     const QString footerFormat = amountFormat(FormatLocale::system().currencySymbol, 2);
     gLines->setColumns({
         {.field = Col::OrderLines::ItemDesc,
@@ -77,7 +75,7 @@ TFmAuthorise::TFmAuthorise(QWidget *owner)
         {.field = Col::OrderLines::UnitPrice,
          .caption = tr("Unit Price"),
          .kind = kit::TGridColumn::Kind::Currency,
-         .displayFormat = setup.UnitPriceFormat(),
+         .displayFormat = settings.UnitPriceFormat(),
          .readOnly = true},
         {.field = Col::OrderLines::Quantity,
          .caption = tr("Quantity"),
@@ -93,8 +91,9 @@ TFmAuthorise::TFmAuthorise(QWidget *owner)
         {.field = Col::OrderLines::AccountCodeText, .caption = tr("Acc Code"), .readOnly = true},
         {.field = Col::OrderLines::JobCodeText, .caption = tr("Job Code"), .readOnly = true},
     });
-    gLines->setColumnHidden(cAccCode, !DM->UseAccCode);
-    gLines->setColumnHidden(cJobCode, !DM->UseJobCode);
+    const TBOContext coding = dm->Context();
+    gLines->setColumnHidden(cAccCode, !coding.UseAccCode);
+    gLines->setColumnHidden(cJobCode, !coding.UseJobCode);
     gLines->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     gLines->horizontalHeader()->setSectionResizeMode(cDesc, QHeaderView::Stretch);
     // The footer's sum is wider than the prices above it and is drawn in bold: the
@@ -270,8 +269,7 @@ bool TFmAuthorise::SaveChanges()
     const TAuthorisationSave saved = DmAuthorise()->SaveAuthorisations();
     if (saved.Refused.empty())
         return true;
-    TSetup setup(nullptr, DmAuthorise()->Context());
-    const QString format = setup.PriceFormat();
+    const QString format = DmAuthorise()->Settings().PriceFormat();
     QStringList orders;
     for (const TRefusedAuthorisation &refused : saved.Refused)
         orders << (refused.Authorise ? tr("%1: authorising it (total %2)")

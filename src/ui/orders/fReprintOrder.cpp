@@ -2,7 +2,6 @@
 
 #include "base/OrderNumber.h"
 #include "base/Seam.h"
-#include "data/cSetup.h"
 #include "data/data.h"
 #include "kit/GridModel.h"
 #include "kit/ListFillers.h"
@@ -73,9 +72,9 @@ TFmRePrintOrder::TFmRePrintOrder(QWidget *owner)
     lbPOQ = ui->lbPOQ;
 
     TDmReprintOrder *dm = DmReprintOrder();
-    TSetup setup(nullptr, dm->Context());
-    const QString priceFormat = setup.PriceFormat();
-    const QString unitPriceFormat = setup.UnitPriceFormat();
+    const TSettings &settings = dm->Settings();
+    const QString priceFormat = settings.PriceFormat();
+    const QString unitPriceFormat = settings.UnitPriceFormat();
 
     // Only the "Print?" tick can be changed here; orders are never added or removed.
     gPOs->setColumns({
@@ -110,8 +109,9 @@ TFmRePrintOrder::TFmRePrintOrder(QWidget *owner)
         {.field = Col::OrderLines::AccountCodeText, .caption = tr("Acc Code"), .readOnly = true},
         {.field = Col::OrderLines::JobCodeText, .caption = tr("Job Code"), .readOnly = true},
     });
-    gLines->setColumnHidden(4, !DM->UseAccCode);
-    gLines->setColumnHidden(5, !DM->UseJobCode);
+    const TBOContext coding = dm->Context();
+    gLines->setColumnHidden(4, !coding.UseAccCode);
+    gLines->setColumnHidden(5, !coding.UseJobCode);
     // The amounts and codes are as wide as they need; the description takes the
     // rest of the width the window gives the grid.
     gLines->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
