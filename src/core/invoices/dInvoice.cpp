@@ -16,6 +16,9 @@
 
 namespace {
 
+// The characters an invoice number holds.
+constexpr int InvoiceNumberSize = 30;
+
 QVariant id(qint64 value)
 {
     return QVariant::fromValue<qlonglong>(value);
@@ -60,6 +63,33 @@ TPList TDmInvoice::InvoiceListByVendor(qint64 vendorId)
     TPList result;
     DM->InvoiceListByVendor(result, TMain, id(vendorId));
     return result;
+}
+
+TPList TDmInvoice::InvoiceListByNumberPrefix(const QString &prefix)
+{
+    TPList result;
+    if (prefix.size() > InvoiceNumberSize)
+        return result;
+    DM->FillList(
+        QStringLiteral("select i_id, i_invoice_number from invoices "
+                       "where i_invoice_number starting with :1 order by i_invoice_number"),
+        result, TMain, {QStringLiteral("s")}, {prefix});
+    return result;
+}
+
+const TPrefixMatches &TDmInvoice::InvoiceNumberQuery()
+{
+    static const TPrefixMatches query(
+        QStringLiteral("select i.i_id, i.i_invoice_number, v.v_name from invoices i "
+                       "left join vendors v on v.v_id = i.i_vendor_id "
+                       "where i.i_invoice_number starting with :1 order by i.i_invoice_number"),
+        InvoiceNumberSize);
+    return query;
+}
+
+TMatchPage TDmInvoice::InvoiceNumberMatches(const QString &prefix)
+{
+    return InvoiceNumberQuery().Run(TMain, prefix);
 }
 
 QString TDmInvoice::PriceFormat()

@@ -2,6 +2,7 @@
 
 #include "base/Currency.h"
 #include "cInvoice.h"
+#include "data/PrefixMatches.h"
 #include "data/dBase.h"
 #include "data/data.h"
 
@@ -133,6 +134,12 @@ public:
     TPList InvoiceList() { return list(&TDM::InvoiceList); }
     TPList InvoiceListByDate(const QDateTime &from, const QDateTime &to);
     TPList InvoiceListByVendor(qint64 vendorId);
+    // Every invoice whose number starts with the text.
+    TPList InvoiceListByNumberPrefix(const QString &prefix);
+    // The first invoices found while the user types, by the start of their number
+    // (texts: the number and the vendor's name), in the order of the number.
+    TMatchPage InvoiceNumberMatches(const QString &prefix);
+    static const TPrefixMatches &InvoiceNumberQuery();
 
     // The amount display format, read in this module's transaction.
     QString PriceFormat();

@@ -12,6 +12,8 @@ namespace {
 
 // The characters an item code holds.
 constexpr int ItemCodeSize = 80;
+// The characters an order number holds.
+constexpr int OrderNumberSize = 30;
 
 QVariant key(qint64 value)
 {
@@ -56,6 +58,49 @@ TPList TDmOrder::OrderListByVendor(qint64 vendorId)
     TPList list;
     DM->OrderListByVendor(list, TMain, key(vendorId));
     return list;
+}
+
+TPList TDmOrder::OrderListByNumberPrefix(const QString &prefix)
+{
+    TPList list;
+    if (prefix.size() > OrderNumberSize)
+        return list;
+    DM->FillOrderList(QStringLiteral("select o_id, o_order_number from orders "
+                                     "where o_order_number starting with :1 order by ") +
+                          OrderNumber::sqlOrder(QStringLiteral("o_order_number")),
+                      list, TMain, {QStringLiteral("s")}, {prefix});
+    return list;
+}
+
+const TPrefixMatches &TDmOrder::OrderNumberQuery()
+{
+    static const TPrefixMatches query(
+        QStringLiteral("select o.o_id, o.o_order_number from orders o "
+                       "where o.o_order_number starting with :1 order by o.o_order_number"),
+        OrderNumberSize);
+    return query;
+}
+
+TMatchPage TDmOrder::OrderNumberMatches(const QString &prefix)
+{
+    return OrderNumberQuery().Run(TMain, prefix);
+}
+
+// Found through the lines' item code index in its order; the join keeps each found
+// line's order number with it.
+const TPrefixMatches &TDmOrder::ItemCodeQuery()
+{
+    static const TPrefixMatches query(
+        QStringLiteral("select ol.ol_order_id, o.o_order_number, ol.ol_item_code "
+                       "from order_lines ol join orders o on o.o_id = ol.ol_order_id "
+                       "where ol.ol_item_code starting with :1 order by ol.ol_item_code"),
+        ItemCodeSize);
+    return query;
+}
+
+TMatchPage TDmOrder::ItemCodeMatches(const QString &prefix)
+{
+    return ItemCodeQuery().Run(TMain, prefix);
 }
 
 TPList TDmOrder::OrderListByItemCode(const QString &itemCode)

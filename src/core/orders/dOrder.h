@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cOrders.h"
+#include "data/PrefixMatches.h"
 #include "data/dBase.h"
 #include "data/data.h"
 
@@ -55,6 +56,18 @@ public:
     TPList OrdersByPerson(qint64 personId);
     TPList OrdersByAuthorisingUser(qint64 userId);
     TPList OrdersByOrderingUser(qint64 userId);
+    // Every order whose number starts with the text.
+    TPList OrderListByNumberPrefix(const QString &prefix);
+
+    // The first orders found while the user types: by the start of their number
+    // (texts: the number), and by the start of a line's item code (texts: the number
+    // and the code; an order once per matching line), in the order of the searched
+    // column.
+    TMatchPage OrderNumberMatches(const QString &prefix);
+    TMatchPage ItemCodeMatches(const QString &prefix);
+    // The queries behind them.
+    static const TPrefixMatches &OrderNumberQuery();
+    static const TPrefixMatches &ItemCodeQuery();
 
     // A new blank order, alone in the order's data set (no stored order comes with it).
     void StartNewOrder();

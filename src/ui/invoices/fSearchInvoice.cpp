@@ -12,6 +12,7 @@
 #include "kit/ListExport.h"
 #include "kit/ListFillers.h"
 #include "kit/LookupCombo.h"
+#include "kit/MatchList.h"
 #include "orders/cOrders.h"
 
 #include <QAction>
@@ -164,6 +165,17 @@ void TFmSearchInvoice::buildFilters()
     esOrderNumber->setMaxLength(30);
     tbNumber->addWidget(esOrderNumber);
     connect(esOrderNumber, &QLineEdit::returnPressed, this, &TFmSearchInvoice::SearchByNumber);
+    InvoiceNumberMatches = new kit::TMatchList(esOrderNumber, [this](const QString &text) {
+        return DmInvoice()->InvoiceNumberMatches(text);
+    });
+    // A match is shown as a click on a result row shows it; the result list stays.
+    connect(InvoiceNumberMatches, &kit::TMatchList::matchChosen, this, [this](int key) {
+        if (key != FShownId)
+            OpenInvoice(key);
+    });
+    connect(InvoiceNumberMatches, &kit::TMatchList::moreChosen, this, [this](const QString &text) {
+        ShowResults(DmInvoice()->InvoiceListByNumberPrefix(text));
+    });
 
     tbJobCode = new QToolBar(tr("Job Code Toolbar"));
     tbJobCode->setObjectName(QStringLiteral("tbJobCode"));

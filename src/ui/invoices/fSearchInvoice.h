@@ -17,6 +17,7 @@ class TDBDateEdit;
 class TDBEdit;
 class TDBGrid;
 class TLookupCombo;
+class TMatchList;
 } // namespace kit
 
 // "Search for Invoices": invoices found by received date, vendor, number or job
@@ -43,6 +44,8 @@ public:
     kit::TLookupCombo *cbsVendors;
     QToolBar *tbNumber;
     QLineEdit *esOrderNumber;
+    // The invoices listed while a number is typed.
+    kit::TMatchList *InvoiceNumberMatches;
     QToolBar *tbJobCode;
     kit::TLookupCombo *cbJobCode;
 

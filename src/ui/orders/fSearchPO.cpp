@@ -10,6 +10,7 @@
 #include "kit/DialogRunner.h"
 #include "kit/ListExport.h"
 #include "kit/ListFillers.h"
+#include "kit/MatchList.h"
 #include "orders/OrderColumns.h"
 #include "orders/dOrder.h"
 #include "ui_fSearchPO.h"
@@ -189,6 +190,14 @@ void TFmSearchPO::buildToolbars()
     esOrderNumber = textBox(QStringLiteral("esOrderNumber"), OrderNumberSize, number);
     number->addWidget(esOrderNumber);
     connect(esOrderNumber, &QLineEdit::returnPressed, this, [this] { esOrderNumberKeyDown(); });
+    OrderNumberMatches = new kit::TMatchList(
+        esOrderNumber, [this](const QString &text) { return DmOrder()->OrderNumberMatches(text); });
+    connect(OrderNumberMatches, &kit::TMatchList::matchChosen, this, &TFmSearchPO::matchChosen);
+    // Every order whose number starts so, in the result list.
+    connect(OrderNumberMatches, &kit::TMatchList::moreChosen, this, [this](const QString &text) {
+        if (leaveShownOrder())
+            showResults(DmOrder()->OrderListByNumberPrefix(text));
+    });
 
     QToolBar *dates = bar(QStringLiteral("tbDateRange"), tr("Data Selector Toolbar"));
     dates->addWidget(new QLabel(tr("From  "), dates));
@@ -241,6 +250,13 @@ void TFmSearchPO::buildToolbars()
     efItemCode = textBox(QStringLiteral("efItemCode"), ItemCodeSize, item);
     item->addWidget(efItemCode);
     connect(efItemCode, &QLineEdit::returnPressed, this, [this] { efItemCodeKeyDown(); });
+    ItemCodeMatches = new kit::TMatchList(
+        efItemCode, [this](const QString &text) { return DmOrder()->ItemCodeMatches(text); });
+    connect(ItemCodeMatches, &kit::TMatchList::matchChosen, this, &TFmSearchPO::matchChosen);
+    connect(ItemCodeMatches, &kit::TMatchList::moreChosen, this, [this](const QString &text) {
+        if (leaveShownOrder())
+            showResults(DmOrder()->OrderListByItemCode(text));
+    });
 
     FCriterionBars = {number,      dates,    vendor,    nullptr, job,  person,
                       requisition, authUser, orderUser, account, item, nullptr};
@@ -477,6 +493,12 @@ void TFmSearchPO::lbOrdersClick()
         return;
     }
     loadOrder(key);
+}
+
+void TFmSearchPO::matchChosen(int orderId)
+{
+    if (orderId != FShownId && leaveShownOrder())
+        loadOrder(orderId);
 }
 
 void TFmSearchPO::bRemoveClick()

@@ -17,6 +17,7 @@ class TOrderEditor;
 namespace kit {
 class TColumnListBox;
 class TLookupCombo;
+class TMatchList;
 } // namespace kit
 namespace Ui {
 class FmSearchPOClient;
@@ -66,6 +67,9 @@ public:
     kit::TLookupCombo *cbOrderUser;
     kit::TLookupCombo *cbAccCode;
     QLineEdit *efItemCode;
+    // The orders listed while a number or an item code is typed.
+    kit::TMatchList *OrderNumberMatches;
+    kit::TMatchList *ItemCodeMatches;
     QAction *baAddLine;
     QAction *baRemoveLine;
     QAction *baEmailAuth;
@@ -93,6 +97,9 @@ public slots:
     void cbAccCodeChange();
     void efItemCodeKeyDown();
     void lbOrdersClick();
+    // An order chosen from the matches listed while typing: shown as a click on a
+    // result row shows it; the result list stays as it was.
+    void matchChosen(int orderId);
     void ldsDataChange();
     void bRemoveClick() override;
     void bCancelClick() override;
