@@ -2,12 +2,17 @@
 // organisation's five busy years (tavermoss-db demo --scale 1), against the bare query
 // of the same text prepared once on the same connection.
 //
-//   bench_typedsearch DATABASE
+//   bench_typedsearch [DATABASE [SERVER-DATABASE]]
 //
-// 200 keystrokes: order numbers and item codes of the database typed a character at a
-// time, each keystroke's text searched by number or by item code as the screen does
-// after the pause. Prints the 95th percentile of both, in milliseconds; target 50 ms.
+// Without a database, a scale-1 one is made for the run (minutes). 200 keystrokes: order
+// numbers and item codes of the database typed a character at a time, each keystroke's
+// text searched by number or by item code as the screen does after the pause. Prints the
+// 95th percentile of both, in milliseconds. A keystroke must be answered within 50 ms,
+// so the ratio in the verdict is our 95th percentile over those 50 ms (target 1.00), on
+// the embedded file and, when one is named, through the server; the bare query's figure
+// is printed beside it for comparison.
 
+#include "BenchSetup.h"
 #include "data/data.h"
 #include "fb/Statement.h"
 #include "fb/Transaction.h"
@@ -44,17 +49,15 @@ QStringList texts(fb::Attachment &db, fb::Transaction &tr, const char *sql)
     return found;
 }
 
-} // namespace
+// A keystroke is to be answered within this time.
+constexpr double BudgetMs = 50;
 
-int main(int argc, char **argv)
+// One pass: the keystrokes on one connection; their 95th percentile counted in the verdict.
+void typeOn(const QString &title, const bench::Connection &where, bench::Verdict &verdict)
 {
-    QCoreApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_typedsearch DATABASE\n");
-        return 2;
-    }
+    std::printf("\n%s\n", qPrintable(title));
     TDM dm;
-    dm.DB.connect(QString::fromLocal8Bit(argv[1]), QStringLiteral("SYSDBA"), QString());
+    dm.DB.connect(where.where, where.user, where.password);
     dm.UserId = 1;
     TDmOrder module;
     fb::Transaction &tr = module.TMain;
@@ -76,6 +79,8 @@ int main(int argc, char **argv)
     for (size_t w = 0; keystrokes.size() < 200 && !words.empty(); w = (w + 1) % words.size())
         for (int k = 1; k <= words[w].text.size() && keystrokes.size() < 200; ++k)
             keystrokes.push_back({words[w].text.left(k), words[w].itemCode});
+    if (keystrokes.empty())
+        throw Failure(QStringLiteral("The database holds no order numbers or item codes."));
 
     fb::Statement bareNumber(dm.DB, TDmOrder::OrderNumberQuery().Sql());
     fb::Statement bareCode(dm.DB, TDmOrder::ItemCodeQuery().Sql());
@@ -99,8 +104,26 @@ int main(int argc, char **argv)
     const double p95 = percentile95(ours);
     std::printf("%zu keystrokes (%lld rows listed, both ways)\n", keystrokes.size(),
                 static_cast<long long>(rows));
-    std::printf("typed matches, 95th percentile: %8.2f ms\n", p95);
+    std::printf("typed matches, 95th percentile: %8.2f ms (budget %.0f ms)\n", p95, BudgetMs);
     std::printf("bare query,    95th percentile: %8.2f ms\n", percentile95(bare));
-    std::printf("target 50 ms: %s\n", p95 <= 50 ? "met" : "NOT met");
-    return 0;
+    verdict.add(p95 / BudgetMs);
+    tr.rollback();
+    dm.DB.disconnect();
+}
+
+int run(const QStringList &args)
+{
+    bench::ScratchFolder scratch;
+    const QString database =
+        args.size() > 1
+            ? args[1]
+            : bench::makeScaleDatabase(scratch.filePath(QStringLiteral("typed.fdb")), 1);
+    return bench::runPasses(1.0, database, args.value(2), typeOn);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return bench::runMain<QCoreApplication>(argc, argv, "bench_typedsearch", 1.0, run);
 }
