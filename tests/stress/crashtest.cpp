@@ -18,8 +18,7 @@
 #include "fb/Attachment.h"
 #include "fb/FbError.h"
 #include "fb/Services.h"
-#include "fb/Statement.h"
-#include "fb/Transaction.h"
+#include "support/RowCounts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -295,31 +294,6 @@ QStringList loggedFindings(const Options &o, const QString &fileName)
     return found;
 }
 
-// The number of rows of every table, by table.
-std::map<QString, qint64> rowCounts(const Target &target)
-{
-    fb::Attachment db;
-    db.connect(target.database, target.user, target.password);
-    fb::TransactionScope scope(db);
-    QStringList tables;
-    {
-        fb::Statement names(db, "select trim(rdb$relation_name) from rdb$relations where "
-                                "rdb$system_flag = 0 and rdb$view_blr is null");
-        names.openCursor(scope.transaction());
-        while (names.fetchNext())
-            tables << names.column(0).toText();
-    }
-    std::map<QString, qint64> counts;
-    for (const QString &table : tables) {
-        // Names read from the catalogue.
-        fb::Statement count(db, QStringLiteral("select count(*) from \"%1\"").arg(table));
-        count.openCursor(scope.transaction());
-        count.fetchNext();
-        counts[table] = count.column(0).toInt64();
-    }
-    return counts;
-}
-
 // Some leftovers of an engine killed during an index page split stay through any number
 // of validations: the index's new child page is reached from its sibling but not yet
 // from its parent, and validation frees no orphan page while an index warning stands.
@@ -332,12 +306,12 @@ QString repairByRestore(const Target &target, const QString &folder)
     const QString backupFile = folder + QStringLiteral("/repair.fbk");
     QFile::remove(backupFile);
     try {
-        const auto before = rowCounts(target);
+        const RowCounts before = rowCounts(target.database, target.user, target.password);
         fb::Services services(target.user, target.password);
         services.backup(target.database, backupFile);
         services.restore(backupFile, target.database, fb::Services::Existing::Replace);
         QFile::remove(backupFile);
-        if (rowCounts(target) != before)
+        if (rowCounts(target.database, target.user, target.password) != before)
             return QStringLiteral("the restored database does not hold the same rows");
         const QString after = validate(target);
         if (!after.isEmpty())
